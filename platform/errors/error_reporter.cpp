@@ -86,6 +86,11 @@ void ErrorReporter::setFatalHandler(std::function<void(int number)> h) {
     fatal_ = std::move(h);
 }
 
+void ErrorReporter::setDefaultFatalHandler(std::function<void(int number)> h) {
+    std::lock_guard g(lock_);
+    defaultFatal_ = std::move(h);
+}
+
 const MessageDef* ErrorReporter::find(int number) const {
     std::lock_guard g(lock_);
     for (const MessageDef& m : messages_)
@@ -174,7 +179,7 @@ Answer ErrorReporter::raise(int number) {
             }
         }
         presenter = presenter_;
-        fatal = fatal_ ? fatal_ : std::function<void(int)>(defaultFatal);
+        fatal = fatal_ ? fatal_ : defaultFatal_ ? defaultFatal_ : std::function<void(int)>(defaultFatal);
     }
 
     Answer answer = box.preset;

@@ -51,6 +51,9 @@ public:
     MessagePresenter* presenter() const;
     // What a fatal message does after it was shown; default std::exit(1).
     void setFatalHandler(std::function<void(int number)> h);  // nullptr: the default again
+    // Replaces that default for the whole process (the tests make a fatal
+    // message a failure of the test that raised it, never a silent exit).
+    void setDefaultFatalHandler(std::function<void(int number)> h);  // nullptr: std::exit(1)
 
     const MessageDef* find(int number) const;
     const std::vector<MessageDef>& messages() const;
@@ -86,6 +89,7 @@ private:
     std::vector<MessageDef> messages_;
     MessagePresenter* presenter_ = nullptr;
     std::function<void(int)> fatal_;
+    std::function<void(int)> defaultFatal_;
     bool setUp_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/errors/scripted_presenter.h"
@@ -161,6 +162,17 @@ TEST_F(ErrorReporterTest, FatalMessagesAppendTheEndTextAndCallTheHandler) {
     reporter.raise(13);
     EXPECT_EQ(fatals.size(), 3u);
     EXPECT_EQ(presenter.last().text.find("Press OK"), std::string::npos);
+}
+
+// Without a handler of the test's own, a fatal message fails the test that
+// raised it, naming the message and its text; the binary goes on.
+TEST_F(ErrorReporterTest, AFatalMessageNobodyExpectedFailsItsTestSayingWhich) {
+    reporter.setFatalHandler(nullptr);
+    reporter.setFile("Articulo");
+    reporter.setErrorText(5, "Access Denied");
+    EXPECT_NONFATAL_FAILURE(reporter.raise(26), "fatal message 26 raised");
+    EXPECT_NONFATAL_FAILURE(reporter.raise(12), "Access Denied) creando Articulo");
+    EXPECT_TRUE(fatals.empty());
 }
 
 TEST_F(ErrorReporterTest, WithoutAPresenterTheBoxAnswersItsPreset) {
