@@ -81,12 +81,13 @@ int waitForEnd(const Copy& c) {
         int status = 0;
         if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return status;
     }
-    ::kill(c.pid, SIGKILL);
+    if (c.pid > 0) ::kill(c.pid, SIGKILL);
     ::waitpid(c.pid, nullptr, 0);
     return -1;
 }
 
 void kill9(const Copy& c) {
+    if (c.pid <= 0) return;
     ::kill(c.pid, SIGKILL);
     ::waitpid(c.pid, nullptr, 0);
 }

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+
+#include "tests/support/leave_nothing.h"
 
 namespace tv::test {
 
@@ -75,6 +78,59 @@ std::string ServerSchema::adminValue(const std::string& sql) const {
     std::string v;
     if (server) runAdmin(*server + " options='-csearch_path=" + name_ + "'", sql, nullptr, &v);
     return v;
+}
+
+namespace {
+const char* const kServerScript = TALVOR_SOURCE_DIR "/scripts/test_server.sh";
+}  // namespace
+
+OwnServer::OwnServer() {
+    char name[] = "/tmp/talvor-own-pg.XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        error_ = "mkdtemp failed";
+        return;
+    }
+    dir_ = name;
+    stopServerIfLeft(kServerScript, dir_);
+    std::string out;
+    if (!run("start", &out)) return;
+    // The connection string is the script's last line; anything a tool
+    // said before it is not part of it.
+    const std::size_t nl = out.rfind('\n');
+    conninfo_ = nl == std::string::npos ? out : out.substr(nl + 1);
+    if (conninfo_.rfind("host=", 0) != 0) {
+        error_ = "start printed no connection string: " + out;
+        conninfo_.clear();
+    }
+}
+
+OwnServer::~OwnServer() {
+    if (dir_.empty()) return;
+    run("stop", nullptr);
+    forget(dir_);
+}
+
+bool OwnServer::halt() { return run("halt", nullptr); }
+
+bool OwnServer::start() { return run("start", nullptr); }
+
+bool OwnServer::run(const std::string& command, std::string* out) {
+    const std::string line = std::string("bash '") + kServerScript + "' " + command + " '" + dir_ + "' 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr) {
+        error_ = "popen failed";
+        return false;
+    }
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p) != nullptr) text += buf;
+    if (pclose(p) != 0) {
+        error_ = command + ": " + text;
+        return false;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (out) *out = text;
+    return true;
 }
 
 }  // namespace tv::test

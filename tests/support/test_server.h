@@ -36,6 +36,34 @@ private:
     std::string conninfo_;
 };
 
+// A throw-away server of a test's own (scripts/test_server.sh), for tests
+// that stop or restart the whole server. It is stopped and its folder
+// removed when the object goes, and also when the binary ends first (a
+// crash, a time-out). Reached only through a Unix socket in its folder.
+class OwnServer {
+public:
+    OwnServer();   // starts it; ok() says whether it runs
+    ~OwnServer();
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool ok() const { return !conninfo_.empty(); }
+    const std::string& conninfo() const { return conninfo_; }
+    const std::string& folder() const { return dir_; }
+    // What the script said when it failed.
+    const std::string& error() const { return error_; }
+    // Stops it at once, as a crash of the server would (pg_ctl -m immediate).
+    bool halt();
+    // Starts it again on its own data.
+    bool start();
+
+private:
+    bool run(const std::string& command, std::string* out);
+    std::string dir_;
+    std::string conninfo_;
+    std::string error_;
+};
+
 }  // namespace tv::test
 
 // Skips the test when no server is named.

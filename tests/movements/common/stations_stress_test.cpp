@@ -148,7 +148,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(killing ? 20 + rnd() % 300 : 50));
             if (!killing) continue;
             const std::size_t i = rnd() % pids.size();
-            kill(pids[i], SIGKILL);
+            tv::test::killChild(pids[i]);
             tv::test::exitCode(pids[i]);
             ++kills;
             pids[i] = startOne();

@@ -47,7 +47,7 @@ Crash RunAndKillAt(const StepPoint& at, const std::function<int()>& body) {
     char c = 0;
     const bool stopped = read(reached[0], &c, 1) == 1;
     close(reached[0]);
-    if (stopped) kill(pid, SIGKILL);
+    if (stopped) tv::test::killChild(pid);
     const int code = exitCode(pid);
     if (stopped) return code == 100 + SIGKILL ? Crash::KilledAtStep : Crash::ChildFailed;
     return code == 0 ? Crash::FinishedFirst : Crash::ChildFailed;
@@ -81,7 +81,7 @@ PausedStation::PausedStation(const std::function<int(const std::function<void()>
 
 PausedStation::~PausedStation() {
     if (pid_ > 0 && code_ < 0) {
-        kill(pid_, SIGKILL);
+        tv::test::killChild(pid_);
         exitCode(pid_);
     }
     if (go_ >= 0) close(go_);
@@ -91,7 +91,7 @@ int PausedStation::Finish() {
     if (pid_ <= 0) return -1;
     if (code_ >= 0) return code_;
     const char g = 'g';
-    if (write(go_, &g, 1) != 1) kill(pid_, SIGKILL);
+    if (write(go_, &g, 1) != 1) tv::test::killChild(pid_);
     code_ = exitCode(pid_);
     return code_;
 }

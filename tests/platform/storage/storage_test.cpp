@@ -812,7 +812,7 @@ TEST_F(Storage, KilledInTheMiddleOfATransaction) {
     });
     char ch = 0;
     ASSERT_EQ(read(pipefd[0], &ch, 1), 1);
-    kill(pid, SIGKILL);
+    test::killChild(pid);
     EXPECT_EQ(exitCode(pid), 100 + SIGKILL);
     close(pipefd[0]);
     close(pipefd[1]);

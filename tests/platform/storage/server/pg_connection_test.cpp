@@ -181,7 +181,7 @@ TEST_F(PgServer, AStationKilledInTheMiddleOfAUnitLeavesNothingHalfStored) {
         char b = 0;
         ASSERT_EQ(::read(fds[0], &b, 1), 1) << "the station did not reach its point " << point;
         ::close(fds[0]);
-        ::kill(child, SIGKILL);
+        tv::test::killChild(child);
         EXPECT_EQ(tv::test::exitCode(child), 100 + SIGKILL);
         ASSERT_TRUE(c->beginUnit(std::chrono::seconds(5)).ok()) << "the write lock went with the station";
         PgResult r;
