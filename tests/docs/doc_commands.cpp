@@ -1,6 +1,7 @@
 #include "tests/docs/doc_commands.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/copy/copy_plan.h"
 #include "tests/app/copy/copy_fixture.h"
 
 namespace tv::docs::test {
@@ -276,20 +278,21 @@ const fs::path& InstalledPrefix() {
     return prefix;
 }
 
-Program::Program(const Station& station) : station_(station) {
-    const fs::path runtime = station.home() / ".run";
+void Program::start() {
+    stop();
+    const fs::path runtime = station_.home() / ".run";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::setenv("HOME", station.home().c_str(), 1);
+        ::setenv("HOME", station_.home().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (station.home() / ".config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (station_.home() / ".config").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("TALVOR_SERVER");
-        if (::chdir(station.work().c_str()) != 0) ::_exit(126);
-        const int fd = ::open((station.home() / ".talvor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::chdir(station_.work().c_str()) != 0) ::_exit(126);
+        const int fd = ::open((station_.home() / ".talvor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
         ::execl(TALVOR_BIN, TALVOR_BIN, static_cast<char*>(nullptr));
@@ -299,12 +302,34 @@ Program::Program(const Station& station) : station_(station) {
 
 Program::~Program() { stop(); }
 
-bool Program::madeDatabase() {
-    // The database appears whole (it is made under another name first).
+namespace {
+
+// Whether every table the program stores is in the database at `db`.
+bool hasEveryTable(const fs::path& db) {
+    if (!fs::exists(db)) return false;
+    sqlite3* h = nullptr;
+    bool all = sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(h, 1000);
+    for (const copy::detail::TablePlan& t : copy::detail::tablePlans()) {
+        if (!all) break;
+        sqlite3_stmt* s = nullptr;
+        all = sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &s,
+                                 nullptr) == SQLITE_OK &&
+              sqlite3_bind_text(s, 1, t.table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+              sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(h);
+    return all;
+}
+
+}  // namespace
+
+bool Program::madeTables() {
     const fs::path db = station_.work() / "talvor.db";
     for (const auto deadline = Clock::now() + std::chrono::seconds(120); Clock::now() < deadline;
          std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-        if (fs::exists(db)) return true;
+        if (hasEveryTable(db)) return true;
         int status = 0;
         if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -323,8 +348,13 @@ void Program::stop() {
 }
 
 void MakeProgramDatabase(const Station& station, Program& program) {
-    ASSERT_TRUE(program.madeDatabase()) << contents(station.home() / ".talvor.out");
+    program.start();
+    ASSERT_TRUE(program.madeTables()) << contents(station.home() / ".talvor.out");
+    // The records go in with the program stopped, so nothing waits for it;
+    // then it runs again, as it does while a user takes a copy.
+    program.stop();
     copy::test::fillDatabase(station.work() / "talvor.db");
+    program.start();
 }
 
 std::string FileOf(const Command& c, const Station& station) {

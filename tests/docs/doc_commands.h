@@ -92,17 +92,18 @@ private:
 // prefix of its own, once per process.
 const fs::path& InstalledPrefix();
 
-// talvor started in the working folder of `station`, headless, as a user
-// starts it; it stops (SIGKILL) with this object or at stop().
+// talvor in the working folder of `station`, headless, as a user starts
+// it; it stops (SIGKILL, as a power cut would) with this object or at stop().
 class Program {
 public:
-    explicit Program(const Station& station);
+    explicit Program(const Station& station) : station_(station) {}
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
-    // Waits until the program has made its talvor.db; false if it ended or
-    // took longer than a loaded machine could need.
-    bool madeDatabase();
+    void start();
+    // Waits until the program has made every table in its talvor.db; false
+    // if it ended first or took longer than a loaded machine could need.
+    bool madeTables();
     void stop();
 
 private:
@@ -111,8 +112,7 @@ private:
 };
 
 // A station whose talvor.db the program made, with records in every table
-// added through the table layer while the program ran. The program is left
-// running in `program`.
+// added through the table layer; `program` is running on it again.
 void MakeProgramDatabase(const Station& station, Program& program);
 
 // The file a Backup or Restore command writes or reads ("copia.db" of
