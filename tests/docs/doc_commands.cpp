@@ -205,6 +205,9 @@ Output Station::run(const std::string& command, const std::string& input,
     Output out;
     const fs::path inputFile = home_ / ".entrada-de-la-orden";
     std::ofstream(inputFile, std::ios::binary) << input;
+    // Here, not in the child: a child would install a prefix of its own
+    // and never remove it.
+    const fs::path prefix = InstalledPrefix();
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return out;
     std::fflush(nullptr);
@@ -217,7 +220,6 @@ Output Station::run(const std::string& command, const std::string& input,
         ::dup2(in, STDIN_FILENO);
         if (::chdir(work().c_str()) != 0) ::_exit(126);
         ::clearenv();
-        const fs::path prefix = InstalledPrefix();
         ::setenv("HOME", home_.c_str(), 1);
         ::setenv("PATH", ((prefix / "bin").string() + ":/usr/local/bin:/usr/bin:/bin").c_str(), 1);
         ::setenv("LD_LIBRARY_PATH", (prefix / "lib").c_str(), 1);
