@@ -1,6 +1,8 @@
 // A loadable SQLite extension with the TVNOCASE collation of the no-case
 // keys, so the sqlite3 tool can query, check and change talvor.db as the
-// program does:  sqlite3 talvor.db -cmd ".load <build>/platform/storage/libtvcollate"
+// program does: without it every index check fails ("no such collation
+// sequence"). Installed into lib/ (scripts/run.sh), it is found by name:
+//   sqlite3 talvor.db -cmd ".load libtvcollate" "PRAGMA quick_check"
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
