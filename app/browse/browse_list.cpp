@@ -761,6 +761,22 @@ void BrowseList::Popup(int row) {
     else PressButton(targets[static_cast<std::size_t>(chosen)]);
 }
 
+bool BrowseList::EnterPicks(int control) {
+    if (!picking() || SELECTCONTROL == 0) return false;
+    // The locator's entry keeps Enter: it locates.
+    for (const Order& o : orders_)
+        if (o.setup.locator == LocatorKind::Entry && o.setup.locatorEntry == control) return false;
+    // A button that has the focus is the one Enter presses; anywhere else
+    // the window's default button, "&Elegir", when it acts.
+    ui::Control* c = Win().control(control);
+    if (c != nullptr && c->kind() == ui::ControlKind::Button && c->number() != SELECTCONTROL) {
+        if (!c->disabled()) Win().post(WindowEvent{EventKind::Accepted, c->number()});
+        return true;
+    }
+    PressButton(SELECTCONTROL);
+    return true;
+}
+
 void BrowseList::Pick() {
     if (lines_.empty()) return;
     ReadSelected();
@@ -1014,6 +1030,7 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
         // Whatever else happens in the window finds the row written.
         if (EndsEdit(e)) EndEdit(true);
     }
+    if (e.kind == EventKind::AlertKey && e.key == ui::kEnterKey && EnterPicks(e.control)) return true;
     if (e.control == me) {
         switch (e.kind) {
             case EventKind::AlertKey:
@@ -1073,7 +1090,8 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
     }
     // Enter is the window's alert key, so the entry itself never sees it:
     // Return in the locator entry is taken here as accepting the entry.
-    const bool locate = e.kind == EventKind::Accepted || (e.kind == EventKind::AlertKey && e.key == ui::kEnterKey);
+    const bool enter = e.kind == EventKind::AlertKey && e.key == ui::kEnterKey;
+    const bool locate = e.kind == EventKind::Accepted || enter;
     if (locate && e.control != 0 && order_ > 0) {
         Order& o = orders_[static_cast<std::size_t>(order_ - 1)];
         if (o.setup.locator == LocatorKind::Entry && e.control == o.setup.locatorEntry) {
@@ -1084,6 +1102,9 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
                 view_->setPositionFromBuffer();
                 if (view_->next().ok()) ReadPageFrom(view_->position(), 0);
                 else ResetFromEnd();
+                // Picking: the record found is the highlighted row, and
+                // the next Enter picks it.
+                if (enter && picking() && table_ != nullptr) Win().at(setup_.listControl).focus();
             } else if (d.kind == list::LocatorDecision::Kind::Refused) {
                 ShowBox("Error", d.message, false);
                 // Cleared, so that the message does not come back on every

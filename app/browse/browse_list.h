@@ -283,6 +283,8 @@ private:
     bool ButtonActs(int control) const;
     void Popup(int row);
     void Pick();
+    // Enter in a picking list (true: taken).
+    bool EnterPicks(int control);
     bool OwnsButton(int control) const;
     void SearchView(list::BrowseSearch::Start start);
     void ShowBox(const std::string& caption, const std::string& text, bool information);
