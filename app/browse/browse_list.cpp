@@ -690,6 +690,7 @@ void BrowseList::RefreshButtons() {
     lc.print = setup_.buttons.print != 0;
     lc.query = setup_.buttons.query != 0;
     lc.hideSelect = HIDESELECT != 0;
+    lc.hideChangeDelete = setup_.buttons.hideChangeDelete;
     controls_ = lc;
     if (ui::Control* s = Win().control(SELECTCONTROL))
         selectState_ = {true, !s->disabled(), !s->hidden()};
@@ -712,7 +713,7 @@ void BrowseList::RefreshButtons() {
             if (auto* pb = b->as<QPushButton>()) pb->setDefault(st.selectIsDefault);
     // The frame's record buttons follow the list's own while its window is
     // the active one.
-    if (ui::Window* w = FrameIfActiveChild(Win())) {
+    if (ui::Window* w = servesFrame_ ? FrameIfActiveChild(Win()) : nullptr) {
         auto set = [w](int control, bool enabled) {
             if (ui::Control* c = w->control(control)) c->setDisabled(!enabled);
         };
