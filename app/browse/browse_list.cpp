@@ -690,6 +690,7 @@ void BrowseList::RefreshButtons() {
     lc.print = setup_.buttons.print != 0;
     lc.query = setup_.buttons.query != 0;
     lc.hideSelect = HIDESELECT != 0;
+    lc.hideChangeDelete = setup_.buttons.hideChangeDelete;
     controls_ = lc;
     if (ui::Control* s = Win().control(SELECTCONTROL))
         selectState_ = {true, !s->disabled(), !s->hidden()};
@@ -712,7 +713,7 @@ void BrowseList::RefreshButtons() {
             if (auto* pb = b->as<QPushButton>()) pb->setDefault(st.selectIsDefault);
     // The frame's record buttons follow the list's own while its window is
     // the active one.
-    if (ui::Window* w = FrameIfActiveChild(Win())) {
+    if (ui::Window* w = servesFrame_ ? FrameIfActiveChild(Win()) : nullptr) {
         auto set = [w](int control, bool enabled) {
             if (ui::Control* c = w->control(control)) c->setDisabled(!enabled);
         };
@@ -759,6 +760,22 @@ void BrowseList::Popup(int row) {
     if (chosen < 0 || chosen >= static_cast<int>(targets.size())) return;
     if (targets[static_cast<std::size_t>(chosen)] == -1) Pick();
     else PressButton(targets[static_cast<std::size_t>(chosen)]);
+}
+
+bool BrowseList::EnterPicks(int control) {
+    if (!picking() || SELECTCONTROL == 0) return false;
+    // The locator's entry keeps Enter: it locates.
+    for (const Order& o : orders_)
+        if (o.setup.locator == LocatorKind::Entry && o.setup.locatorEntry == control) return false;
+    // A button that has the focus is the one Enter presses; anywhere else
+    // the window's default button, "&Elegir", when it acts.
+    ui::Control* c = Win().control(control);
+    if (c != nullptr && c->kind() == ui::ControlKind::Button && c->number() != SELECTCONTROL) {
+        if (!c->disabled()) Win().post(WindowEvent{EventKind::Accepted, c->number()});
+        return true;
+    }
+    PressButton(SELECTCONTROL);
+    return true;
 }
 
 void BrowseList::Pick() {
@@ -1014,6 +1031,7 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
         // Whatever else happens in the window finds the row written.
         if (EndsEdit(e)) EndEdit(true);
     }
+    if (e.kind == EventKind::AlertKey && e.key == ui::kEnterKey && EnterPicks(e.control)) return true;
     if (e.control == me) {
         switch (e.kind) {
             case EventKind::AlertKey:
@@ -1073,7 +1091,8 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
     }
     // Enter is the window's alert key, so the entry itself never sees it:
     // Return in the locator entry is taken here as accepting the entry.
-    const bool locate = e.kind == EventKind::Accepted || (e.kind == EventKind::AlertKey && e.key == ui::kEnterKey);
+    const bool enter = e.kind == EventKind::AlertKey && e.key == ui::kEnterKey;
+    const bool locate = e.kind == EventKind::Accepted || enter;
     if (locate && e.control != 0 && order_ > 0) {
         Order& o = orders_[static_cast<std::size_t>(order_ - 1)];
         if (o.setup.locator == LocatorKind::Entry && e.control == o.setup.locatorEntry) {
@@ -1084,6 +1103,9 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
                 view_->setPositionFromBuffer();
                 if (view_->next().ok()) ReadPageFrom(view_->position(), 0);
                 else ResetFromEnd();
+                // Picking: the record found is the highlighted row, and
+                // the next Enter picks it.
+                if (enter && picking() && table_ != nullptr) Win().at(setup_.listControl).focus();
             } else if (d.kind == list::LocatorDecision::Kind::Refused) {
                 ShowBox("Error", d.message, false);
                 // Cleared, so that the message does not come back on every

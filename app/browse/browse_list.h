@@ -114,6 +114,10 @@ struct BrowseInPlace {
 struct BrowseButtons {
     int insert = 0, change = 0, del = 0, view = 0, select = 0, print = 0, query = 0;
     bool hideSelect = false;               // HIDESELECT
+    // "&Cambiar" and "&Borrar" are kept out of sight (documents are never
+    // changed or deleted from their list): their keys still ask the form,
+    // which refuses, and the frame's change and delete buttons stay off.
+    bool hideChangeDelete = false;
 };
 
 struct BrowseListSetup {
@@ -191,6 +195,10 @@ public:
     list::BrowseSearch& search() { return search_; }
     const list::ListFormat& format() const { return format_; }
     bool picking() const { return controller_.REQUEST == kSelect; }
+    // This list is the one the frame's record buttons act on (the first of
+    // a list window; never the lines of a form, whose buttons are the
+    // form's): only it enables them.
+    void ServeFrameButtons() { servesFrame_ = true; }
 
     // ----- operations (names of the template)
     void ResetOrder(bool force = false);       // the order from the sheet's tab
@@ -283,6 +291,8 @@ private:
     bool ButtonActs(int control) const;
     void Popup(int row);
     void Pick();
+    // Enter in a picking list (true: taken).
+    bool EnterPicks(int control);
     bool OwnsButton(int control) const;
     void SearchView(list::BrowseSearch::Start start);
     void ShowBox(const std::string& caption, const std::string& text, bool information);
@@ -329,6 +339,7 @@ private:
     int editCell_ = -1;                  // the editable cell being edited (-1: none)
     int editRow_ = -1;                   // its screen row
     std::optional<Record> editBefore_;   // the row's record before its editing
+    bool servesFrame_ = false;
 };
 
 // The frame's record buttons on the active list: insert, change and delete
@@ -336,7 +347,7 @@ private:
 // selection, locate starts the locator, help presses F1.
 class ListToolbarBinding : public WindowComponent {
 public:
-    explicit ListToolbarBinding(BrowseList& list) : list_(list) {}
+    explicit ListToolbarBinding(BrowseList& list) : list_(list) { list_.ServeFrameButtons(); }
     bool TakeEvent(WindowController& c, const ui::WindowEvent& e) override;
     // Enables the frame's record buttons as the list's own buttons are.
     void UpdateFrameButtons();

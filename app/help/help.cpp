@@ -19,9 +19,9 @@ void addSheet(ui::Window& w) {
     w.add({ui::ControlKind::Tab, kTab, "?TAB1", "", {}, kSheet});
 }
 
-void tellUser(const QString& text) {
+void tellUser(const QString& text, const char* caption = "Consulta del manual") {
     MessageBox box;
-    box.caption = "Consulta del manual";
+    box.caption = caption;
     box.text = text.toStdString();
     box.buttons = MessageBox::Buttons::Ok;
     box.icon = MessageBox::Icon::Information;
@@ -61,7 +61,14 @@ public:
     using WindowController::WindowController;
     int OnAccepted(int control) override {
         if (control == kButton) {
-            ui::desktopOpener().open(QString::fromUtf8(kSupportAddress));
+            const QString address = QString::fromUtf8(kSupportAddress);
+            // Said before the window closes, so the user has the address.
+            if (!ui::desktopOpener().open(address))
+                tellUser(QStringLiteral("No hay en este equipo un programa que abra páginas web. "
+                                        "La página de soporte técnico está en:\n\n%1\n\n"
+                                        "Ábrala con un navegador, en este equipo o en otro.")
+                             .arg(address),
+                         "Soporte técnico");
             Win().post(ui::WindowEvent{ui::EventKind::CloseWindow, 0});
         }
         return WindowController::OnAccepted(control);

@@ -2,7 +2,7 @@
 // The help windows of the frame's "A&yuda" menu, run on the frame's thread:
 // `ConsultaManual` opens "manual.pdf" of the working folder, `Soporte` the
 // support page, each with the desktop's default program, without waiting.
-// When the manual cannot be opened the user is told where it is.
+// When the manual or the page cannot be opened the user is told where it is.
 #include <QString>
 
 #include "app/help/manual_file.h"

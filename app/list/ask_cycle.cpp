@@ -89,9 +89,10 @@ ListButtonStates buttonStates(const ListControls& controls, int windowRequest, b
         s.select = {false, false, selectBefore.visible && !controls.hideSelect};
     }
 
+    if (controls.hideChangeDelete) s.change.visible = s.del.visible = false;
     s.toolbarInsert = s.insert.enabled;
-    s.toolbarChange = s.change.enabled;
-    s.toolbarDelete = s.del.enabled;
+    s.toolbarChange = s.change.enabled && s.change.visible;
+    s.toolbarDelete = s.del.enabled && s.del.visible;
     s.toolbarSelect = s.select.connected && s.select.enabled;
     return s;
 }

@@ -106,6 +106,9 @@ struct ListControls {
     bool query = false;
     bool tools = false;
     bool hideSelect = false;  // HIDESELECT
+    // Change and delete act through their keys only: their buttons are not
+    // shown, and neither are the frame's (a list without them).
+    bool hideChangeDelete = false;
 };
 
 struct ButtonState {

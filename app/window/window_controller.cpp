@@ -10,6 +10,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -190,6 +191,22 @@ int WindowController::OnAccepted(int control) {
 
 int WindowController::OnNewSelection(int) { return 0; }
 
+bool WindowController::LeavesText(Control& c) {
+    // An empty text has no line to break, and Enter on the blank line that
+    // the Enter before it made ends the text: either way Enter moves on, as
+    // in every other entry, so that it reaches "Aceptar". The blank line is
+    // taken back.
+    auto* edit = c.as<QPlainTextEdit>();
+    if (edit == nullptr || edit->isReadOnly()) return edit != nullptr;
+    const QString text = edit->toPlainText();
+    if (text.isEmpty()) return true;
+    QTextCursor at = edit->textCursor();
+    if (at.hasSelection() || !at.atEnd() || !text.endsWith(QLatin1Char('\n'))) return false;
+    at.deletePreviousChar();
+    edit->setTextCursor(at);
+    return true;
+}
+
 bool WindowController::HiddenOnItsOwn(const Control& c) {
     QWidget* root = c.window().widget();
     for (QWidget* w = c.widget(); w != nullptr && w != root; w = w->parentWidget()) {
@@ -271,7 +288,7 @@ int WindowController::OnWindowEvent(const WindowEvent& e) {
             (f->number() == OkButton || f->number() == CancelButton) && f->kind() == ControlKind::Button) {
             // Enter presses the window's OK or Cancel button.
             window_.post(WindowEvent{EventKind::Accepted, f->number()});
-        } else if (f != nullptr && f->kind() == ControlKind::MultiLineText) {
+        } else if (f != nullptr && f->kind() == ControlKind::MultiLineText && !LeavesText(*f)) {
             // The line break stays inside the text.
             window_.pressKeys({ui::kShiftEnterKey, ui::kShiftKey});
             return 0;

@@ -118,6 +118,9 @@ public:
     static bool HiddenOnItsOwn(const ui::Control& c);
     // Brings the tab that holds the control to the front.
     void ShowControl(const ui::Control& c);
+    // Whether Enter in a multi-line text moves on instead of breaking the
+    // line (an empty text, or the caret on a blank last line, which goes).
+    static bool LeavesText(ui::Control& c);
 
     // The resizer's hook: re-lays the controls and redraws the highlight.
     virtual void OnResized();

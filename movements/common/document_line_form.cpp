@@ -92,6 +92,11 @@ void BuildLineFormWindow(ui::Window& w, const LineFormFields& f, const LineFormT
                QRect(16, r.y + 2, 100, 20), kTab});
         tip(w.add({r.kind, r.control, r.name, {}, QRect(120, r.y, r.width, 22), kTab}), r.tipText);
     }
+    app::AddOkCancel(w, kOk, kCancel, QRect(286, 272 + grow, 86, 28));
+    // The look-up buttons stand beside their entries but come after
+    // "Cancelar" in the tab order: Tab and Enter go from the last entry
+    // straight to "Aceptar" (a number or bar code not found opens its list
+    // by itself).
     std::vector<std::tuple<int, int, int, const char*>> lookups = {{kCodigoLookup, 222, 26, t.lookupTip}};
     if (f.barcode != nullptr) lookups.emplace_back(kBarrasLookup, 282, 52, "Buscar artículo por código de barras");
     for (const auto& [n, x, y, text] : lookups) {
@@ -99,7 +104,6 @@ void BuildLineFormWindow(ui::Window& w, const LineFormFields& f, const LineFormT
         b.setIcon(ui::programIcon("LUPA.ICO"));
         tip(b, text);
     }
-    app::AddOkCancel(w, kOk, kCancel, QRect(286, 272 + grow, 86, 28));
 }
 
 DocumentLineForm::DocumentLineForm(std::string procedure, ui::Window& w, LineFormFields fields)

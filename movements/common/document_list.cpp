@@ -12,10 +12,7 @@ namespace tv::movements {
 
 int DocumentList::DispatchEvent(const ui::WindowEvent& e) {
     const int r = BrowseController::DispatchEvent(e);
-    if (!Closed()) {
-        KeepHidden();
-        FollowSelection();
-    }
+    if (!Closed()) FollowSelection();
     return r;
 }
 
@@ -57,13 +54,7 @@ void DocumentList::ViewSupplier() {
 
 void DocumentList::SetUpAfterOpen() {
     BrowseController::SetUpAfterOpen();
-    KeepHidden();
     FollowSelection();
-}
-
-void DocumentList::KeepHidden() {
-    Win().at(change_).setHidden(true);
-    Win().at(del_).setHidden(true);
 }
 
 void AddDocumentListControls(ui::Window& w, const DocumentListTexts& t) {

@@ -2,7 +2,7 @@
 // What the lists of the documents (receipts, issues, orders) do alike:
 // documents are added and viewed, never changed or deleted there, so
 // "&Cambiar" and "&Borrar" stay out of sight (their keys still ask the form,
-// which refuses); what belongs to the selected document shown beside the
+// which refuses; the header list's buttons say hideChangeDelete); what belongs to the selected document shown beside the
 // lists; and a row of buttons under the lists.
 #include <cstdint>
 #include <initializer_list>
@@ -14,8 +14,7 @@ namespace tv::movements {
 
 class DocumentList : public app::BrowseController {
 public:
-    DocumentList(std::string procedure, ui::Window& w, int change, int del)
-        : BrowseController(std::move(procedure), w), change_(change), del_(del) {}
+    DocumentList(std::string procedure, ui::Window& w) : BrowseController(std::move(procedure), w) {}
 
     int DispatchEvent(const ui::WindowEvent& e) override;
 
@@ -35,9 +34,7 @@ protected:
     void ViewSupplier();
 
 private:
-    void KeepHidden();
     void FollowSelection();
-    int change_, del_;
     int64_t shown_ = -2;
 };
 

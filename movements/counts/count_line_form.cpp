@@ -1,5 +1,9 @@
 // UpdateProdInventario: one counted line, its article picked by number or
 // by bar code, the quantity found and a counting reference.
+#include <tuple>
+
+#include <QWidget>
+
 #include "movements/common/document_line_controls.h"
 #include "movements/common/document_line_form.h"
 #include "movements/counts/count_controls.h"
@@ -79,14 +83,19 @@ void UpdateProdInventario() {
         SetTipAndStatus(w.add({ControlKind::Entry, r.control, r.name, {}, QRect(120, r.y, r.width, 22), kTab}),
                         r.tipText);
     }
-    for (int c : {kDescripcion, kUm}) w.at(c).setReadOnly(true);
+    // The read-only article data is passed over by Tab (a click still
+    // selects its text).
+    for (int c : {kDescripcion, kUm}) {
+        w.at(c).setReadOnly(true);
+        w.at(c).widget()->setFocusPolicy(Qt::ClickFocus);
+    }
+    app::AddOkCancel(w, kOk, kCancel, QRect(286, 252, 86, 28));
+    // The look-up buttons come after "Cancelar" in the tab order: from the
+    // last entry Tab and Enter go straight to "Aceptar", as in the other
+    // line forms.
     for (const auto& [n, name, x, y] : {std::tuple{kCodigoLookup, "?CALLLOOKUP", 222, 26},
                                         std::tuple{kBarrasLookup, "?CALLLOOKUP:2", 282, 104}})
         AddButton(w, {n, name, "", "Buscar artículo", "LUPA.ICO", QRect(x, y, 26, 22), kTab});
-    // The read-only article data is passed over by Tab.
-    w.setControlOrder({kCodigoPrompt, kCodigo, kCodigoLookup, kBarrasPrompt, kBarras, kBarrasLookup, kCantidadPrompt,
-                       kCantidad, kReferenciaPrompt, kReferencia});
-    app::AddOkCancel(w, kOk, kCancel, QRect(286, 252, 86, 28));
 
     LineForm form(w);
     form.Configure();

@@ -1,6 +1,7 @@
 // BrowseFisico: the physical counts, and below them the lines of the
 // selected one; from here a count is printed and applied to stock.
 #include "app/browse/browse_controller.h"
+#include "app/browse/message_box.h"
 #include "app/list/find.h"
 #include "movements/counts/count_controls.h"
 #include "movements/counts/count_lines_list.h"
@@ -34,9 +35,17 @@ public:
 
 private:
     // Applies the count the list shows selected: with none (an empty or
-    // filtered-out list) nothing is applied.
+    // filtered-out list) nothing is applied, and the user is told why.
     void Adjust() {
-        if (List(0).selectedLine() == nullptr || !List(0).ReadSelected()) return;
+        if (List(0).selectedLine() == nullptr) {
+            app::ShowMessage(kNoCountCaption, kNoCountText, app::MessageIcon::Information);
+            return;
+        }
+        if (!List(0).ReadSelected()) {
+            app::ShowMessage(kNoCountCaption, kCountGoneText, app::MessageIcon::Information);
+            List(0).ReloadInPlace();
+            return;
+        }
         const data::TableDecl& fis = data::decl(TableId::Fisico);
         const long long id = data::tables().buffer(TableId::Fisico).number(fis.fieldIndex("FIS:ID")).toInt64();
         ActualizaInventario(id);

@@ -19,6 +19,15 @@ void ReporteFisico();
 // pressed; CallResponse is 2 whichever button closed it.
 void ActualizaInventario(long long countId);
 
+// What "Ac&tualizar el inventario" says when the list shows no count to
+// apply, or the one it shows is no longer stored.
+inline constexpr const char* kNoCountCaption = "Actualizar el inventario";
+inline constexpr const char* kNoCountText =
+    "No hay ningún inventario físico en la lista: no hay conteo que aplicar a las existencias. "
+    "Registre primero el conteo con \"Agregar\".";
+inline constexpr const char* kCountGoneText =
+    "El inventario físico seleccionado ya no está registrado (se borró en otra estación): no se aplicó nada.";
+
 // Registers the procedures the frame starts by name (BrowseFisico).
 void RegisterCountProcedures();
 

@@ -18,7 +18,7 @@ namespace {
 // The list window: under the lines, the selected issue's type ("Recibe:").
 class IssueList : public DocumentList {
 public:
-    explicit IssueList(ui::Window& w) : DocumentList("BrowseSalidas", w, kChange, kDelete) {}
+    explicit IssueList(ui::Window& w) : DocumentList("BrowseSalidas", w) {}
 
 protected:
     void ShowSelected(bool read) override {
@@ -48,6 +48,7 @@ app::BrowseListSetup HeaderListSetup() {
     s.buttons.insert = kInsert;
     s.buttons.change = kChange;
     s.buttons.del = kDelete;
+    s.buttons.hideChangeDelete = true;
     s.buttons.view = kView;
     return s;
 }

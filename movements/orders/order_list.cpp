@@ -30,7 +30,7 @@ constexpr int kWidth = 830;
 // city line, and runs the order wizard.
 class OrderList : public DocumentList {
 public:
-    explicit OrderList(ui::Window& w) : DocumentList("BrowseOrdenes", w, kChange, kDelete) {}
+    explicit OrderList(ui::Window& w) : DocumentList("BrowseOrdenes", w) {}
 
     int DispatchEvent(const ui::WindowEvent& e) override {
         if (e.kind == ui::EventKind::Accepted && !Closed()) {
@@ -112,6 +112,7 @@ app::BrowseListSetup HeaderListSetup() {
     s.buttons.insert = kInsert;
     s.buttons.change = kChange;
     s.buttons.del = kDelete;
+    s.buttons.hideChangeDelete = true;
     s.buttons.view = kView;
     return s;
 }

@@ -24,7 +24,7 @@ namespace {
 // names open the supplier in view mode when clicked.
 class ReceiptList : public DocumentList {
 public:
-    explicit ReceiptList(ui::Window& w) : DocumentList("BrowseEntradas", w, kChange, kDelete) {}
+    explicit ReceiptList(ui::Window& w) : DocumentList("BrowseEntradas", w) {}
 
     int DispatchEvent(const ui::WindowEvent& e) override {
         if (e.kind == ui::EventKind::Accepted && e.control == kSupplierArea) {
@@ -57,6 +57,7 @@ app::BrowseListSetup HeaderListSetup() {
     s.buttons.insert = kInsert;
     s.buttons.change = kChange;
     s.buttons.del = kDelete;
+    s.buttons.hideChangeDelete = true;
     s.buttons.view = kView;
     return s;
 }

@@ -22,7 +22,7 @@ namespace tv::ui {
 namespace {
 
 // How long a document opener that is still running is waited for before it
-// counts as having opened the document: long enough for plain xdg-open to
+// counts as having opened the document (or the address): long enough for plain xdg-open to
 // try every way it knows and fail (seconds, on a busy machine).
 std::chrono::milliseconds g_patience{10000};
 
@@ -81,10 +81,10 @@ public:
         const bool address = asUrl.isValid() && asUrl.scheme().size() > 1 && !asUrl.isLocalFile();
         const QString file = QFileInfo(what).absoluteFilePath();
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-        if (!address) {
-            const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-            if (!opener.isEmpty()) return openWatched(opener, file);
-        }
+        // An address too: a machine without a web browser has xdg-open all
+        // the same, and only its ending says that nothing opened the page.
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!opener.isEmpty()) return openWatched(opener, address ? what : file);
 #endif
         return QDesktopServices::openUrl(address ? asUrl : QUrl::fromLocalFile(file));
     }

@@ -6,6 +6,8 @@
 #include "movements/common/stock.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/errors/error_reporter.h"
+#include "platform/types/picture.h"
+#include "platform/types/text.h"
 
 namespace tv::reports {
 
@@ -19,13 +21,17 @@ namespace {
 
 // Field indexes, looked up once.
 struct Fields {
-    int artNoArt, artEntradas, artSalidas, artAnterior, artCosto;
+    int artNoArt, artDescripcion, artEntradas, artSalidas, artAnterior, artCosto;
+    FieldSpec ledgerQuantity;
     int ordPorcSurtido, ordFolio;
     int dorOrden, dorCantidad, dorRecibido;
 
     Fields() {
         const auto& art = data::decl(TableId::Articulo);
         artNoArt = art.fieldIndex("ART:NoArt");
+        artDescripcion = art.fieldIndex("ART:Descripcion");
+        const auto& kar = data::decl(TableId::Kardex);
+        ledgerQuantity = kar.layout->field(kar.fieldIndex("KAR:Entrada"));
         artEntradas = art.fieldIndex("ART:Entradas");
         artSalidas = art.fieldIndex("ART:Salidas");
         artAnterior = art.fieldIndex("ART:ExistenciaAnterior");
@@ -43,6 +49,29 @@ struct Fields {
 const Fields& fields() {
     static const Fields f;
     return f;
+}
+
+// A quantity as the user reads it: grouped digits, two places, its sign.
+std::string Shown(const Decimal& d) { return std::string(trim(formatWithPicture("n-24.2", Value(d)))); }
+
+// The ledger's quantities hold as many digits as an article's totals, but
+// a stock on hand is a sum of three of them and may need more. Such a
+// stock cannot be carried into the opening row: the closing is refused
+// with the article and the value, in the user's terms.
+bool RefuseStockTooLarge(Posting& p, const Record& article, const Decimal& stock) {
+    const FieldSpec& q = fields().ledgerQuantity;
+    if (stock.rounded(q.places).integerDigits() <= q.size - q.places) return true;
+    const std::string largest =
+        Shown(Decimal::parse(std::string(static_cast<std::size_t>(q.size - q.places), '9') + "." +
+                             std::string(static_cast<std::size_t>(q.places), '9'))
+                  .value());
+    const Fields& f = fields();
+    return p.RefuseWith("Existencia demasiado grande",
+                        "El artículo " + article.number(f.artNoArt).toText() + " (" +
+                            std::string(trim(article.get(f.artDescripcion).asText())) + ") tiene una existencia de " +
+                            Shown(stock) + ", que no cabe en el kardex: sus cantidades van de -" + largest + " a " +
+                            largest + ". Registre una entrada o una salida que la deje dentro de ese límite y "
+                                      "vuelva a hacer el cierre.");
 }
 
 // The five passes, each a step of the unit of work for every record it reads
@@ -121,6 +150,7 @@ private:
             // system writes; should one hold more, it is carried too rather
             // than lost.
             const Decimal stock = movements::StockOnHand(a);
+            if (!RefuseStockTooLarge(p, a, stock)) return false;
             const Decimal cost = a.number(f.artCosto);
             movements::LedgerRow row;
             row.article = a.number(f.artNoArt);

@@ -48,7 +48,9 @@ inline constexpr int kClosingLockWaitMs = 10000;
 // documents' kind (movements/common): each record read is a step of it
 // ("ledger", "receipt" n, "issue" n, "order" n, "article" n). A failure is
 // shown after the rollback: what failed, then "El cierre de período no se
-// realizó...". A pending auto-number reservation (an article another station
+// realizó..."; an article whose stock on hand does not fit a ledger
+// quantity is named with that stock ("Existencia demasiado grande"). A
+// pending auto-number reservation (an article another station
 // is still typing in) is not an article yet and is left alone.
 ClosingResult RunClosing(long today, ClosingProgress* progress = nullptr,
                          data::ThreadTableSet& set = data::tables());

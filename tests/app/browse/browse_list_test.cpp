@@ -692,6 +692,11 @@ TEST_F(BrowseTest, SelectModeHandsTheWholeChosenRecordOrRestoresTheCallersBuffer
     const std::vector<Case> cases = {
         {[](BrowseTest& t, ListRun& r) { t.doubleClickRow(r, 1); }, kCompleted, 2, "Brocas"},
         {[](BrowseTest& t, ListRun& r) { t.key(r, Qt::Key_End); t.click(r, kBrowseSelect); }, kCompleted, 3, "Clavos"},
+        // "&Elegir" is the default button: Enter in the list picks the row.
+        {[](BrowseTest& t, ListRun& r) { t.key(r, Qt::Key_Down); t.key(r, Qt::Key_Return); }, kCompleted, 2, "Brocas"},
+        // A button that has the focus is the one Enter presses.
+        {[](BrowseTest&, ListRun& r) { QTest::keyClick(r.window->at(kBrowseClose).widget(), Qt::Key_Return); },
+         kCancelled, 77, "del llamador"},
         {[](BrowseTest& t, ListRun& r) { t.click(r, kBrowseClose); }, kCancelled, 77, "del llamador"},
         {[](BrowseTest& t, ListRun& r) { t.key(r, Qt::Key_Down); r.window->post({EventKind::CloseWindow, 0}); },
          kCancelled, 77, "del llamador"},

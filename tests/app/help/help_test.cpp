@@ -93,23 +93,41 @@ TEST(Help, AManualThatCannotBeOpenedIsNamedWithItsPlace) {
     }
 }
 
-TEST(Help, SupportOpensTheAddressAndCloses) {
-    RecordingOpener rec;
-    ui::setDesktopOpener(&rec);
-    bool done = false;
-    threads::start([&] {
-        Soporte();
-        done = true;
-    }, 0);
-    ui::Window* w = nullptr;
-    ASSERT_TRUE(runFor([&] { return (w = windowCaptioned(QStringLiteral("Soporte técnico"))) != nullptr; }));
-    EXPECT_EQ(w->at(3).text(), QStringLiteral("Asegúrese de tener acceso a Internet"));
-    QTest::mouseClick(w->at(4).widget(), Qt::LeftButton);
-    ASSERT_TRUE(runFor([&] { return done; }));
-    ASSERT_EQ(rec.opened.size(), 1u);
-    EXPECT_TRUE(rec.opened[0].startsWith(QStringLiteral("http://")));
-    EXPECT_TRUE(rec.opened[0].endsWith(QStringLiteral("/CGI-BIN/soportephp.htm")));
-    ui::setDesktopOpener(nullptr);
+// The support page opens and the window closes; when nothing on this
+// machine opens web pages the user is told so, with the page's address,
+// before the window closes.
+TEST(Help, SupportOpensTheAddressOrSaysWhereItIsAndCloses) {
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "a browser opens it" : "no program opens web pages");
+        ScriptedPresenter said;
+        ScopedPresenter scope(said);
+        RecordingOpener rec;
+        rec.result = browser;
+        ui::setDesktopOpener(&rec);
+        bool done = false;
+        threads::start([&] {
+            Soporte();
+            done = true;
+        }, 0);
+        ui::Window* w = nullptr;
+        ASSERT_TRUE(runFor([&] { return (w = windowCaptioned(QStringLiteral("Soporte técnico"))) != nullptr; }));
+        EXPECT_EQ(w->at(3).text(), QStringLiteral("Asegúrese de tener acceso a Internet"));
+        QTest::mouseClick(w->at(4).widget(), Qt::LeftButton);
+        ASSERT_TRUE(runFor([&] { return done; }));
+        ui::setDesktopOpener(nullptr);
+        ASSERT_EQ(rec.opened.size(), 1u);
+        EXPECT_TRUE(rec.opened[0].startsWith(QStringLiteral("http://")));
+        EXPECT_TRUE(rec.opened[0].endsWith(QStringLiteral("/CGI-BIN/soportephp.htm")));
+        if (browser) {
+            EXPECT_TRUE(said.empty()) << said.last().text;
+            continue;
+        }
+        ASSERT_EQ(said.count(), 1u);
+        EXPECT_EQ(said.last().caption, "Soporte técnico");
+        EXPECT_NE(said.last().text.find("No hay en este equipo un programa que abra páginas web"), std::string::npos)
+            << said.last().text;
+        EXPECT_NE(said.last().text.find(rec.opened[0].toStdString()), std::string::npos) << "the address";
+    }
 }
 
 }  // namespace

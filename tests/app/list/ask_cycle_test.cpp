@@ -104,6 +104,8 @@ TEST(ListButtons, EnabledStates) {
     supplier.hideSelect = true;
     ListControls printing = catalogue;
     printing.print = true;
+    ListControls document = catalogue;  // change and delete by their keys only
+    document.hideChangeDelete = true;
 
     struct Case {
         const char* what;
@@ -115,6 +117,7 @@ TEST(ListButtons, EnabledStates) {
     };
     const ButtonState on{true, true, true}, off{true, false, true}, none{false, false, true};
     const ButtonState hidden{true, false, false};
+    const ButtonState keysOnly{true, true, false}, keysOnlyOff{true, false, false};
     const Case cases[] = {
         {"catalogue with rows", catalogue, 0, true, on, on, on, on, none, none, false},
         {"empty catalogue", catalogue, 0, false, on, off, off, off, none, none, false},
@@ -127,6 +130,8 @@ TEST(ListButtons, EnabledStates) {
         {"supplier list picking", supplier, kRequestSelect, true, on, on, on, on, on, none, true},
         {"print with rows", printing, 0, true, on, on, on, on, none, on, false},
         {"print, empty", printing, 0, false, on, off, off, off, none, off, false},
+        {"document list", document, 0, true, on, keysOnly, keysOnly, on, none, none, false},
+        {"document list, empty", document, 0, false, on, keysOnlyOff, keysOnlyOff, off, none, none, false},
     };
     for (const auto& c : cases) {
         ListButtonStates s = buttonStates(c.controls, c.request, c.rows, on);
@@ -137,10 +142,11 @@ TEST(ListButtons, EnabledStates) {
         EXPECT_EQ(s.select, c.select) << c.what;
         EXPECT_EQ(s.print, c.print) << c.what;
         EXPECT_EQ(s.selectIsDefault, c.selectDefault) << c.what;
-        // The frame's toolbar follows the list's own buttons.
+        // The frame's toolbar follows the list's own buttons, as shown: a
+        // button kept out of sight has none on the frame either.
         EXPECT_EQ(s.toolbarInsert, c.insert.enabled) << c.what;
-        EXPECT_EQ(s.toolbarChange, c.change.enabled) << c.what;
-        EXPECT_EQ(s.toolbarDelete, c.del.enabled) << c.what;
+        EXPECT_EQ(s.toolbarChange, c.change.enabled && c.change.visible) << c.what;
+        EXPECT_EQ(s.toolbarDelete, c.del.enabled && c.del.visible) << c.what;
         EXPECT_EQ(s.toolbarSelect, c.select.connected && c.select.enabled) << c.what;
         EXPECT_TRUE(s.toolbarScroll && s.toolbarLocate);
         EXPECT_FALSE(s.toolbarHistory);

@@ -358,6 +358,21 @@ TEST_F(WindowControllerTest, EnterMovesTheFocusAsTabDoesWithItsExceptions) {
     EXPECT_TRUE(notes->hasFocus());
     EXPECT_EQ(notes->toPlainText().front(), QChar('a'));
     EXPECT_EQ(notes->toPlainText().back(), QChar('b'));
+    // Enter on the blank line the Enter before made ends the text: the
+    // blank line goes and the focus moves on, so Enter reaches "Aceptar".
+    QTest::keyClick(notes, Qt::Key_Return);
+    ASSERT_TRUE(runFor([&] { return notes->toPlainText().size() == 4; }));
+    EXPECT_TRUE(notes->hasFocus());
+    QTest::keyClick(notes, Qt::Key_Return);
+    ASSERT_TRUE(runFor([&] { return !notes->hasFocus(); }));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("a\nb"));
+    // An empty text box has no line to break: Enter passes it by.
+    notes->clear();
+    w.at(kNotes).focus();
+    ASSERT_TRUE(runFor([&] { return notes->hasFocus(); }));
+    QTest::keyClick(notes, Qt::Key_Return);
+    ASSERT_TRUE(runFor([&] { return !notes->hasFocus(); }));
+    EXPECT_TRUE(notes->toPlainText().isEmpty());
 
     // A button that is neither OK nor Cancel is not pressed: the focus moves on.
     int aboutClicks = 0;

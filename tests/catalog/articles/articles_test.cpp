@@ -870,6 +870,40 @@ TEST_F(ArticleListTest, ACallerPicksAnArticleInSelectMode) {
     }
 }
 
+// Keyboard only: a form looking an article up types part of it into the
+// locator and presses Enter, which finds it and puts the focus on the list;
+// Enter there picks it, as the default button "&Elegir" shows. Opened from
+// the menu the list picks nothing: Enter leaves it open.
+TEST_F(ArticleListTest, InAPickingListEnterFindsThenPicks) {
+    seedFour();
+    ProcRun& r = start(BrowseArticulo, kSelect, readArticle(40));
+    ui::Window* w = openList(r);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->at(app::kBrowseSelect).as<QPushButton>()->isDefault());
+    type(w, al::kLocateNoArt, QStringLiteral("25"));
+    QTest::keyClick(w->at(al::kLocateNoArt).widget(), Qt::Key_Return);
+    idle(r);
+    ASSERT_FALSE(r.done) << "Enter in the locator finds, it does not pick";
+    EXPECT_EQ(selected(w, 1), "Martillo");
+    ASSERT_TRUE(runFor([&] { return table(w)->hasFocus(); }));
+    QTest::keyClick(table(w), Qt::Key_Return);
+    ASSERT_TRUE(waitDone(r));
+    EXPECT_EQ(r.response, kCompleted);
+    ASSERT_TRUE(r.art.has_value());
+    EXPECT_EQ(r.art->number(artField("ART:NoArt")).toInt64(), 30);
+
+    ProcRun& menu = start(BrowseArticulo, 0);
+    w = openList(menu);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->at(app::kBrowseSelect).as<QPushButton>()->isDefault());
+    QTest::keyClick(table(w), Qt::Key_Return);
+    idle(menu);
+    EXPECT_FALSE(menu.done);
+    EXPECT_TRUE(presenter.empty());
+    click(w, app::kBrowseClose);
+    ASSERT_TRUE(waitDone(menu));
+}
+
 TEST_F(ArticleListTest, TheListOpensTheFormOnTheHighlightedArticle) {
     seedFour();
     ProcRun& r = start(BrowseArticulo, 0);

@@ -84,14 +84,7 @@ class DocumentForms : public test::DocumentUi, public ::testing::WithParamInterf
 protected:
     void SetUp() override {
         DocumentUi::SetUp();
-        insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}});
-        insertRows(TableId::TipEntradas, {{{"TEN:Descripcion", Value("COMPRA")}}});
-        insertRows(TableId::TipSalidas, {{{"TSA:Descripcion", Value("CONSUMO")}}});
-        insertRows(TableId::Deptos, {{{"DEP:Nombre", Value("TALLER")}}});
-        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")},
-                                        {"ART:UM", Value(1)}, {"ART:ExistenciaAnterior", Value(10)}}});
-        insertRows(TableId::Folios,
-                   {{{"FOL:ENTRADAS", Value(5)}, {"FOL:SALIDAS", Value(5)}, {"FOL:ORDENCOMPRA", Value(5)}}});
+        seedDocumentData();
     }
     void store(long long folio) {
         onThread([&] { ASSERT_TRUE(GetParam().store(data::tables(), folio)); });

@@ -347,12 +347,30 @@ TEST_F(CountUi, AFailedAdjustmentKeepsItsWindowAndChangesNothing) {
 }
 
 // With no count selected (an empty list) the button applies nothing, not
-// even the count last read on the thread.
+// even the count last read on the thread, and says that there is no count
+// to apply; a count another station deleted meanwhile is named as gone.
 TEST_F(CountUi, TheAdjustmentButtonAppliesNothingWithoutASelectedCount) {
     store({.id = 1, .lines = {{10, Decimal(1)}}});
+    store({.id = 2, .lines = {{20, Decimal(1)}}});
     start(BrowseFisico);
-    ASSERT_EQ(table()->rowCount(), 1);
-    // The count is deleted (its lines with it) and the list is empty.
+    ASSERT_EQ(table()->rowCount(), 2);
+    // Another station deletes the count this list shows selected.
+    onThread([] {
+        data::TableGateway& g = data::tables().gateway(TableId::Fisico);
+        g.BUFFER.clear();
+        g.BUFFER.set(g.declaration().fieldIndex("FIS:ID"), Value(1));
+        ASSERT_EQ(g.ReadByKey("FIS:KeyId"), data::kDone);
+        ASSERT_EQ(data::tables().relations(TableId::Fisico).DeleteWithRelated(false), data::kDone);
+    });
+    ASSERT_EQ(table()->currentRow(), 0);
+    click(list_, L::kAdjust);
+    EXPECT_EQ(ui::Window::topOf(thread_), list_);
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().caption, kNoCountCaption);
+    EXPECT_EQ(presenter.last().text, kCountGoneText);
+    presenter.clear();
+    EXPECT_EQ(table()->rowCount(), 1) << "the list shows what is stored";
+    // The other count is deleted here (its lines with it): the list is empty.
     presenter.answer(Answer::Yes);
     click(list_, L::kDelete);
     ASSERT_EQ(presenter.count(), 1u);
@@ -364,7 +382,9 @@ TEST_F(CountUi, TheAdjustmentButtonAppliesNothingWithoutASelectedCount) {
     click(list_, L::kAdjust);
     EXPECT_EQ(ui::Window::topOf(thread_), list_);
     EXPECT_EQ(count(TableId::Kardex), 0);
-    EXPECT_TRUE(presenter.empty());
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().caption, kNoCountCaption);
+    EXPECT_NE(presenter.last().text.find("no hay conteo que aplicar"), std::string::npos) << presenter.last().text;
     closeList();
 }
 
@@ -392,6 +412,9 @@ TEST_F(CountUi, TheAdjustmentButtonAppliesTheCountTheFilteredListShowsSelected) 
     click(list_, L::kAdjust);
     EXPECT_EQ(ui::Window::topOf(thread_), list_);
     EXPECT_EQ(count(TableId::Kardex), 0);
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().text, kNoCountText);
+    presenter.clear();
 
     filterBy(QStringLiteral("SUR"));
     ASSERT_EQ(cells(table(), 1), (std::vector<std::string>{"SUR A", "SUR B"}));

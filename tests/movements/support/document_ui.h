@@ -17,6 +17,21 @@ namespace tv::movements::test {
 
 class DocumentUi : public catalog::test_support::CatalogueFixture {
 protected:
+    // What every document needs stored: a unit, a receipt and an issue
+    // type, a department, article 10 (stock 10, with `barcode`) and the
+    // folios at 5.
+    void seedDocumentData(const char* barcode = "") {
+        using data::TableId;
+        insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}});
+        insertRows(TableId::TipEntradas, {{{"TEN:Descripcion", Value("COMPRA")}}});
+        insertRows(TableId::TipSalidas, {{{"TSA:Descripcion", Value("CONSUMO")}}});
+        insertRows(TableId::Deptos, {{{"DEP:Nombre", Value("TALLER")}}});
+        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                        {"ART:UM", Value(1)}, {"ART:CodigoBarras", Value(barcode)},
+                                        {"ART:ExistenciaAnterior", Value(10)}}});
+        insertRows(TableId::Folios,
+                   {{{"FOL:ENTRADAS", Value(5)}, {"FOL:SALIDAS", Value(5)}, {"FOL:ORDENCOMPRA", Value(5)}}});
+    }
     QTableWidget* lines(ui::Window* w, int control) const { return w->at(control).as<QTableWidget>(); }
     std::vector<std::string> cells(QTableWidget* t, int c) const {
         std::vector<std::string> out;

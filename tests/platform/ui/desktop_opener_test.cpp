@@ -1,5 +1,5 @@
-// The desktop's own document opener on Linux: it runs xdg-open and tells
-// from how it ends whether the document was opened. A desktop without a
+// The desktop's own opener on Linux: it runs xdg-open and tells from how
+// it ends whether the document (or the web page) was opened. A desktop without a
 // program for the file's kind makes xdg-open fail; that is "not opened",
 // never a silent success.
 #include <sys/stat.h>
@@ -61,16 +61,22 @@ TEST(DesktopOpener, ADocumentCountsAsOpenedOnlyWhenTheOpenerSucceeds) {
         {"a desktop's opener started the viewer and returned", "exit 0", true},
         {"plain xdg-open waits for the viewer it started", "exec sleep 6 >/dev/null 2>&1", true},
     };
+    // A web page goes the same way: a machine without a browser has
+    // xdg-open all the same, and says so only by how it ends.
+    const std::string address = "http://soporte.example/CGI-BIN/soportephp.htm";
     const auto patience = setDocumentOpenerPatience(std::chrono::seconds(3));
     for (const Case& c : cases) {
-        FakeOpener fake(c.body);
-        bool opened = !c.opened;
-        QElapsedTimer took;
-        took.start();
-        test::onThread([&] { opened = desktopOpener().open(QStringLiteral("manual.pdf")); });
-        EXPECT_EQ(opened, c.opened) << c.what;
-        EXPECT_LT(took.elapsed(), 5000) << c.what << ": a running viewer is not waited for";
-        EXPECT_EQ(fake.asked(), work.file("manual.pdf").string()) << c.what << ": the manual by its full path";
+        for (const std::string& what : {std::string("manual.pdf"), address}) {
+            FakeOpener fake(c.body);
+            bool opened = !c.opened;
+            QElapsedTimer took;
+            took.start();
+            test::onThread([&] { opened = desktopOpener().open(QString::fromStdString(what)); });
+            EXPECT_EQ(opened, c.opened) << c.what << ": " << what;
+            EXPECT_LT(took.elapsed(), 5000) << c.what << ": a running viewer is not waited for";
+            EXPECT_EQ(fake.asked(), what == address ? address : work.file("manual.pdf").string())
+                << c.what << ": the manual by its full path, an address as it is";
+        }
     }
     setDocumentOpenerPatience(patience);
 }

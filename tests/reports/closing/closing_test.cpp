@@ -458,5 +458,57 @@ TEST_F(ClosingTest, AFailureInjectedMidwayThroughTheArticlesLeavesEveryTableAsBe
     for (const auto& m : presenter.shown) EXPECT_EQ(m.depth, 0) << "shown after the rollback";
 }
 
+// A stock on hand is a sum of three totals and may need more digits than a
+// ledger quantity holds: such an article refuses the closing, named with
+// its number, its description and its stock as the user reads them, and
+// nothing changes. Either sign; once the stock is within the limit the
+// closing goes through.
+TEST_F(ClosingTest, AStockTooLargeForTheLedgerIsNamedAndNothingChanges) {
+    struct Case {
+        long long noArt;
+        const char *entradas, *salidas, *anterior;
+        const char* shown;
+    } cases[] = {
+        {20, "999999999.99", "0", "1.00", "1,000,000,000.99"},
+        {30, "-999999999.99", "5.00", "0", "-1,000,000,004.99"},
+    };
+    seed([&](Seeder& s) {
+        s.article(10, "5.00", "1.00");
+        for (const Case& c : cases) s.article(c.noArt, "0", "0");
+        s.ledgerRow(10, "ENT-1", "5.00", "0");
+        s.receipt(7, 1);
+    });
+    auto setTotals = [&](long long noArt, const char* entradas, const char* salidas, const char* anterior) {
+        ASSERT_TRUE(readArticle(noArt));
+        Record& a = set->Articulo();
+        const data::TableDecl& d = data::decl(TableId::Articulo);
+        a.set(d.fieldIndex("ART:Entradas"), dec(entradas));
+        a.set(d.fieldIndex("ART:Salidas"), dec(salidas));
+        a.set(d.fieldIndex("ART:ExistenciaAnterior"), dec(anterior));
+        ASSERT_EQ(set->ArticuloTableGateway().UpdateRecord(), data::kDone);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        setTotals(c.noArt, c.entradas, c.salidas, c.anterior);
+        const std::string before = dump();
+        presenter.shown.clear();
+        EXPECT_FALSE(RunClosing(ClosingDay(), nullptr, *set).done);
+        EXPECT_EQ(dump(), before);
+        ASSERT_EQ(presenter.shown.size(), 2u);
+        const std::string& said = presenter.shown[0].text;
+        const std::string named = "El artículo " + std::to_string(c.noArt) + " (Artículo " + std::to_string(c.noArt) + ")";
+        for (const std::string& part : {named, std::string(c.shown), std::string("999,999,999.99")})
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
+        EXPECT_EQ(said.find("KAR:"), std::string::npos) << said;
+        EXPECT_NE(presenter.shown[1].text.find("El cierre de período no se realizó"), std::string::npos);
+        setTotals(c.noArt, "999999999.99", "0", "0");  // the largest a ledger row holds
+    }
+    presenter.shown.clear();
+    const ClosingResult r = RunClosing(ClosingDay(), nullptr, *set);
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(r.articlesCarried, 3);
+    EXPECT_TRUE(presenter.shown.empty());
+}
+
 }  // namespace
 }  // namespace tv::reports::test
