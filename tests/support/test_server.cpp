@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <random>
 
@@ -74,6 +76,54 @@ std::string ServerSchema::adminValue(const std::string& sql) const {
     auto server = testServer();
     std::string v;
     if (server) runAdmin(*server + " options='-csearch_path=" + name_ + "'", sql, nullptr, &v);
+    return v;
+}
+
+namespace {
+
+// scripts/test_server.sh `command` `folder`: its output, nullopt when it failed.
+std::optional<std::string> serverScript(const std::string& command, const std::string& folder) {
+    const std::string line =
+        "bash '" TALVOR_SOURCE_DIR "/scripts/test_server.sh' " + command + " '" + folder + "' 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr) return std::nullopt;
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    if (pclose(p) != 0) {
+        ADD_FAILURE() << line << ":\n" << out;
+        return std::nullopt;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+OwnServer::OwnServer() {
+    if (!testServer()) return;
+    char name[] = "/tmp/talvor-own.XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        ADD_FAILURE() << "no folder for the test's own server";
+        return;
+    }
+    folder_ = name;
+    if (const std::optional<std::string> c = serverScript("start", folder_)) conninfo_ = *c;
+}
+
+OwnServer::~OwnServer() {
+    if (!folder_.empty()) serverScript("stop", folder_);
+}
+
+bool OwnServer::run(const std::string& command) { return serverScript(command, folder_).has_value(); }
+
+bool OwnServer::admin(const std::string& sql, std::string* error) const {
+    return available() && runAdmin(conninfo_, sql, error, nullptr);
+}
+
+std::string OwnServer::adminValue(const std::string& sql) const {
+    std::string v;
+    if (available()) runAdmin(conninfo_, sql, nullptr, &v);
     return v;
 }
 
