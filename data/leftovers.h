@@ -5,7 +5,9 @@
 // open on any station or thread (its owner is dead, storage/owners.h)
 // will never store or cancel them, so they are released: at every start,
 // and whenever a form meets them (a folio a dead owner holds). Never the
-// rows of an owner that is still alive.
+// rows of an owner that is still alive; on a server an owner whose session
+// went counts as alive for a grace (a restart, a dropped session), so what
+// a station that really ended left is released at the first start after it.
 //
 // Rows of older databases that no owner holds are leftovers too:
 // reservations without an owner, and lines under a folio that neither a

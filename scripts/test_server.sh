@@ -9,6 +9,11 @@
 #   scripts/test_server.sh halt DIR    stops it at once, as a crash of the
 #                                      server would (pg_ctl -m immediate),
 #                                      keeping DIR: `start DIR` starts it again
+#   scripts/test_server.sh passwords DIR   from then on every role but the
+#                                      server's owner logs in with a password
+#                                      (scram-sha-256); the server restarts
+#   scripts/test_server.sh ctl DIR ARGS...  pg_ctl ARGS on it, as its owner
+#                                      (status, reload, restart, ...)
 #
 # Run as root, the server runs under the `postgres` system account (it will
 # not run as root); otherwise under the user who runs the script.
@@ -17,7 +22,7 @@ set -euo pipefail
 cmd="${1:-}"
 dir="${2:-}"
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop|halt DIR" >&2
+  echo "usage: $0 start|stop|halt|passwords|ctl DIR" >&2
   exit 2
 fi
 
@@ -60,9 +65,11 @@ start)
   fi
   # Enough connections for the tests that run at once (each test opens a
   # few), no TCP, and fsync off: a throw-away server need not survive a crash
-  # of the machine (a crash of the server itself is still safe).
+  # of the machine. Commits still wait for their log to be written (not
+  # synced), so a crash of the server itself (`halt`) loses nothing that was
+  # committed, as on a real server.
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=300 -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=300 -c fsync=off -c full_page_writes=off" \
     start >/dev/null || {
     cat "$dir/server.log" >&2
     exit 1
@@ -78,8 +85,18 @@ stop)
 halt)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
   ;;
+ctl)
+  shift 2
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" "$@"
+  ;;
+passwords)
+  owner="$(stat -c %U "$dir/data")"
+  printf 'local all %s trust\nlocal all all scram-sha-256\n' "$owner" >"$dir/data/pg_hba.conf"
+  # A restart, not a reload: it is in force when the script returns.
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null
+  ;;
 *)
-  echo "usage: $0 start|stop|halt DIR" >&2
+  echo "usage: $0 start|stop|halt|passwords|ctl DIR" >&2
   exit 2
   ;;
 esac

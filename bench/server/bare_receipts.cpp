@@ -1,12 +1,16 @@
 #include "bench/server/bare_receipts.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/support/bare_sqlite.h"
 #include "platform/storage/server/pg_connection.h"
+#include "platform/storage/station_keeper.h"
 
 namespace tv::bench {
 
@@ -25,10 +29,12 @@ const char* const kStatements[][2] = {
     {"lines", "SELECT \"ID\",\"CodigoArticulo\",\"Cantidad\",\"CostoUnitario\" FROM \"DetEntradas\" WHERE "
               "\"ENTRADA\"=$1 ORDER BY tv_row"},
     {"type", "SELECT \"Descripcion\" FROM \"TipEntradas\" WHERE \"Codigo\"=$1 AND (\"Codigo\"<>0)"},
-    {"last", "SELECT GREATEST(COALESCE((SELECT last FROM tv_autonumber WHERE tbl=$1 AND col='id'),0),"
-             "COALESCE((SELECT max(\"ID\") FROM \"Kardex\"),0),0) WHERE $1='kardex' UNION ALL "
-             "SELECT GREATEST(COALESCE((SELECT last FROM tv_autonumber WHERE tbl=$1 AND col='id'),0),"
-             "COALESCE((SELECT max(\"ID\") FROM \"PreProv\"),0),0) WHERE $1='preprov'"},
+    // The highest number given and the highest stored, in one statement
+    // as the layer reads them; the key's own condition lets the index answer.
+    {"last_kardex", "SELECT (SELECT max(\"ID\") FROM \"Kardex\" WHERE (\"ID\"<>0)), "
+                    "(SELECT last FROM tv_autonumber WHERE tbl='kardex' AND col='id')"},
+    {"last_preprov", "SELECT (SELECT max(\"ID\") FROM \"PreProv\" WHERE (\"ID\"<>0)), "
+                     "(SELECT last FROM tv_autonumber WHERE tbl='preprov' AND col='id')"},
     {"article", "SELECT tv_row,\"ExistenciaAnterior\",\"Entradas\",\"Salidas\",\"COSTOPROMEDIO\" FROM \"Articulo\" "
                 "WHERE \"NoArt\"=$1 AND tv_pending=0 AND (\"NoArt\"<>0) ORDER BY \"NoArt\",tv_row LIMIT 1"},
     {"article_set", "UPDATE \"Articulo\" SET \"Entradas\"=$1,\"COSTOPROMEDIO\"=$2,tv_version=$3 WHERE tv_row=$4"},
@@ -70,10 +76,45 @@ struct Result {
 std::string n(int64_t v) { return std::to_string(v); }
 std::string c2(int64_t cents) { return scaledText(cents, 2); }
 
+// The plan a statement gets when it is run with any values: with
+// sequential scans left to the planner as its last resort, a plan that
+// still scans a table has no index to seek by (a key's condition left out,
+// say), and the statement is refused (std::logic_error naming it).
+void CheckPlan(PGconn* c, const std::string& name, const std::string& sql) {
+    PGresult* d = PQdescribePrepared(c, name.c_str());
+    const int params = PQresultStatus(d) == PGRES_COMMAND_OK ? PQnparams(d) : 0;
+    PQclear(d);
+    std::string explain = "EXPLAIN EXECUTE " + name;
+    for (int i = 0; i < params; ++i) explain += (i == 0 ? "(NULL" : ",NULL") + std::string(i + 1 == params ? ")" : "");
+    PQclear(PQexec(c, "SET enable_seqscan = off; SET plan_cache_mode = force_generic_plan"));
+    PGresult* r = PQexec(c, explain.c_str());
+    std::string plan, scan;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) plan = PQresultErrorMessage(r);
+    for (int i = 0; i < PQntuples(r); ++i) {
+        const std::string line = PQgetvalue(r, i, 0);
+        plan += line + "\n";
+        if (line.find("Seq Scan") != std::string::npos) scan = line;
+    }
+    const bool explained = PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    PQclear(PQexec(c, "RESET enable_seqscan; RESET plan_cache_mode"));
+    if (!explained) throw std::logic_error("cannot explain the bare statement " + name + ": " + plan);
+    if (!scan.empty())
+        throw std::logic_error("the bare statement " + name + " scans a table (" + scan + "): " + sql + "\n" + plan);
+}
+
 }  // namespace
 
 BareReceipts::BareReceipts(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
-    for (const auto& s : kStatements) PQclear(PQprepare(c_, s[0], s[1], 0, nullptr));
+    if (PQstatus(c_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c_));
+    for (const auto& s : kStatements) {
+        PGresult* r = PQprepare(c_, s[0], s[1], 0, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        if (!ok) throw std::logic_error("cannot prepare the bare statement " + std::string(s[0]) + ": " + error);
+        CheckPlan(c_, s[0], s[1]);
+    }
 }
 
 BareReceipts::~BareReceipts() { PQfinish(c_); }
@@ -105,11 +146,11 @@ bool BareReceipts::Complete(long long folio, const std::set<long long>& lineIds,
     if (Result t(c_, "type", {"1"}); t.rows() && t.count() > 0) concepto = PQgetvalue(t.r, 0, 0);
     int64_t ledgerId = 0, priceId = 0;
     {
-        Result k(c_, "last", {"kardex"});
-        Result p(c_, "last", {"preprov"});
+        Result k(c_, "last_kardex", {});
+        Result p(c_, "last_preprov", {});
         if (!k.rows() || !p.rows()) return rollback();
-        ledgerId = k.i(0, 0);
-        priceId = p.i(0, 0);
+        ledgerId = std::max(k.i(0, 0), k.i(0, 1));
+        priceId = std::max(p.i(0, 0), p.i(0, 1));
     }
     const int64_t firstLedger = ledgerId, firstPrice = priceId;
     const std::string document = "ENT-" + n(folio);
@@ -145,13 +186,39 @@ bool BareReceipts::Complete(long long folio, const std::set<long long>& lineIds,
     }
     if (!Result(c_, "header", {n(folio), n(kDate), kSupplier, kReference, n(++version_), n(headerRow)}).done(1))
         return rollback();
-    if ((ledgerId > firstLedger && !Result(c_, "note", {"kardex", n(ledgerId)}).done()) ||
-        (priceId > firstPrice && !Result(c_, "note", {"preprov", n(priceId)}).done()))
-        return rollback();
-    PGresult* r = PQexec(c_, "COMMIT");
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    return ok;
+    // The counters go out with the COMMIT, in one exchange, as the layer
+    // sends them.
+    std::vector<std::vector<std::string>> notes;
+    if (ledgerId > firstLedger) notes.push_back({"kardex", n(ledgerId)});
+    if (priceId > firstPrice) notes.push_back({"preprov", n(priceId)});
+    return CommitWith(notes);
+}
+
+bool BareReceipts::CommitWith(const std::vector<std::vector<std::string>>& notes) {
+    if (!PQenterPipelineMode(c_)) return rollback();
+    bool sent = true;
+    for (const std::vector<std::string>& note : notes) {
+        const char* v[] = {note[0].c_str(), note[1].c_str()};
+        sent = sent && PQsendQueryPrepared(c_, "note", 2, v, nullptr, nullptr, 0);
+    }
+    sent = sent && PQsendQueryParams(c_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(c_);
+    bool ok = sent;
+    while (sent) {
+        PGresult* r = PQgetResult(c_);
+        if (r == nullptr) continue;   // one statement's results end
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (st != PGRES_COMMAND_OK || (std::strncmp(PQcmdStatus(r), "INSERT", 6) != 0 &&
+                                       std::strcmp(PQcmdStatus(r), "COMMIT") != 0))
+            ok = false;
+        PQclear(r);
+    }
+    PQexitPipelineMode(c_);
+    if (!ok || PQtransactionStatus(c_) != PQTRANS_IDLE) return rollback();
+    return true;
 }
 
 std::string SchemasDiffer(const std::string& conninfo, const std::string& a, const std::string& b) {
@@ -159,7 +226,8 @@ std::string SchemasDiffer(const std::string& conninfo, const std::string& a, con
     std::string differs;
     PGresult* tables = PQexec(c, ("SELECT table_name, string_agg(quote_ident(column_name), ',' ORDER BY "
                                   "ordinal_position) FROM information_schema.columns WHERE table_schema='" +
-                                  a + "' AND column_name NOT IN ('tv_version','tv_owner') GROUP BY table_name "
+                                  a + "' AND column_name NOT IN ('tv_version','tv_owner') AND table_name <> '" +
+                                  storage::kStationsTable + "' GROUP BY table_name "
                                       "ORDER BY table_name")
                                      .c_str());
     if (PQresultStatus(tables) != PGRES_TUPLES_OK || PQntuples(tables) == 0) differs = "no tables to compare";

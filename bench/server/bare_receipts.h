@@ -1,11 +1,17 @@
 #pragma once
 // Bare libpq completing a receipt the program's posting path completes:
-// the same statements, prepared once, in one unit under a write lock.
+// the same statements, prepared once, in one unit under a write lock, the
+// auto-number counters sent with the COMMIT in one exchange as the layer
+// sends them. Every statement's plan is checked when it is prepared: one
+// that scans a table where the layer seeks a key is refused
+// (std::logic_error naming it), so the bare side cannot be slower for a
+// condition it left out.
 #include <libpq-fe.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tv::bench {
 
@@ -22,6 +28,8 @@ public:
 
 private:
     bool rollback();
+    // The counters' notes ({table, last}) and the COMMIT, in one exchange.
+    bool CommitWith(const std::vector<std::vector<std::string>>& notes);
     PGconn* c_;
     int64_t version_ = 1;
 };

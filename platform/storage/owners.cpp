@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "platform/storage/server/pg_connection.h"
 #include "platform/storage/sql_util.h"
+#include "platform/storage/station_keeper.h"
 
 namespace tv::storage {
 
@@ -114,11 +116,13 @@ Probe probeLock(const fs::path& file, bool unlinkDead) {
 
 // Owners of this process and its connections; how another process is
 // proved alive is the store's (a lock file, a server's session lock).
+// Proving it and asking about another may wait for a server: neither runs
+// under ownersLock (a logical thread may give the turn away meanwhile).
 class ProcessOwners : public OwnerRegistry {
 public:
     std::string ownerOf(const Connection& c) override {
-        std::lock_guard<std::mutex> g(ownersLock);
         holdOwnLock();
+        std::lock_guard<std::mutex> g(ownersLock);
         return self().id + "." + std::to_string(serialOf(&c));
     }
 
@@ -130,16 +134,19 @@ public:
     }
 
     bool isAlive(const std::string& owner) override {
-        std::string_view id;
-        uint64_t serial = 0;
-        std::lock_guard<std::mutex> g(ownersLock);
-        if (!splitOwner(owner, id, serial)) return false;  // none, or of an older database
-        if (id == self().id) return connections().open.count(serial) != 0;
-        return otherIsAlive(id);
+        std::string other;
+        {
+            std::string_view id;
+            uint64_t serial = 0;
+            std::lock_guard<std::mutex> g(ownersLock);
+            if (!splitOwner(owner, id, serial)) return false;  // none, or of an older database
+            if (id == self().id) return connections().open.count(serial) != 0;
+            other = id;
+        }
+        return otherIsAlive(other);
     }
 
 protected:
-    // Under ownersLock.
     virtual void holdOwnLock() = 0;
     virtual bool otherIsAlive(std::string_view id) = 0;
 };
@@ -177,6 +184,7 @@ private:
     // temporary name first, so that nobody takes the file of a process that
     // has not locked it yet for a dead one's.
     void holdOwnLock() override {
+        std::lock_guard<std::mutex> g(ownersLock);
         const Self& s = self();
         if (lockPid_ == s.pid) return;
         if (fd_ >= 0) ::close(fd_);  // the parent's, inherited: its lock stays the parent's
@@ -371,9 +379,21 @@ void noteConnectionClosed(const Connection* c) {
 namespace {
 
 // The liveness of processes on a server: a lock of two keys, the program's
-// and the process id's low half. The process's own connection to the
-// server holds it shared; a probe tries it alone and lets it go at once.
-constexpr int kOwnerLockClass = 0x74766f77;   // "tvow"
+// and the process id's low half, held shared by the process's keeper
+// (station_keeper.h) with the server's time of its last sign of life in
+// tv_station. Another station finds the lock free only while the keeper is
+// gone; the owner counts as dead once the lock is free and, on the server's
+// clock, both its last sign and the server's own start are older than the
+// grace (a restart, a dropped session, a network cut give a running station
+// that long to come back).
+constexpr int32_t kOwnerLockClass = 0x74766f77;   // "tvow"
+// How long the first taking of the lock may hold up the first reservation.
+constexpr std::chrono::milliseconds kFirstLockLimit{20000};
+
+int32_t lowKey(std::string_view id) {
+    const std::string hex(id.size() > 8 ? id.substr(id.size() - 8) : id);
+    return static_cast<int32_t>(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
+}
 
 class ServerOwners : public ProcessOwners {
 public:
@@ -381,14 +401,32 @@ public:
 
     bool otherIsAlive(std::string_view id) override {
         holdOwnLock();
-        if (pg_ == nullptr) return true;   // nobody to ask: left alone
-        const std::string key = keyOf(id);
+        server::PgConnection* probe = probeConnection();
+        const int64_t grace = ownersGrace().count();
+        server::PgParams keys;
+        keys.add(kOwnerLockClass).add(lowKey(id));
         server::PgResult r;
-        if (!pg_->exec("SELECT pg_try_advisory_lock(" + key + ")", {}, &r).ok() || r.rows() != 1) return true;
-        if (!r.boolean(0, 0)) return true;
-        pg_->exec("SELECT pg_advisory_unlock(" + key + ")");
-        return false;
+        const Status tried = probe->exec(
+            "SELECT pg_try_advisory_lock($1::int4, $2::int4), "
+            "now() - pg_postmaster_start_time() > $3::float8 * interval '1 millisecond'",
+            server::PgParams(keys).add(grace), &r);
+        // Nobody to ask, or the lock held: left alone.
+        if (!tried.ok() || r.rows() != 1 || !r.boolean(0, 0)) return true;
+        bool gone = r.boolean(0, 1);
+        if (gone && grace > 0) {
+            server::PgResult seen;
+            const Status st = probe->exec("SELECT now() - seen > $2::float8 * interval '1 millisecond' FROM " +
+                                              std::string(kStationsTable) + " WHERE id = $1",
+                                          server::PgParams().add(id).add(grace), &seen);
+            if (st.ok() && seen.rows() == 1) gone = seen.boolean(0, 0);
+            // No table yet (nobody wrote a sign): the server's age decides;
+            // the probe lost meanwhile: nobody to ask.
+            else if (!st.ok() && !probe->isOpen()) gone = false;
+        }
+        probe->exec("SELECT pg_advisory_unlock($1::int4, $2::int4)", keys);
+        return !gone;
     }
+    // Rows of stations gone for long go when a keeper takes its lock.
     void sweep() override {}
     fs::path folder() const override { return {}; }
     std::string problem() const override {
@@ -397,30 +435,49 @@ public:
     }
 
 private:
-    static std::string keyOf(std::string_view id) {
-        const std::string hex(id.size() > 8 ? id.substr(id.size() - 8) : id);
-        const auto low = static_cast<int32_t>(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
-        return std::to_string(kOwnerLockClass) + ", " + std::to_string(low);
-    }
-    // Made once per process; a forked child leaves its parent's connection
-    // alone (closing it would end the parent's session) and makes its own.
+    // The keeper is made once per process (a forked child makes its own and
+    // leaves its parent's alone); the first reservation waits until the
+    // lock is held.
     void holdOwnLock() override {
-        const Self& s = self();
-        if (lockPid_ == s.pid) return;
-        lockPid_ = s.pid;
-        pg_ = new server::PgConnection(conninfo_);   // lives as long as the process
-        Status st = pg_->open();
-        if (st.ok()) st = pg_->exec("SELECT pg_advisory_lock_shared(" + keyOf(s.id) + ")");
-        problem_ = st.ok() ? std::string() : st.text;
-        if (!st.ok()) {
-            std::fprintf(stderr, "talvor: %s\n", problem_.c_str());
-            pg_ = nullptr;
+        StationKeeper* keeper = nullptr;
+        {
+            std::lock_guard<std::mutex> g(ownersLock);
+            const Self& s = self();
+            if (lockPid_ != s.pid) {
+                lockPid_ = s.pid;
+                ready_ = false;
+                keeper_ = StationKeeper::start(conninfo_, s.id, kOwnerLockClass, lowKey(s.id));
+            }
+            if (ready_) return;
+            keeper = keeper_;
         }
+        const std::string why = keeper->awaitFirst(kFirstLockLimit);
+        std::lock_guard<std::mutex> g(ownersLock);
+        if (ready_ || keeper != keeper_) return;
+        ready_ = true;
+        problem_ = why;
+        // Other stations will take this process's open forms for a dead
+        // one's once the grace is over: say so where an administrator looks.
+        if (!why.empty()) std::fprintf(stderr, "talvor: %s\n", why.c_str());
+    }
+
+    // A connection of this process's own for asking about others. It never
+    // gives the turn away: a probe is short, and may run inside a unit.
+    server::PgConnection* probeConnection() {
+        std::lock_guard<std::mutex> g(ownersLock);
+        if (probePid_ != ::getpid()) {
+            probePid_ = ::getpid();
+            probe_ = new server::PgConnection(conninfo_);   // lives as long as the process
+            probe_->setMayYield([] { return false; });
+        }
+        return probe_;
     }
 
     std::string conninfo_;
-    server::PgConnection* pg_ = nullptr;
-    pid_t lockPid_ = 0;
+    StationKeeper* keeper_ = nullptr;
+    server::PgConnection* probe_ = nullptr;
+    pid_t lockPid_ = 0, probePid_ = 0;
+    bool ready_ = false;
     std::string problem_;
 };
 

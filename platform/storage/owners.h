@@ -16,10 +16,14 @@
 // the owner is dead. Within this process an owner lives while its connection
 // is open. A process id is random and never used again, so a dead owner
 // stays dead. On a server, a session lock there plays the lock file's part
-// (ownersOfServer).
+// (ownersOfServer); a session can go while its process runs on (a restart
+// of the server, a session ended, a network cut), so a missing lock counts
+// only once the owner's last sign of life and the server's start are both
+// older than a grace (ownersGrace(); station_keeper.h).
 //
 // Claims: one row per (table, value) in tv_claim, with its owner; a
 // unique pair, written inside the caller's unit of work.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -59,6 +63,13 @@ OwnerRegistry& ownersOf(const std::filesystem::path& database);
 OwnerRegistry& ownersOfServer(const std::string& conninfo);
 // The registry of the store `c` works on.
 OwnerRegistry& ownersOf(const Connection& c);
+
+// On a server: how long an owner whose lock is missing still counts as
+// alive, from its last sign of life or the server's start, whichever is
+// later, on the server's clock (2 minutes; tests of leftovers that kill
+// stations set 0, so that a missing lock alone decides).
+void setOwnersGrace(std::chrono::milliseconds grace);
+std::chrono::milliseconds ownersGrace();
 
 // --- claims (tv_claim)
 

@@ -6,11 +6,13 @@
 // the tests run on their files, as their first entry does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/storage/owners.h"
 #include "platform/storage/storage.h"
 #include "tests/support/test_server.h"
 
@@ -25,6 +27,10 @@ class ServerStore : public ::testing::EmptyTestEventListener {
             return;
         }
         tv::storage::setDatabaseServer(schema_->conninfo());
+        // These tests kill stations and expect what they left released at
+        // the next start, as on the file: a missing lock alone decides.
+        // The grace itself is tested where it matters (label server).
+        tv::storage::setOwnersGrace(std::chrono::milliseconds(0));
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         tv::storage::setDatabaseServer("");

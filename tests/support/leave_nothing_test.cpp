@@ -28,7 +28,7 @@ void RunAsKilledChild(const char* out) {
     f << dir->path().string() << "\n";
     if (testServer()) {
         auto* server = new OwnServer();
-        ASSERT_TRUE(server->ok()) << server->error();
+        ASSERT_TRUE(server->available());
         std::ifstream pidFile(server->folder() + "/data/postmaster.pid");
         long pid = 0;
         pidFile >> pid;

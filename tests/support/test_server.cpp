@@ -1,14 +1,15 @@
 #include "tests/support/test_server.h"
 
+#include "tests/support/leave_nothing.h"
+
 #include <libpq-fe.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <random>
-
-#include "tests/support/leave_nothing.h"
 
 namespace tv::test {
 
@@ -81,56 +82,64 @@ std::string ServerSchema::adminValue(const std::string& sql) const {
 }
 
 namespace {
-const char* const kServerScript = TALVOR_SOURCE_DIR "/scripts/test_server.sh";
+
+// scripts/test_server.sh `command` `folder`: its output, nullopt when it failed.
+std::optional<std::string> serverScript(const std::string& command, const std::string& folder) {
+    const std::string line =
+        "bash '" TALVOR_SOURCE_DIR "/scripts/test_server.sh' " + command + " '" + folder + "' 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr) return std::nullopt;
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    if (pclose(p) != 0) {
+        ADD_FAILURE() << line << ":\n" << out;
+        return std::nullopt;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 OwnServer::OwnServer() {
-    char name[] = "/tmp/talvor-own-pg.XXXXXX";
+    if (!testServer()) return;
+    char name[] = "/tmp/talvor-own.XXXXXX";
     if (mkdtemp(name) == nullptr) {
-        error_ = "mkdtemp failed";
+        ADD_FAILURE() << "no folder for the test's own server";
         return;
     }
-    dir_ = name;
-    stopServerIfLeft(kServerScript, dir_);
-    std::string out;
-    if (!run("start", &out)) return;
-    // The connection string is the script's last line; anything a tool
-    // said before it is not part of it.
-    const std::size_t nl = out.rfind('\n');
-    conninfo_ = nl == std::string::npos ? out : out.substr(nl + 1);
+    folder_ = name;
+    // Stopped and removed also when the binary ends before this object goes.
+    stopServerIfLeft(TALVOR_SOURCE_DIR "/scripts/test_server.sh", folder_);
+    const std::optional<std::string> out = serverScript("start", folder_);
+    if (!out) return;
+    // The connection string is the script's last line; whatever a tool said
+    // before it is not part of it.
+    const std::size_t nl = out->rfind('\n');
+    conninfo_ = nl == std::string::npos ? *out : out->substr(nl + 1);
     if (conninfo_.rfind("host=", 0) != 0) {
-        error_ = "start printed no connection string: " + out;
+        ADD_FAILURE() << "the test server's start printed no connection string:\n" << *out;
         conninfo_.clear();
     }
 }
 
 OwnServer::~OwnServer() {
-    if (dir_.empty()) return;
-    run("stop", nullptr);
-    forget(dir_);
+    if (folder_.empty()) return;
+    serverScript("stop", folder_);
+    forget(folder_);
 }
 
-bool OwnServer::halt() { return run("halt", nullptr); }
+bool OwnServer::run(const std::string& command) { return serverScript(command, folder_).has_value(); }
 
-bool OwnServer::start() { return run("start", nullptr); }
+bool OwnServer::admin(const std::string& sql, std::string* error) const {
+    return available() && runAdmin(conninfo_, sql, error, nullptr);
+}
 
-bool OwnServer::run(const std::string& command, std::string* out) {
-    const std::string line = std::string("bash '") + kServerScript + "' " + command + " '" + dir_ + "' 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr) {
-        error_ = "popen failed";
-        return false;
-    }
-    std::string text;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p) != nullptr) text += buf;
-    if (pclose(p) != 0) {
-        error_ = command + ": " + text;
-        return false;
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (out) *out = text;
-    return true;
+std::string OwnServer::adminValue(const std::string& sql) const {
+    std::string v;
+    if (available()) runAdmin(conninfo_, sql, nullptr, &v);
+    return v;
 }
 
 }  // namespace tv::test

@@ -36,32 +36,33 @@ private:
     std::string conninfo_;
 };
 
-// A throw-away server of a test's own (scripts/test_server.sh), for tests
-// that stop or restart the whole server. It is stopped and its folder
-// removed when the object goes, and also when the binary ends first (a
-// crash, a time-out). Reached only through a Unix socket in its folder.
+// A throw-away server of the test's own (scripts/test_server.sh), never the
+// one other tests share, for tests that stop, restart or reconfigure it.
+// Started only where the tests on a server run (TALVOR_TEST_SERVER set).
 class OwnServer {
 public:
-    OwnServer();   // starts it; ok() says whether it runs
-    ~OwnServer();
+    OwnServer();    // starts it in a new folder (none without a test server)
+    ~OwnServer();   // stops it and removes its folder
     OwnServer(const OwnServer&) = delete;
     OwnServer& operator=(const OwnServer&) = delete;
 
-    bool ok() const { return !conninfo_.empty(); }
+    bool available() const { return !conninfo_.empty(); }
     const std::string& conninfo() const { return conninfo_; }
-    const std::string& folder() const { return dir_; }
-    // What the script said when it failed.
-    const std::string& error() const { return error_; }
-    // Stops it at once, as a crash of the server would (pg_ctl -m immediate).
-    bool halt();
-    // Starts it again on its own data.
-    bool start();
+    const std::string& folder() const { return folder_; }
+    // scripts/test_server.sh `command` on this server's folder ("halt",
+    // "start", "passwords"); false, with the script's words as a test
+    // failure, when it failed.
+    bool run(const std::string& command);
+    // Stopped at once, as a crash of the server would, then started again
+    // on its own data.
+    bool restart() { return run("halt") && run("start"); }
+    // SQL as the server's owner (see ServerSchema::admin).
+    bool admin(const std::string& sql, std::string* error = nullptr) const;
+    std::string adminValue(const std::string& sql) const;
 
 private:
-    bool run(const std::string& command, std::string* out);
-    std::string dir_;
+    std::string folder_;
     std::string conninfo_;
-    std::string error_;
 };
 
 }  // namespace tv::test

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/storage/pgpass.h"
 #include "platform/storage/server/pg_errors.h"
 #include "platform/threads/logical_thread.h"
 
@@ -227,7 +228,10 @@ Status PgConnection::connectNow() {
         ps = PQconnectPoll(conn_);
     }
     if (PQstatus(conn_) != CONNECTION_OK) {
-        Status st = Status::make(kFileSystemError, unreachableText(serverLabel(), PQerrorMessage(conn_)));
+        std::string text = unreachableText(serverLabel(), PQerrorMessage(conn_));
+        // "no password supplied" alone tells a new user nothing: say where the password goes.
+        if (const std::string hint = passwordHint(conn_); !hint.empty()) text += ". " + hint;
+        Status st = Status::make(kFileSystemError, text);
         close();
         return st;
     }

@@ -3,7 +3,6 @@
 // test's own (scripts/test_server.sh), never the one other tests share.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "movements/common/unit_of_work.h"
@@ -24,10 +23,8 @@ class ServerStop : public movements::test::DocumentDb {
 protected:
     void SetUp() override {
         // A server of its own is started only where the tests on a server run.
-        if (!tv::test::testServer()) GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER";
-        server_ = std::make_unique<tv::test::OwnServer>();
-        ASSERT_TRUE(server_->ok()) << "the test's own server did not start: " << server_->error();
-        storage::setDatabaseServer(server_->conninfo());
+        if (!server_.available()) GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER";
+        storage::setDatabaseServer(server_.conninfo());
         DocumentDb::SetUp();
         AddRecord(TableId::TipEntradas, {{"TEN:Descripcion", Value("COMPRA A PROVEEDOR NACIONAL")}});
         AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(100)}});
@@ -36,12 +33,11 @@ protected:
     }
     void TearDown() override {
         SetPostingProbe({});
-        if (!server_) return;
+        if (!server_.available()) return;
         DocumentDb::TearDown();
         storage::setDatabaseServer("");
-        server_.reset();
     }
-    std::unique_ptr<tv::test::OwnServer> server_;
+    tv::test::OwnServer server_;
 };
 
 TEST_F(ServerStop, MidPostingTheStationSaysSoNothingIsHalfStoredAndAfterTheRestartTheNextUnitPosts) {
@@ -52,18 +48,18 @@ TEST_F(ServerStop, MidPostingTheStationSaysSoNothingIsHalfStoredAndAfterTheResta
     // The server stops once the first line is written, the unit still open.
     bool stopped = false;
     SetPostingProbe([&](std::string_view step, long long n) {
-        if (step == "line" && n == 2 && !stopped) stopped = server_->halt();
+        if (step == "line" && n == 2 && !stopped) stopped = server_.run("halt");
         return true;
     });
     EXPECT_FALSE(CompleteReceipt(tables()));
     SetPostingProbe({});
-    ASSERT_TRUE(stopped) << server_->error();
+    ASSERT_TRUE(stopped);
     ASSERT_FALSE(presenter.empty()) << "the station says the server is gone";
     bool named = false;
     for (const auto& s : presenter.shown()) named = named || s.box.text.find("servidor de datos") != std::string::npos;
     EXPECT_TRUE(named) << presenter.last().text;
 
-    ASSERT_TRUE(server_->start()) << server_->error();
+    ASSERT_TRUE(server_.run("start"));
     EXPECT_EQ(Dump(), before) << "nothing of the posting is stored";
 
     // The same station, on the same connection: its next unit connects again.

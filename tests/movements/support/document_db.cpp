@@ -9,6 +9,7 @@
 #include "movements/common/stock.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/storage/server/pg_connection.h"
+#include "platform/storage/station_keeper.h"
 
 namespace tv::movements::test {
 
@@ -111,6 +112,8 @@ std::string DumpServer(const std::string& conninfo) {
     std::string out;
     for (int t = 0; t < names.rows(); ++t) {
         const std::string n(names.text(t, 0));
+        // The running stations' signs of life change by themselves.
+        if (n == storage::kStationsTable) continue;
         storage::server::PgResult r;
         if (!c.exec("SELECT * FROM \"" + n + "\"", {}, &r).ok()) continue;
         std::vector<std::string> rows;

@@ -15,6 +15,7 @@
 #include "data/thread_table_set.h"
 #include "data/transaction.h"
 #include "platform/storage/driver.h"
+#include "platform/storage/station_keeper.h"
 #include "platform/types/date.h"
 #include "platform/types/decimal.h"
 #include "tests/data/data_fixture.h"
@@ -160,6 +161,8 @@ inline std::string dumpDatabase(storage::Connection& c, const std::vector<std::s
     std::string out;
     for (const std::string& t : tables) {
         if (!only.empty() && std::find(only.begin(), only.end(), t) == only.end()) continue;
+        // The running stations' signs of life change by themselves.
+        if (t == storage::kStationsTable) continue;
         // Columns by name: the two stores list them in their own orders.
         std::vector<std::string> columns;
         for (const std::string& name : firsts(d.dialect().columnsSql(), t)) {
