@@ -61,24 +61,58 @@ Status Table::openSchema(bool create, bool* missingOut) {
             }
             return t;
         };
+        // The table as the declaration makes it, under `name`; `extra`:
+        // columns a declaration no longer has, kept as they are.
+        auto createSql = [&](const std::string& name, const std::string& extra) {
+            std::string sql = std::string(own ? d.createPrivateTable() : "CREATE TABLE") + " IF NOT EXISTS " + name +
+                              "(" + d.rowIdColumn();
+            for (int i = 0; i < m.nf; ++i) sql += "," + m.cols[static_cast<size_t>(i)] + " " + typeOf(i);
+            sql += extra + ",tv_version " + d.intType() + ",tv_pending " + d.intType() + ",tv_owner " +
+                   d.ownerType() + ")";
+            return sql;
+        };
         std::vector<std::string> ddl;
         if (have.empty()) {
-            std::string sql = std::string(own ? d.createPrivateTable() : "CREATE TABLE") + " IF NOT EXISTS " +
-                              m.tableQ + "(" + d.rowIdColumn();
-            for (int i = 0; i < m.nf; ++i) sql += "," + m.cols[static_cast<size_t>(i)] + " " + typeOf(i);
-            sql += ",tv_version " + d.intType() + ",tv_pending " + d.intType() + ",tv_owner " + d.ownerType() + ")";
-            ddl.push_back(sql);
+            ddl.push_back(createSql(m.tableQ, {}));
         } else {
             if (!hasCol("\"tv_row\"") || !hasCol("\"tv_version\"") || !hasCol("\"tv_pending\""))
                 return Status::make(kFileSystemError, "la tabla " + def_->table + " no fue creada por este programa");
-            // Reservations of older databases have no owner: leftovers.
-            if (!hasCol("\"tv_owner\""))
-                ddl.push_back("ALTER TABLE " + m.tableQ + " ADD COLUMN tv_owner " + d.ownerType());
-            for (int i = 0; i < m.nf; ++i)
-                if (!hasCol(m.cols[static_cast<size_t>(i)]))
-                    ddl.push_back("ALTER TABLE " + m.tableQ + " ADD COLUMN " + m.cols[static_cast<size_t>(i)] + " " +
-                                  typeOf(i));
-            if (Status ws = widenDecimals(ddl); !ws.ok()) return ws;
+            bool reused = false;
+            if (Status rs = rowNumbersReused(reused); !rs.ok()) return rs;
+            if (reused) {
+                // Made again whole under another name, its rows copied with
+                // their numbers, then put in its place; its keys and rules
+                // are made below.
+                const std::string mended = quoteId("tv_mend_" + def_->table);
+                std::string extra, copied = "tv_row,tv_version,tv_pending";
+                if (hasCol("\"tv_owner\"")) copied += ",tv_owner";
+                for (const std::string& col : m.cols)
+                    if (hasCol(col)) copied += "," + col;
+                for (const std::string& h : have) {
+                    bool known = false;
+                    for (const char* hidden : {"tv_row", "tv_version", "tv_pending", "tv_owner"})
+                        known = known || sameNameNoCase(h, hidden);
+                    for (const std::string& col : m.cols)
+                        known = known || sameNameNoCase(h, col.substr(1, col.size() - 2));
+                    if (!known) {
+                        extra += "," + quoteId(h);
+                        copied += "," + quoteId(h);
+                    }
+                }
+                ddl.push_back(createSql(mended, extra));
+                ddl.push_back("INSERT INTO " + mended + "(" + copied + ") SELECT " + copied + " FROM " + m.tableQ);
+                ddl.push_back("DROP TABLE " + m.tableQ);
+                ddl.push_back("ALTER TABLE " + mended + " RENAME TO " + m.tableQ);
+            } else {
+                // Reservations of older databases have no owner: leftovers.
+                if (!hasCol("\"tv_owner\""))
+                    ddl.push_back("ALTER TABLE " + m.tableQ + " ADD COLUMN tv_owner " + d.ownerType());
+                for (int i = 0; i < m.nf; ++i)
+                    if (!hasCol(m.cols[static_cast<size_t>(i)]))
+                        ddl.push_back("ALTER TABLE " + m.tableQ + " ADD COLUMN " + m.cols[static_cast<size_t>(i)] +
+                                      " " + typeOf(i));
+                if (Status ws = widenDecimals(ddl); !ws.ok()) return ws;
+            }
         }
         for (size_t k = 0; k < def_->keys.size(); ++k) {
             const KeyDef& kd = def_->keys[k];
@@ -132,8 +166,17 @@ Status Table::openSchema(bool create, bool* missingOut) {
             // that may write.
             if (have.empty()) return Status::make(kFileNotFound);
         } else if (missing) {
+            const bool inUnit = c_.transactionDepth() > 0;
             Transaction tx(c_, std::nullopt, own);
             if (!tx.ok()) return tx.status();
+            if (!inUnit && !own) {
+                // What was read before the lock was held may have been made
+                // (or mended) by another station since: read again under it.
+                Status st = openSchema(true, nullptr);
+                if (st.ok()) st = tx.commit();
+                if (!st.ok()) c_.forgetReadyTables();
+                return st;
+            }
             for (const auto& sql : ddl) {
                 Status st = c_.exec(sql);
                 if (st.ok()) continue;
@@ -151,6 +194,22 @@ Status Table::openSchema(bool create, bool* missingOut) {
     }
     opened_ = true;
     return c_.readOnly() ? Status::make(kAccessDenied) : Status{};
+}
+
+// Whether the table gives a deleted last record's row number to the next
+// record added: one made before the numbers were kept (a plain INTEGER
+// PRIMARY KEY on the file).
+Status Table::rowNumbersReused(bool& reused) {
+    reused = false;
+    const char* sql = c_.dialect().tableDefinitionSql();
+    if (sql == nullptr || def_->connectionPrivate) return {};
+    Stmt st;
+    if (Status ps = prepare(c_, sql, st); !ps.ok()) return ps;
+    st.s->bindText(1, def_->table);
+    const Statement::Step r = st.s->step();
+    if (r == Statement::Step::Failed) return c_.failed(*st.s);
+    if (r == Statement::Step::Row) reused = toUpper(st.s->columnText(0)).find("AUTOINCREMENT") == std::string::npos;
+    return {};
 }
 
 // A decimal column an older declaration stored with fewer digits or
