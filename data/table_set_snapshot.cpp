@@ -3,7 +3,10 @@
 namespace tv::data {
 
 TableSetSnapshot::TableSetSnapshot(ThreadTableSet& tables)
-    : tables_(tables), copies_(tables.TakeBufferCopies()), log_(tables.SaveCreationLog()) {
+    : tables_(tables),
+      copies_(tables.TakeBufferCopies()),
+      log_(tables.SaveCreationLog()),
+      leftBehind_(tables.SaveLeftBehind()) {
     for (int i = 0; i < kTableCount; ++i) {
         TableGateway& g = tables.gateway(static_cast<TableId>(i));
         const auto k = static_cast<std::size_t>(i);
@@ -31,6 +34,7 @@ void TableSetSnapshot::restore() {
         g.file()->restoreHandleState(s.handle.value_or(storage::Table::HandleState{}));
     }
     tables_.RestoreCreationLog(log_);
+    tables_.RestoreLeftBehind(leftBehind_);
 }
 
 }  // namespace tv::data

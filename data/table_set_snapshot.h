@@ -2,7 +2,8 @@
 // What a logical thread knows of its records, taken before a unit of work
 // and put back when the unit is rolled back: every record buffer, every
 // gateway's reservation flag, every table handle's current record and
-// reservation, and the thread's log of records added under a reservation.
+// reservation, the thread's log of records added under a reservation and
+// what its closed forms left behind.
 // So after a rollback the thread agrees with the records again (a
 // reservation given back or completed inside the unit is pending again) and
 // what failed can be done once more.
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "data/thread_table_set.h"
 #include "platform/storage/storage.h"
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<ThreadTableSet::BufferCopies> copies_;
     std::array<Slot, kTableCount> slots_;
     ThreadTableSet::CreationLog log_;
+    std::vector<ThreadTableSet::LeftBehind> leftBehind_;
 };
 
 }  // namespace tv::data

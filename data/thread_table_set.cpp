@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/errors/error_reporter.h"
+#include "platform/storage/owners.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::data {
@@ -213,6 +214,42 @@ bool ThreadTableSet::CreatedSince(std::size_t mark, TableId t, int64_t row) cons
     for (std::size_t i = mark; i < created_.size(); ++i)
         if (created_[i] == entry) return true;
     return false;
+}
+
+void ThreadTableSet::LeaveBehind(LeftBehind left) {
+    if (leftBehindIn_ != conn_->fileGeneration()) leftBehind_.clear();
+    leftBehindIn_ = conn_->fileGeneration();
+    leftBehind_.push_back(std::move(left));
+}
+
+bool ThreadTableSet::LeftBehindFolio(TableId header, int64_t folio) const {
+    if (leftBehindIn_ != conn_->fileGeneration()) return false;
+    return std::any_of(leftBehind_.begin(), leftBehind_.end(),
+                       [&](const LeftBehind& l) { return l.header == header && l.folio == folio; });
+}
+
+storage::Status ThreadTableSet::ReleaseLeftBehind(TableId* failedOn) {
+    if (leftBehindIn_ != conn_->fileGeneration()) leftBehind_.clear();
+    storage::Connection& c = *conn_;
+    for (const LeftBehind& l : leftBehind_) {
+        const storage::TableDef& lines = *storageDef(l.lines);
+        const int id = lines.keys[static_cast<std::size_t>(lines.autoNumberKey())].fields.at(0);
+        storage::Status st;
+        for (std::size_t i = 0; st.ok() && i < l.lineIds.size(); ++i)
+            st = storage::deleteWhere(c, lines, id, Value(l.lineIds[i]));
+        if (!st.ok()) {
+            if (failedOn != nullptr) *failedOn = l.lines;
+            return st;
+        }
+        // No form of this thread took the folio since: the claim on it is the closed form's.
+        st = storage::dropClaims(c, storageDef(l.header)->table, c.owner(), l.folio);
+        if (!st.ok()) {
+            if (failedOn != nullptr) *failedOn = l.header;
+            return st;
+        }
+    }
+    leftBehind_.clear();
+    return {};
 }
 
 int CreateAllTables(ThreadTableSet& set) {

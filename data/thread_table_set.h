@@ -129,6 +129,32 @@ public:
     // mark (TableRelations::CancelPendingInsert).
     std::optional<std::size_t> cascadeOnlySince;
 
+    // What the forms of new documents on this thread left when they closed
+    // without being able to give it back (the store refused their cancel:
+    // a full disk, a server gone, another station's unit held too long):
+    // the lines they stored, by their auto-number, and the folio they held.
+    // The thread's next unit of work gives it back first
+    // (ReleaseLeftBehind); until then no form of the thread takes that
+    // folio (LeftBehindFolio), and other stations pass over it as over any
+    // folio a live form holds.
+    struct LeftBehind {
+        TableId header{};                 // the document's table: its folio's claim
+        int64_t folio = 0;
+        TableId lines{};
+        std::vector<int64_t> lineIds;     // the lines' auto-numbered ids
+    };
+    void LeaveBehind(LeftBehind left);
+    bool HasLeftBehind() const { return !leftBehind_.empty(); }
+    bool LeftBehindFolio(TableId header, int64_t folio) const;
+    // Inside the caller's unit of work: the lines left behind are deleted
+    // and the folios let go; the list is emptied (a unit rolled back puts
+    // it back, TableSetSnapshot). What was left on a file the connection
+    // no longer has is forgotten: its rows are nobody's here.
+    // `failedOn`: the table a failure met.
+    storage::Status ReleaseLeftBehind(TableId* failedOn = nullptr);
+    std::vector<LeftBehind> SaveLeftBehind() const { return leftBehind_; }
+    void RestoreLeftBehind(std::vector<LeftBehind> left) { leftBehind_ = std::move(left); }
+
     // Stamp source of the open/close walks.
     int32_t nextStamp() { return ++stamp_; }
 
@@ -159,6 +185,8 @@ private:
     int logging_ = 0;
     std::vector<std::pair<TableId, int64_t>> created_;
     uint64_t createdIn_ = 0;   // the connection's file generation the rows are of
+    std::vector<LeftBehind> leftBehind_;
+    uint64_t leftBehindIn_ = 0;   // the file generation its rows are of
 };
 
 // The current logical thread's table set (created on first use).

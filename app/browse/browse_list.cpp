@@ -438,6 +438,21 @@ bool BrowseList::ReadSelected() {
     return view_->reget(l->position).ok();
 }
 
+void BrowseList::SelectedUnreadable(int request, const storage::Status& st) {
+    // Gone (another station deleted it): refused as the table layer words a
+    // record another station deleted; then the list shows what is stored.
+    enum : int { kMsgRead = 1, kMsgChanged = 7, kMsgDelete = 13 };
+    const bool gone = st.code == storage::kRecordNotAvailable;
+    const int message = !gone                                ? kMsgRead
+                        : request == list::kRequestDelete ? kMsgDelete
+                        : request == list::kRequestChange ? kMsgChanged
+                                                          : kMsgRead;
+    data::TableGateway& g = Gateway();
+    g.recordError(message, st);
+    g.ShowLastError();
+    if (gone) ReloadInPlace();
+}
+
 bool BrowseList::Move(ListMove move) {
     const int64_t before = selectedLine() != nullptr ? selectedLine()->row : 0;
     const int sel = selectedRow();
@@ -812,8 +827,11 @@ void BrowseList::Ask(int request) {
                 }
             };
             prepared = setup_.reserveNew ? setup_.reserveNew(prime) : Gateway().PrepareNewRecord(prime) == data::kDone;
-        } else if (!ReadSelected()) {
+        } else if (selectedLine() == nullptr) {
             break;  // no row to work on
+        } else if (const storage::Status st = view_->reget(selectedLine()->position); !st.ok()) {
+            SelectedUnreadable(req, st);
+            break;
         }
         const uint8_t response =
             prepared ? controller_.CallSubProcedure(ASKPROCEDURE, static_cast<uint8_t>(req)) : static_cast<uint8_t>(kCancelled);

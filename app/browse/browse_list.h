@@ -29,6 +29,7 @@
 #include "app/window/window_controller.h"
 #include "data/tables.h"
 #include "platform/expr/program.h"
+#include "platform/storage/storage.h"
 #include "platform/ui/cell_editor.h"
 #include "platform/types/record.h"
 #include "platform/view/table_set_view.h"
@@ -216,6 +217,9 @@ public:
     // Reads the selected row's whole record again into the view's buffers
     // (and makes it the gateway's watched record). False: no row.
     bool ReadSelected();
+    // The selected row could not be read again for `request`: said, and a
+    // row another station deleted leaves the list.
+    void SelectedUnreadable(int request, const storage::Status& st);
     // The ask cycle with `request` (1 insert, 2 change, 3 delete, 6 view).
     void Ask(int request);
     void RefreshButtons();

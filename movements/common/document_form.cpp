@@ -128,8 +128,10 @@ void DocumentForm::SetUpAfterOpen() {
 
 int DocumentForm::TearDown() {
     // A new document that was not stored leaves nothing behind: its lines
-    // and its pending header go (also when the program closes).
-    if (REQUEST == kInsert && RESPONSE != kCompleted && PRIMARY != nullptr && !ReleaseNew()) {
+    // and its pending header go (also when the program closes); what the
+    // store refuses now goes at the thread's next unit of work.
+    if (REQUEST == kInsert && RESPONSE != kCompleted && PRIMARY != nullptr &&
+        !CloseNewDocument(Tables(), *setup_.folio, tracker_, Folio())) {
         if (Gateway().AUTOINCDONE != 0) Gateway().CancelPendingInsert();
     }
     return FormController::TearDown();

@@ -78,9 +78,21 @@ std::string heldText(long long folio) {
     return "El folio " + folioText(folio) + " es de otro documento que se está capturando. Escriba otro folio.";
 }
 
+std::string leftText(long long folio) {
+    return "El folio " + folioText(folio) +
+           " es de un documento que se cerró sin guardarse y cuyos artículos aún no pudieron quitarse. "
+           "Escriba otro folio.";
+}
+
 constexpr const char* kZeroText = "Escriba el folio antes de agregar artículos: no puede ser cero.";
 
-enum class Met { Free, Ours, Stored, Held, Failed };
+// Whether this thread's claim on `folio` is one a closed form left (given
+// back at the thread's next unit of work), not its open form's.
+bool leftBehind(data::ThreadTableSet& tables, const FolioRule& rule, long long folio) {
+    return tables.LeftBehindFolio(rule.header, folio);
+}
+
+enum class Met { Free, Ours, Left, Stored, Held, Failed };
 
 // In a unit: what `folio` is to this form, once what forms that are no
 // longer open left under it (their claim, with its lines) is released;
@@ -93,7 +105,7 @@ Met meetFolio(Posting& p, const FolioRule& rule, long long folio, bool releaseUn
     std::optional<storage::Claim> claim;
     storage::Status st = storage::findClaim(c, claimTable(rule), folio, claim);
     if (st.ok() && claim) {
-        if (claim->owner == c.owner()) return Met::Ours;
+        if (claim->owner == c.owner()) return leftBehind(p.Tables(), rule, folio) ? Met::Left : Met::Ours;
         if (storage::ownersOf(c).isAlive(claim->owner)) return Met::Held;
         st = data::ReleaseOwner(c, claim->owner);
     }
@@ -120,9 +132,12 @@ std::optional<std::string> FolioRefusal(data::ThreadTableSet& tables, const Foli
     if (FolioStored(tables, rule, folio)) return storedText(rule, folio);
     storage::Connection& c = tables.connection();
     std::optional<storage::Claim> claim;
-    if (storage::findClaim(c, claimTable(rule), folio, claim).ok() && claim && claim->owner != c.owner() &&
-        storage::ownersOf(c).isAlive(claim->owner))
+    if (!storage::findClaim(c, claimTable(rule), folio, claim).ok() || !claim) return std::nullopt;
+    if (claim->owner == c.owner()) {
+        if (leftBehind(tables, rule, folio)) return leftText(folio);
+    } else if (storage::ownersOf(c).isAlive(claim->owner)) {
         return heldText(folio);
+    }
     return std::nullopt;
 }
 
@@ -133,6 +148,7 @@ bool HoldFolio(Posting& p, const FolioRule& rule, long long folio) {
         case Met::Ours: return true;
         case Met::Stored: return p.RefuseWith(kFolioCaption, storedText(rule, folio));
         case Met::Held: return p.RefuseWith(kFolioCaption, heldText(folio));
+        case Met::Left: return p.RefuseWith(kFolioCaption, leftText(folio));
         case Met::Failed: return false;
         case Met::Free: break;
     }
@@ -201,6 +217,14 @@ bool CancelNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, Line
     });
 }
 
+bool CloseNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, LineTracker& own, long long folio) {
+    if (CancelNewDocument(tables, rule, own)) return true;
+    // The tracker's lines are no form's now: the thread gives them back.
+    tables.LeaveBehind({rule.header, folio, rule.lines.lines, std::vector<int64_t>(own.Ids().begin(), own.Ids().end())});
+    own = LineTracker(rule.lines);
+    return false;
+}
+
 bool CheckFolio(Posting& p, const FolioRule& rule, long long folio, const LineTracker* own,
                 std::vector<Record>* lines) {
     if (p.Failed()) return false;
@@ -210,6 +234,7 @@ bool CheckFolio(Posting& p, const FolioRule& rule, long long folio, const LineTr
         case Met::Held:
             return p.RefuseWith(kFolioCaption, "El folio " + folioText(folio) +
                                                    " es de otro documento que se está capturando; no se guardó nada.");
+        case Met::Left: return p.RefuseWith(kFolioCaption, leftText(folio));
         case Met::Failed: return false;
         default: break;
     }

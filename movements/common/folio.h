@@ -69,9 +69,18 @@ bool ReserveLine(data::ThreadTableSet& tables, const FolioRule& rule, long long 
 // lines it stored, its reserved header and the folio it held; false (after
 // the reason) when that could not be done, and then nothing was.
 bool CancelNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, LineTracker& own);
+// A new document's form closes without its document stored (the window
+// closed, the program ending): what it stored and the folio it held go,
+// in one unit (CancelNewDocument, with its message when refused). What the
+// store does not let go now (a full disk, a server gone, another
+// station's unit held too long) is left to the thread's next unit of work,
+// which gives it back first; until then no new form takes that folio. True
+// when nothing was left so. `folio`: the folio the form's lines are under.
+bool CloseNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, LineTracker& own, long long folio);
 // Why lines could not go under `folio` now, read without holding anything
 // (a form asks before a line form opens; the line's unit decides): zero,
-// stored, or held by another open form. Nullopt when they may.
+// stored, held by another open form, or left by a closed form of this
+// thread whose lines are still stored. Nullopt when they may.
 std::optional<std::string> FolioRefusal(data::ThreadTableSet& tables, const FolioRule& rule, long long folio);
 // In a unit: this form holds `folio` (refused with the reason otherwise).
 bool HoldFolio(Posting& p, const FolioRule& rule, long long folio);

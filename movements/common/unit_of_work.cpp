@@ -171,6 +171,21 @@ bool Posting::Store(data::TableId t, int field, const Value& v) {
                                                     "; no se guardó nada.");
 }
 
+namespace {
+
+constexpr int kMsgDelete = 13;
+
+bool GiveBackLeftBehind(Posting& p, data::TableId primary) {
+    data::TableId failedOn = primary;
+    const storage::Status st = p.Tables().ReleaseLeftBehind(&failedOn);
+    if (st.ok()) return true;
+    data::TableGateway& g = p.Gateway(failedOn);
+    g.recordError(kMsgDelete, st);
+    return p.TableFailed(g);
+}
+
+}  // namespace
+
 bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options,
                   const std::function<bool(Posting&)>& work) {
     Posting p(tables);
@@ -185,6 +200,9 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options,
         }
     }
     data::TableSetSnapshot before(tables);
+    // What forms of this thread that are closed could not give back goes
+    // first, in this unit: as soon as the store lets this thread write.
+    const bool giveBack = tables.HasLeftBehind() && tables.connection().transactionDepth() == 0;
     bool committed = false;
     {
         data::DataTransaction tx(tables, options.lockTimeout);
@@ -196,7 +214,8 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options,
         } else {
             bool ok = false;
             try {
-                ok = p.Step("begin") && work(p) && !p.Failed() && p.ReadWholeWhatWasReadInPart() && p.Step("commit");
+                ok = p.Step("begin") && (!giveBack || GiveBackLeftBehind(p, options.primary)) && work(p) &&
+                     !p.Failed() && p.ReadWholeWhatWasReadInPart() && p.Step("commit");
             } catch (...) {
                 tx.rollback();
                 before.restore();

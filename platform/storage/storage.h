@@ -18,7 +18,9 @@
 //
 // Physical layout of a declared table: one SQL table named after the base
 // table's label, one column per field (the field name without prefix, memos
-// too), plus hidden columns: tv_row (INTEGER PRIMARY KEY, record order),
+// too), plus hidden columns: tv_row (record order; never given again: an
+// INTEGER PRIMARY KEY AUTOINCREMENT, and a table an older version made
+// without AUTOINCREMENT is made again with it when opened),
 // tv_version (row version for the watch), tv_pending (1 while the record
 // is an auto-number reservation) and tv_owner (who reserved it, owners.h). Texts are stored without trailing blanks
 // and padded again on read; DECIMAL(d,0), LONG, SHORT, BYTE, DATE as INTEGER;
@@ -531,6 +533,7 @@ public:
 private:
     Status openSchema(bool create, bool* missing);
     Status widenDecimals(std::vector<std::string>& ddl);
+    Status rowNumbersReused(bool& reused);
     Status step(int dir, Record& rec);
     Status startScan(int kind);
     Status add(Record& rec, Numbering n, bool pending);

@@ -596,6 +596,54 @@ TEST_F(BrowseTest, DeleteAsksMessage11) {
     EXPECT_FALSE(enabled(r, kBrowseView));
 }
 
+// The record a list shows was deleted by another station, which then added
+// another: the list's "Borrar" and "Cambiar" are refused as for a record
+// another station deleted (no form opens, nothing is deleted), and the list
+// then shows what is stored.
+TEST_F(BrowseTest, ARecordAnotherStationDeletedIsRefusedNeverTakenForTheNextOne) {
+    seed({"Anclas", "Brocas", "Clavos"});
+    ListRun& r = run();
+    start(r);
+    struct Case {
+        std::function<void()> act;
+        int message;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {[&] { click(r, kBrowseDelete); }, 13, "Record Not Available"},
+        {[&] { click(r, kBrowseChange); }, 7, "modificado por otra estación"},
+    };
+    int added = 0;
+    for (const Case& c : cases) {
+        key(r, Qt::Key_End);
+        const std::string shown = selectedName(r);
+        // Another station (a logical thread of its own connection).
+        onThread([&] {
+            data::TableGateway& g = data::tables().CatArticulosTableGateway();
+            g.BUFFER.clear();
+            g.BUFFER.set(1, Value(shown));
+            ASSERT_EQ(g.ReadByKey("CAR:KeyDescripcion"), data::kDone);
+            ASSERT_EQ(g.DeleteCurrentRecord(false), data::kDone);
+            ASSERT_EQ(g.PrepareNewRecord(), data::kDone);
+            g.BUFFER.set(1, Value("Otra " + std::to_string(++added)));
+            ASSERT_EQ(g.InsertRecord(), data::kDone);
+        });
+        presenter.clear();
+        presenter.answer(Answer::Yes);   // were the delete asked
+        const std::size_t forms = log.requests.size();
+        c.act();
+        ASSERT_EQ(presenter.count(), 1u) << shown;
+        EXPECT_EQ(messageNumber(presenter.last()), c.message);
+        EXPECT_NE(presenter.last().text.find(c.says), std::string::npos) << presenter.last().text;
+        EXPECT_EQ(log.requests.size(), forms) << "no form opened";
+        std::vector<std::string> names = column(r, 1);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::count(names.begin(), names.end(), shown), 0) << "the list shows what is stored";
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Otra " + std::to_string(added)), 1);
+    }
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_F(BrowseTest, ViewModeListOpensNothing) {
     seed({"Anclas", "Brocas"});
     ListRun& r = run();

@@ -20,6 +20,7 @@
 #include "tests/movements/orders/order_fixture.h"
 #include "tests/movements/receipts/receipt_fixture.h"
 #include "tests/movements/support/document_db.h"
+#include "tests/movements/support/form_station.h"
 #include "tests/movements/support/harness.h"
 #include "tests/support/file_size_limit.h"
 
@@ -132,6 +133,40 @@ TEST_F(FullDisk, EveryCompletionNamesTheFullDiskAndPostsOnceThereIsRoom) {
     }
     EXPECT_EQ(Count(TableId::Entradas), 0);  // the closing took them
     EXPECT_EQ(Count(TableId::Ordenes), 2);   // open orders stay
+}
+
+// A receipt's form closed while the disk was full could not remove its
+// lines: once there is room, the station's next new document gets that
+// folio with nothing under it, and its "Aceptar" posts.
+TEST_F(FullDisk, AFormClosedWhileTheDiskWasFullLeavesNothingInTheWayOnceThereIsRoom) {
+    ASSERT_EQ(data::CreateAllTables(tables()), data::kDone);
+    AddRecord(TableId::TipEntradas, {{"TEN:Descripcion", Value("COMPRA")}});
+    AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(1)}});
+    for (int a = 1; a <= 3; ++a) AddArticle({.noArt = a, .stock = Decimal(10), .average = D(100)});
+    const test::DocumentShape shape{TableId::Entradas, TableId::DetEntradas, "DEN:ENTRADA", "DEN:CodigoArticulo",
+                                    "DEN:Cantidad", "DEN:CostoUnitario"};
+    enum : int { kNotOpened = 20, kNotOffered };
+    CloseDb();
+    const std::vector<int> codes = test::RunInProcesses(1, [&](int) {
+        test::ChildTables c;
+        test::FormStation closed(c.tables, receipts::kReceiptFolio, shape);
+        if (closed.Open() != 1 || !closed.AddLine({1, Decimal(1), D(100)}) || !closed.AddLine({2, Decimal(1), D(100)}))
+            return int{kNotOpened};
+        if (!tv::test::LimitFileSize(c.connection)) return int{kNoLimit};
+        if (closed.Close()) return int{kStoredOnAFullDisk};
+        if (!tv::test::RoomAgain()) return int{kNoLimit};
+        test::FormStation next(c.tables, receipts::kReceiptFolio, shape);
+        if (next.Open() != 1) return int{kNotOffered};
+        if (!next.AddLine({3, Decimal(1), D(100)}) || !receipts::CompleteReceipt(c.tables, &next.Tracker()))
+            return int{kNotPostedLater};
+        return int{kPosted};
+    });
+    EXPECT_EQ(codes, std::vector<int>{kPosted});
+    const std::vector<Record> lines = ReadLines(tables(), receipts::kReceiptFolio.lines, Value(1));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(LineArticle(receipts::kReceiptFolio.lines, lines[0]), Decimal(3));
+    EXPECT_EQ(CountUnfinished(), test::Unfinished{});
+    EXPECT_TRUE(IntegrityOk());
 }
 
 }  // namespace

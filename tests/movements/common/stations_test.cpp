@@ -149,6 +149,76 @@ TEST_F(Stations, CancellingGivesEverythingBack) {
     EXPECT_EQ(a.Open(), 1);
 }
 
+// A form closed while the store refused its cancel (another station's unit
+// held the write lock too long: message 24) leaves nothing in the way. Its
+// folio is offered to no other form meanwhile; the station's next unit of
+// work, once the lock is free, removes its lines and lets the folio go;
+// the station's next new document then takes that folio and posts.
+TEST_F(Stations, AFormClosedWhenTheStoreRefusedItsCancelLeavesNothingInTheWay) {
+    ChildTables other;
+    FormStation a = Form(tables(), kReceipt);
+    ASSERT_EQ(a.Open(), 1);
+    ASSERT_TRUE(a.AddLine(Line(1)));
+    ASSERT_TRUE(a.AddLine(Line(2)));
+    {
+        storage::Transaction busy(other.connection);   // another station's long unit
+        ASSERT_TRUE(busy.ok());
+        EXPECT_FALSE(a.Close());
+        ASSERT_FALSE(presenter.empty());
+        EXPECT_EQ(messageNumber(presenter.shown().front().box), 24);
+        busy.rollback();
+    }
+    EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 2}));
+    // Another station passes over it, as over any folio an open form holds.
+    FormStation b = Form(other.tables, kReceipt);
+    EXPECT_EQ(b.Open(), 2);
+    EXPECT_FALSE(b.Type(1));
+    presenter.clear();
+    // This station's next new document: what was left goes first.
+    FormStation next = Form(tables(), kReceipt);
+    EXPECT_EQ(next.Open(), 1);
+    EXPECT_EQ(CountUnfinished(), (Unfinished{2, 2, 0}));
+    ASSERT_TRUE(next.AddLine(Line(3)));
+    ASSERT_TRUE(kReceipt.complete(tables(), &next.Tracker())) << presenter.last().text;
+    const std::vector<Record> lines = ReadLines(tables(), kReceipt.rule->lines, Value(1));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(LineArticle(kReceipt.rule->lines, lines[0]), Decimal(3));
+    EXPECT_EQ(ArticleField(1, "ART:Entradas"), Decimal(0));
+    ASSERT_TRUE(b.Cancel());
+    EXPECT_EQ(CountUnfinished(), Unfinished{});
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+}
+
+// While the store refuses every unit, a closed form's folio is offered to
+// no new form of its own station either (its lines are still stored);
+// the first unit that goes through removes them first, so the folio can be
+// typed and held, and the document posts.
+TEST_F(Stations, AFolioAClosedFormLeftIsTakenByNoFormUntilItsLinesAreGone) {
+    FormStation a = Form(tables(), kIssue);
+    ASSERT_EQ(a.Open(), 1);
+    ASSERT_TRUE(a.AddLine(Line(1)));
+    FormStation next = Form(tables(), kIssue);
+    {
+        const test::InjectedFailure refused({"begin"});
+        EXPECT_FALSE(a.Close());
+        EXPECT_EQ(next.Open(), 2) << "a folio whose lines are still stored";
+        const std::optional<std::string> why = FolioRefusal(tables(), *kIssue.rule, 1);
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->find("aún no pudieron quitarse"), std::string::npos) << *why;
+    }
+    EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 1}));
+    presenter.clear();
+    ASSERT_TRUE(next.Type(1));
+    EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 0}));
+    ASSERT_TRUE(next.AddLine(Line(2)));
+    ASSERT_TRUE(kIssue.complete(tables(), &next.Tracker())) << presenter.last().text;
+    const std::vector<Record> lines = ReadLines(tables(), kIssue.rule->lines, Value(1));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(LineArticle(kIssue.rule->lines, lines[0]), Decimal(2));
+    EXPECT_EQ(CountUnfinished(), Unfinished{});
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+}
+
 // At start: the leftovers of every station that is gone (receipts and
 // issues with their lines and folios, a count with its lines, a new
 // supplier with its contacts) and the rows of older databases that no

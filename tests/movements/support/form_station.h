@@ -52,6 +52,14 @@ public:
     }
     // "Cancelar".
     bool Cancel() { return CancelNewDocument(tables_, rule_, tracker_); }
+    // The form closed without its document stored, as its window's end
+    // does: false when the store refused to let go of what it stored.
+    bool Close() {
+        if (CloseNewDocument(tables_, rule_, tracker_, folio_)) return true;
+        data::TableGateway& h = tables_.gateway(shape_.header);
+        if (h.AUTOINCDONE != 0) h.CancelPendingInsert();
+        return false;
+    }
 
     Record& Header() { return tables_.buffer(shape_.header); }
     LineTracker& Tracker() { return tracker_; }
