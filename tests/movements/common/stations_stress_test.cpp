@@ -6,7 +6,6 @@
 // each run lasts (minutes for a soak run).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "tests/movements/support/document_db.h"
 #include "tests/movements/support/form_station.h"
 #include "tests/movements/support/harness.h"
+#include "tests/movements/support/station_documents.h"
 #include "tests/support/child_process.h"
 
 namespace tv::movements {
@@ -36,19 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kArticles = 20;
 
-struct Document {
-    const FolioRule* rule;
-    test::DocumentShape shape;
-    bool (*complete)(data::ThreadTableSet&, const LineTracker*);
-};
-const Document kReceipt{&receipts::kReceiptFolio,
-                        {TableId::Entradas, TableId::DetEntradas, "DEN:ENTRADA", "DEN:CodigoArticulo", "DEN:Cantidad",
-                         "DEN:CostoUnitario"},
-                        receipts::CompleteReceipt};
-const Document kIssue{&issues::kIssueFolio,
-                      {TableId::Salidas, TableId::DetSalidas, "DES:SALIDA", "DES:CodigoArticulo", "DES:Cantidad",
-                       "DES:CostoUnitario"},
-                      issues::CompleteIssue};
+using Document = test::StationDocument;
+const Document& kReceipt = test::kStationReceipt;
+const Document& kIssue = test::kStationIssue;
 
 // What every station counts, in memory the processes share (a killed
 // station's counts stay).
@@ -59,26 +49,19 @@ struct Figures {
     std::atomic<int> stop{0};
 };
 
-std::chrono::seconds RunLength() {
-    const char* s = std::getenv("TALVOR_STRESS_SECONDS");
-    const long n = s != nullptr ? std::atol(s) : 0;
-    return std::chrono::seconds(n > 0 ? n : 2);
-}
+std::chrono::seconds RunLength() { return test::StressSeconds(2); }
 
 class StationsAtWork : public test::DocumentDb {
 protected:
     void SetUp() override {
         DocumentDb::SetUp();
-        for (int a = 1; a <= kArticles; ++a)
-            AddArticle({.noArt = a, .stock = Decimal(100000000), .average = D(100)});
-        AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)}});
-        void* m = mmap(nullptr, sizeof(Figures), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(m, MAP_FAILED);
-        figures_ = new (m) Figures;
+        SeedForStations(kArticles);
+        figures_ = test::MapShared<Figures>();
+        ASSERT_NE(figures_, nullptr);
         CloseDb();
     }
     void TearDown() override {
-        if (figures_ != nullptr) munmap(figures_, sizeof(Figures));
+        test::UnmapShared(figures_);
         DocumentDb::TearDown();
     }
 

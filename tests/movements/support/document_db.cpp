@@ -75,6 +75,11 @@ void DocumentDb::AddArticle(const ArticleSeed& a) {
                                         {"ART:UM", Value(a.unit)}});
 }
 
+void DocumentDb::SeedForStations(int articles) {
+    for (int a = 1; a <= articles; ++a) AddArticle({.noArt = a, .stock = Decimal(100000000), .average = D(100)});
+    AddRecord(data::TableId::Folios, {{"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)}});
+}
+
 std::vector<Record> DocumentDb::Rows(data::TableId t) {
     std::vector<Record> out;
     data::TableGateway& g = tables().gateway(t);

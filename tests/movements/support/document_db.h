@@ -78,6 +78,9 @@ protected:
 
     // --- seeding (each stores one record; auto-numbered keys numbered)
     void AddArticle(const ArticleSeed& a);
+    // Articles 1..`articles` with stock for any number of issues, and the
+    // receipt and issue folios at 1: what the stations' runs start from.
+    void SeedForStations(int articles);
     // Stores a record of `t` from field values; returns its first field
     // (the id of the tables whose id comes first).
     long long AddRecord(data::TableId t, const FieldValues& values);
