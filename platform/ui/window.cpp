@@ -159,6 +159,17 @@ class Surface : public QWidget {
 public:
     Surface(Window* w, QWidget* parent, bool root) : QWidget(parent), window_(w), root_(root) {}
     int32_t fill = kNoColor;
+    // A window wants its designed size: the frame's window area gives a
+    // child that size as it adds it, so the child is never shown (and
+    // painted) at the area's default size first. Painted so, the lists a
+    // logical thread fills before the child grows are clipped to nothing,
+    // and the growth repaints only what is not covered by their opaque
+    // viewports: they stay undrawn.
+    QSize sizeHint() const override {
+        if (root_ && liveWindows().count(window_) != 0 && window_->placement() == Window::Placement::FrameChild)
+            return window_->designedSize();
+        return QWidget::sizeHint();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
