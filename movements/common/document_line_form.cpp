@@ -152,6 +152,11 @@ int DocumentLineForm::OnAccepted(int control) {
         case kBarrasLookup:
             ArticleByBarcode(true);
             return 0;
+        case kCantidad:
+        case kCosto:
+            // An amount that cannot be shown is refused as soon as it is typed.
+            if (TakeControl(control)) CheckAmounts(Win().at(control));
+            return 0;
         default:
             return FormController::OnAccepted(control);
     }
@@ -170,14 +175,32 @@ bool DocumentLineForm::AcceptControl(ui::Control& c) {
             }
             return ArticleByNumber();
         case kCantidad:
-            return TakeControl(kCantidad) && Check(Line().number(LineField(f_.quantity)).sign() > 0, c,
-                                                   "Cantidad no válida", "La cantidad debe ser mayor que cero.");
+            return TakeControl(kCantidad) &&
+                   Check(Line().number(LineField(f_.quantity)).sign() > 0, c, "Cantidad no válida",
+                         "La cantidad debe ser mayor que cero.") &&
+                   CheckAmounts(c);
         case kCosto:
-            return TakeControl(kCosto) && Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
-                                                "El costo unitario no puede ser negativo.");
+            return TakeControl(kCosto) &&
+                   Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
+                         "El costo unitario no puede ser negativo.") &&
+                   CheckAmounts(c);
         default:
             return FormController::AcceptControl(c);
     }
+}
+
+bool DocumentLineForm::CheckAmounts(ui::Control& c) {
+    if (f_.cost == nullptr) return true;
+    return Refuse(AmountRefusal(LineAmount(Line().get(LineField(f_.quantity)), Line().get(LineField(f_.cost)))), c);
+}
+
+bool DocumentLineForm::Refuse(const LineRefusal& r, ui::Control& c) {
+    if (!r.refused()) return true;
+    if (RefusedJustNow(c)) {
+        c.focus();
+        return false;
+    }
+    return Check(false, c, r.caption.c_str(), r.text.c_str());
 }
 
 void DocumentLineForm::ShowRelated() {

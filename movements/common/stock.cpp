@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "platform/types/picture.h"
+#include "platform/types/text.h"
+
 namespace tv::movements {
 
 namespace {
@@ -51,6 +54,15 @@ Decimal StockOnHand(const Record& a) {
 
 Decimal LineAmount(const Value& quantity, const Value& cost) {
     return (quantity.asNumber() * cost.asNumber()).rounded(2);
+}
+
+LineRefusal AmountRefusal(const Decimal& amount) {
+    const Picture p = *Picture::parse(kAmountPicture);
+    const Decimal largest = p.largestShown();
+    if (amount <= largest) return {};
+    auto shown = [&p](const Decimal& d) { return std::string(trim(p.format(Value(d)))); };
+    return {"Importe no válido", "El importe de la línea, " + shown(amount) + ", pasa de " + shown(largest) +
+                                     ", el mayor que se puede mostrar: reduzca la cantidad o el costo."};
 }
 
 std::string DocumentText(std::string_view prefix, long long folio) {

@@ -15,6 +15,16 @@ namespace tv::movements {
 Decimal StockOnHand(const Record& articulo);
 // A line's amount: quantity x cost, rounded half away from zero to 2 places.
 Decimal LineAmount(const Value& quantity, const Value& cost);
+// The picture a line's amount shows with (the lists' "Importe", the line
+// forms), and an order's totals in its form.
+inline constexpr const char* kAmountPicture = "n-14.2";
+// A line refused as it is typed: its message ("" text when it is taken).
+struct LineRefusal {
+    std::string caption, text;
+    bool refused() const { return !text.empty(); }
+};
+// A line whose amount would not show whole with kAmountPicture is refused.
+LineRefusal AmountRefusal(const Decimal& amount);
 // "ENT-" and the folio's plain digits.
 std::string DocumentText(std::string_view prefix, long long folio);
 

@@ -2,6 +2,7 @@
 
 #include "movements/common/stock.h"
 #include "platform/types/date.h"
+#include "platform/types/picture.h"
 #include "platform/types/text.h"
 
 namespace tv::movements::orders {
@@ -22,6 +23,7 @@ struct Fields {
     int article = Posting::Field(TableId::DetOrdenes, "DOR:Articulo");
     int quantity = Posting::Field(TableId::DetOrdenes, "DOR:Cantidad");
     int cost = Posting::Field(TableId::DetOrdenes, "DOR:Costo");
+    int line = Posting::Field(TableId::DetOrdenes, "DOR:ID");
 };
 
 const Fields& F() {
@@ -60,6 +62,27 @@ OrderTotals TotalsOf(const std::vector<Record>& lines) {
 OrderTotals StoredTotals(data::ThreadTableSet& tables, long long folio) {
     if (folio == 0) return {};
     return TotalsOf(ReadLines(tables, kOrderLines, Value(folio)));
+}
+
+LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line,
+                               const Decimal& quantity, const Decimal& cost) {
+    std::vector<Record> others;
+    if (folio != 0) others = ReadLines(tables, kOrderLines, Value(folio));
+    std::erase_if(others, [line](const Record& l) { return l.number(F().line).toInt64() == line; });
+    OrderTotals t = TotalsOf(others);
+    t.quantity += quantity;
+    t.amount += LineAmount(Value(quantity), Value(cost));
+    const Picture p = *Picture::parse(kAmountPicture);
+    const Decimal largest = p.largestShown();
+    auto shown = [&p](const Decimal& d) { return std::string(trim(p.format(Value(d)))); };
+    if (t.quantity > largest)
+        return {"Cantidad no válida", "Con esta línea la orden pediría " + shown(t.quantity) + " en total, más que " +
+                                          shown(largest) + ", lo más que puede pedir: reduzca la cantidad."};
+    if (t.amount > largest)
+        return {"Importe no válido", "Con esta línea el importe de la orden sería " + shown(t.amount) +
+                                         ", más que " + shown(largest) +
+                                         ", el mayor que se puede mostrar: reduzca la cantidad o el costo."};
+    return {};
 }
 
 bool RaiseOrdered(Posting& p, const std::vector<Record>& lines) {

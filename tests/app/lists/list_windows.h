@@ -38,9 +38,11 @@ constexpr int kTypedLength = 12;
 
 // One record in every table, every number 1 (so every code links to the
 // record of its table: a line to its document, an article to its unit),
-// every date the same day, every text the typed text.
-inline void seedEveryTable() {
-    onThread([] {
+// every date the same day, every text the typed text. With `widest`, every
+// number with places (a quantity, a cost, a total) is the largest its
+// field holds instead (999,999,999.99 for 11 digits with 2 places).
+inline void seedEveryTable(bool widest = false) {
+    onThread([widest] {
         for (int t = 0; t < data::kTableCount; ++t) {
             const auto id = static_cast<TableId>(t);
             const data::TableDecl& d = data::decl(id);
@@ -55,6 +57,15 @@ inline void seedEveryTable() {
                         break;
                     case FieldType::Memo: break;
                     case FieldType::Date: g.BUFFER.set(f, Value(static_cast<long long>(dateFromYmd(2024, 12, 28)))); break;
+                    case FieldType::Decimal:
+                        if (widest && s.places > 0) {
+                            const std::string nines = std::string(static_cast<std::size_t>(s.size - s.places), '9') +
+                                                      "." + std::string(static_cast<std::size_t>(s.places), '9');
+                            g.BUFFER.set(f, Value(*Decimal::parse(nines)));
+                            break;
+                        }
+                        g.BUFFER.set(f, Value(1));
+                        break;
                     default: g.BUFFER.set(f, Value(1)); break;
                 }
             }

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
 #include "tests/app/lists/list_windows.h"
 #include "tests/support/frame_area.h"
@@ -23,7 +24,8 @@ namespace {
 
 class ListWindows : public EveryListWindow {
 protected:
-    // Every visible list of `w` on every tab, at its present size.
+    // Every visible list of `w` on every tab, and every number it shows, at
+    // its present size.
     void expectColumnsWhole(ui::Window& w, const QString& where) {
         std::vector<QTabWidget*> sheets;
         for (const ui::Control* c : w.controls())
@@ -39,6 +41,8 @@ protected:
             }
         };
         check(QString());
+        for (const QString& f : ui::numberDisplayFaults(w))
+            ADD_FAILURE() << qPrintable(where) << " \"" << qPrintable(w.caption()) << "\": " << qPrintable(f);
         for (QTabWidget* s : sheets) {
             const int was = s->currentIndex();
             for (int i = 0; i < s->count(); ++i) {
@@ -94,6 +98,24 @@ TEST_F(ListWindows, EveryColumnShowsWholeAtTheDesignedSizeAndGrown) {
     // The lists of every part are among them.
     for (const char* name : {"BrowseArticulo", "BrowseProveedores", "BrowseEntradas", "BrowseSalidas",
                              "BrowseOrdenes", "BrowseFisico", "BrowseConsultaExistencias", "Asistente"})
+        EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
+}
+
+// Every number at the largest its field holds: each list, and the window
+// each list views its record in, shows whole every number that fits its
+// picture (the ledger query's 999,999,999.99 "Entradas", exactly its
+// picture's width), at the designed size and grown; so does every number a
+// window shows outside its lists (the order's totals).
+TEST_F(ListWindows, TheWidestNumbersShowWholeAtTheDesignedSizeAndGrown) {
+    seedEveryTable(true);
+    const std::vector<std::string> opened =
+        forEachListWindow([this](threads::ThreadNo thread, ui::Window& w, const std::string& name) {
+            expectWholeAtSizes(w, QString::fromStdString(name) + QStringLiteral(" with the widest numbers"));
+            forEachViewed(thread, w, name, [this](ui::Window& form, const std::string& viewing) {
+                expectWholeAtSizes(form, QString::fromStdString(viewing) + QStringLiteral(" with the widest numbers"));
+            });
+        });
+    for (const char* name : {"BrowseConsultaKardex", "BrowseConsultaExistencias", "BrowseOrdenes", "BrowseEntradas"})
         EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
 }
 
