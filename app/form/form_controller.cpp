@@ -285,16 +285,14 @@ void FormController::ShowBound(int control) {
 
 void FormController::RefreshWindow() { ShowRecord(); }
 
-bool FormController::RefusedJustNow(Control& c) {
+void FormController::RefuseInput(Control& c, const std::string& error) {
+    ShowControl(c);
+    // Leaving the entry by a click on "Aceptar" reads it twice in a row (the
+    // entry's accepted event, then the pass): the message is said once.
     const bool saidJustNow = refused_.control == c.number() && refused_.text == c.text() &&
                              refused_.event + 3 >= eventSerial_;
     refused_ = {c.number(), c.text(), eventSerial_};
-    return saidJustNow;
-}
-
-void FormController::RefuseInput(Control& c, const std::string& error) {
-    ShowControl(c);
-    if (RefusedJustNow(c)) {
+    if (saidJustNow) {
         c.focus();
         return;
     }

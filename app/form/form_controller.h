@@ -94,11 +94,6 @@ public:
     // Says why a control's text is refused ("Dato no válido") and puts the
     // focus back there (its tab in front).
     void RefuseInput(ui::Control& c, const std::string& error);
-    // Notes a refusal of the control's text; true when the same text of the
-    // same control was refused just now (leaving the entry by a click on
-    // "Aceptar" reads it twice in a row: the entry's accepted event, then
-    // the pass), and its message is not said again.
-    bool RefusedJustNow(ui::Control& c);
     // Refuses a typed text longer than `most` characters (true: it fits).
     bool FitsOrRefuse(ui::Control& c, std::size_t most);
     // Whether the record now differs from the copy taken when the request

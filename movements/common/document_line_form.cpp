@@ -152,11 +152,6 @@ int DocumentLineForm::OnAccepted(int control) {
         case kBarrasLookup:
             ArticleByBarcode(true);
             return 0;
-        case kCantidad:
-        case kCosto:
-            // An amount that cannot be shown is refused as soon as it is typed.
-            if (TakeControl(control)) CheckAmounts(Win().at(control));
-            return 0;
         default:
             return FormController::OnAccepted(control);
     }
@@ -175,10 +170,9 @@ bool DocumentLineForm::AcceptControl(ui::Control& c) {
             }
             return ArticleByNumber();
         case kCantidad:
-            return TakeControl(kCantidad) &&
-                   Check(Line().number(LineField(f_.quantity)).sign() > 0, c, "Cantidad no válida",
-                         "La cantidad debe ser mayor que cero.") &&
-                   CheckAmounts(c);
+            // The amount is checked with the cost, which comes next.
+            return TakeControl(kCantidad) && Check(Line().number(LineField(f_.quantity)).sign() > 0, c,
+                                                   "Cantidad no válida", "La cantidad debe ser mayor que cero.");
         case kCosto:
             return TakeControl(kCosto) &&
                    Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
@@ -195,12 +189,7 @@ bool DocumentLineForm::CheckAmounts(ui::Control& c) {
 }
 
 bool DocumentLineForm::Refuse(const LineRefusal& r, ui::Control& c) {
-    if (!r.refused()) return true;
-    if (RefusedJustNow(c)) {
-        c.focus();
-        return false;
-    }
-    return Check(false, c, r.caption.c_str(), r.text.c_str());
+    return Check(!r.refused(), c, r.caption.c_str(), r.text.c_str());
 }
 
 void DocumentLineForm::ShowRelated() {

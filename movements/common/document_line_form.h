@@ -77,9 +77,9 @@ protected:
     bool AcceptControl(ui::Control& c) override;
     // The article, its unit and the amount, as the line names them.
     virtual void ShowRelated();
-    // The line's amount (and what it makes of its document's totals) as
-    // the quantity or the cost is taken from `c`: a line whose amount could
-    // not be shown is refused there, with the reason.
+    // The line's amount (and what it makes of its document's totals), as
+    // "Aceptar" takes the cost from `c`: a line whose amount could not be
+    // shown is refused there, with the reason.
     virtual bool CheckAmounts(ui::Control& c);
     bool Refuse(const LineRefusal& r, ui::Control& c);
 

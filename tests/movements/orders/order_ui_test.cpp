@@ -357,27 +357,25 @@ TEST_F(OrderUi, TheLineFormRefusesUnknownArticlesAndBadQuantities) {
 }
 
 // A line whose amount the lists and forms cannot show is refused as it is
-// typed (9,999,999.99 x 9,999.99 would show 99,999,899,900.00), at the cost
-// and again at "Aceptar"; so is one that takes the order's amount past what
-// its "Importe:" shows. The largest total the form takes shows whole, at
-// the window's designed size and maximised.
+// entered (9,999,999.99 x 9,999.99 would show 99,999,899,900.00), and so is
+// one that takes the order's amount past what its "Importe:" shows; the
+// line form stays open on the cost. The largest total the form takes shows
+// whole, at the window's designed size and maximised.
 TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) {
     ui::Window* f = nullptr;
     ui::Window* l = nullptr;
     ASSERT_NO_FATAL_FAILURE(newOrderLine(f, l));
     enter(l, R::kCodigo, QStringLiteral("10"));
     enter(l, R::kCantidad, QStringLiteral("9999999.99"));
-    presenter.clear();
     enter(l, R::kCosto, QStringLiteral("9999.99"));
+    presenter.clear();
+    click(l, R::kOk);
     ASSERT_EQ(presenter.count(), 1u);
     EXPECT_EQ(presenter.shown().front().box.caption, "Importe no válido");
     EXPECT_NE(presenter.shown().front().box.text.find("99,999,899,900.00"), std::string::npos)
         << presenter.shown().front().box.text;
-    EXPECT_TRUE(l->at(R::kCosto).hasFocus());
-    presenter.clear();
-    click(l, R::kOk);
-    EXPECT_EQ(presenter.count(), 1u) << "\"Aceptar\" refuses it too";
     EXPECT_EQ(ui::Window::topOf(thread_), l);
+    EXPECT_TRUE(l->at(R::kCosto).hasFocus());
     // 9,999,999.99 x 100.00: 999,999,999.00, the line is taken.
     enter(l, R::kCosto, QStringLiteral("100"));
     click(l, R::kOk);
@@ -404,8 +402,9 @@ TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) 
     ASSERT_NE(l, nullptr);
     enter(l, R::kCodigo, QStringLiteral("20"));
     enter(l, R::kCantidad, QStringLiteral("1"));
-    presenter.clear();
     enter(l, R::kCosto, QStringLiteral("0.01"));
+    presenter.clear();
+    click(l, R::kOk);
     ASSERT_EQ(presenter.count(), 1u);
     EXPECT_NE(presenter.shown().front().box.text.find("1,000,000,000.00"), std::string::npos)
         << presenter.shown().front().box.text;
