@@ -2,7 +2,6 @@
 
 #include "movements/common/stock.h"
 #include "platform/types/date.h"
-#include "platform/types/picture.h"
 #include "platform/types/text.h"
 
 namespace tv::movements::orders {
@@ -72,17 +71,14 @@ LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, lo
     OrderTotals t = TotalsOf(others);
     t.quantity += quantity;
     t.amount += LineAmount(Value(quantity), Value(cost));
-    const Picture p = *Picture::parse(kAmountPicture);
-    const Decimal largest = p.largestShown();
-    auto shown = [&p](const Decimal& d) { return std::string(trim(p.format(Value(d)))); };
-    if (t.quantity > largest)
-        return {"Cantidad no válida", "Con esta línea la orden pediría " + shown(t.quantity) + " en total, más que " +
-                                          shown(largest) + ", lo más que puede pedir: reduzca la cantidad."};
-    if (t.amount > largest)
-        return {"Importe no válido", "Con esta línea el importe de la orden sería " + shown(t.amount) +
-                                         ", más que " + shown(largest) +
-                                         ", el mayor que se puede mostrar: reduzca la cantidad o el costo."};
-    return {};
+    if (LineRefusal r = WiderThanPicture(t.quantity, kAmountPicture, "Cantidad no válida",
+                                         "Con esta línea la orden pediría {value} en total, más que {largest}, lo "
+                                         "más que puede pedir: reduzca la cantidad.");
+        r.refused())
+        return r;
+    return WiderThanPicture(t.amount, kAmountPicture, "Importe no válido",
+                            "Con esta línea el importe de la orden sería {value}, más que {largest}, el mayor que se "
+                            "puede mostrar: reduzca la cantidad o el costo.");
 }
 
 bool RaiseOrdered(Posting& p, const std::vector<Record>& lines) {

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "platform/threads/thread_state.h"
 #include "platform/types/date.h"
 #include "platform/ui/layout_audit.h"
+#include "platform/ui/list_columns.h"
 #include "tests/app/printout/printout_driver.h"
 #include "tests/movements/orders/order_fixture.h"
 #include "tests/movements/support/document_ui.h"
@@ -356,32 +358,48 @@ TEST_F(OrderUi, TheLineFormRefusesUnknownArticlesAndBadQuantities) {
     closeList();
 }
 
-// A line whose amount the lists and forms cannot show is refused as it is
-// entered (9,999,999.99 x 9,999.99 would show 99,999,899,900.00), and so is
-// one that takes the order's amount past what its "Importe:" shows; the
-// line form stays open on the cost. The largest total the form takes shows
+// A line whose quantity, cost or amount the lists and forms cannot show is
+// refused as it is entered (9,999,999.99 x 9,999.99 would show the amount
+// 99,999,899,900.00, and the quantity cut in the lines list), and so is one
+// that takes the order's amount past what its "Importe:" shows; the line
+// form stays open on the entry. The largest total the form takes shows
 // whole, at the window's designed size and maximised.
 TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) {
     ui::Window* f = nullptr;
     ui::Window* l = nullptr;
     ASSERT_NO_FATAL_FAILURE(newOrderLine(f, l));
     enter(l, R::kCodigo, QStringLiteral("10"));
-    enter(l, R::kCantidad, QStringLiteral("9999999.99"));
-    enter(l, R::kCosto, QStringLiteral("9999.99"));
-    presenter.clear();
-    click(l, R::kOk);
-    ASSERT_EQ(presenter.count(), 1u);
-    EXPECT_EQ(presenter.shown().front().box.caption, "Importe no válido");
-    EXPECT_NE(presenter.shown().front().box.text.find("99,999,899,900.00"), std::string::npos)
-        << presenter.shown().front().box.text;
-    EXPECT_EQ(ui::Window::topOf(thread_), l);
-    EXPECT_TRUE(l->at(R::kCosto).hasFocus());
-    // 9,999,999.99 x 100.00: 999,999,999.00, the line is taken.
-    enter(l, R::kCosto, QStringLiteral("100"));
+    struct Refused {
+        const char* quantity;
+        const char* cost;
+        int focus;
+        const char* caption;
+        const char* text;
+    };
+    for (const Refused& r : {
+             Refused{"9999999.99", "9999.99", R::kCantidad, "Cantidad no válida", "9,999,999.99, pasa de 999,999.99"},
+             Refused{"999999.99", "1000000", R::kCosto, "Costo no válido", "1,000,000.00, pasa de 999,999.99"},
+             Refused{"999999.99", "9999.99", R::kCosto, "Importe no válido",
+                     "9,999,989,900.00, pasa de 999,999,999.99"},
+         }) {
+        enter(l, R::kCantidad, QString::fromUtf8(r.quantity));
+        enter(l, R::kCosto, QString::fromUtf8(r.cost));
+        presenter.clear();
+        click(l, R::kOk);
+        ASSERT_EQ(presenter.count(), 1u) << r.text;
+        EXPECT_EQ(presenter.shown().front().box.caption, r.caption);
+        EXPECT_NE(presenter.shown().front().box.text.find(r.text), std::string::npos)
+            << presenter.shown().front().box.text;
+        EXPECT_EQ(ui::Window::topOf(thread_), l);
+        EXPECT_TRUE(l->at(r.focus).hasFocus()) << r.text;
+    }
+    // 999,999.99 x 1,000.00: 999,999,990.00, the line is taken; with 9.99
+    // more the order's amount is the largest its form shows.
+    enter(l, R::kCosto, QStringLiteral("1000"));
     click(l, R::kOk);
     ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; }));
     settle();
-    addLine(f, QStringLiteral("20"), QStringLiteral("0.99"), QStringLiteral("1"));
+    addLine(f, QStringLiteral("20"), QStringLiteral("9.99"), QStringLiteral("1"));
     EXPECT_EQ(text(f, F::kTotalImporte), "999,999,999.99");
     auto expectWhole = [&](const char* where) {
         for (int total : {F::kTotalCantidad, F::kTotalImporte}) {
@@ -389,6 +407,8 @@ TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) 
             EXPECT_LE(shown->sizeHint().width(), shown->width()) << where << " " << text(f, total);
         }
         EXPECT_TRUE(ui::numberDisplayFaults(*f).empty()) << where;
+        for (const QString& fault : ui::columnFaults(*f->at(F::kLines).as<QTableView>()))
+            ADD_FAILURE() << where << ": " << qPrintable(fault);
     };
     expectWhole("at the designed size");
     f->topWidget()->showMaximized();
