@@ -259,6 +259,8 @@ const char* kindName(ControlKind k) {
     return "?";
 }
 
+namespace {
+
 // A number too wide for the display that shows it shrinks into it, down to
 // half its size, as the reports print it: a number cut short reads wrong.
 // Any other text, or a number that fits, is shown in the display's own font.
@@ -278,6 +280,8 @@ void fitNumber(QLabel& l) {
     if (!before.isValid()) l.setProperty(kFontProp, own);
     l.setFont(shown);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- Control
 
