@@ -2,6 +2,7 @@
 # Installs the Debian packages talvor needs to build and test (as root).
 # The user's manual is laid out in DejaVu Sans; the help menu opens it with
 # the desktop's PDF viewer (xdg-open, and xpdf where the desktop has none).
+# Some UI tests read what a real X server shows, on an Xvfb display of their own.
 set -euo pipefail
 PKGS="build-essential cmake ninja-build pkg-config git
  qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev qt6-translations-l10n
@@ -10,7 +11,7 @@ PKGS="build-essential cmake ninja-build pkg-config git
  libgtest-dev libgmock-dev googletest libbenchmark-dev
  poppler-utils qpdf python3-openpyxl
  postgresql libpq-dev
- fonts-dejavu-core xdg-utils xpdf"
+ fonts-dejavu-core xdg-utils xpdf xvfb"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

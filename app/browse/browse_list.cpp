@@ -291,6 +291,9 @@ void BrowseList::SetUpControl() {
         anyHeader = anyHeader || !col.header.empty();
         auto* item = new QTableWidgetItem(QString::fromStdString(text));
         item->setTextAlignment(alignmentOf(col.headerAlign));
+        // A number or a date shows whole whatever of it fits its picture.
+        if (col.picture && (col.picture->kind() == Picture::Kind::Number || col.picture->kind() == Picture::Kind::Date))
+            item->setData(ui::kShownWholeUpToRole, col.picture->width());
         table_->setHorizontalHeaderItem(static_cast<int>(i), item);
         h->setSectionResizeMode(static_cast<int>(i), col.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
         designed.push_back(px(col.width));

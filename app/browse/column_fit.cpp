@@ -9,28 +9,22 @@
 #include <QTableWidget>
 
 #include "platform/types/date.h"
-#include "platform/types/decimal.h"
 #include "platform/types/text.h"
 #include "platform/ui/list_columns.h"
 
 namespace tv::app {
 namespace {
 
-// The widest text a number or date picture shows: for a number, the most
-// nines (and a minus sign when the picture shows one) that fit its width.
-QString widestPictureText(const Picture& p) {
-    if (p.kind() == Picture::Kind::Date) return QString::fromStdString(p.format(Value(static_cast<long long>(dateFromYmd(2088, 8, 28)))));
-    std::string widest;
-    for (int digits = 1; digits <= std::max(p.width(), 1); ++digits) {
-        std::string t = (p.showsSign() ? "-" : "") + std::string(static_cast<std::size_t>(digits), '9');
-        if (p.places() > 0) t += "." + std::string(static_cast<std::size_t>(p.places()), '9');
-        const auto d = Decimal::parse(t);
-        if (!d) break;
-        const std::string shown(trim(p.format(Value(*d))));
-        if (static_cast<int>(shown.size()) > p.width() && !widest.empty()) break;
-        widest = shown;
-    }
-    return QString::fromStdString(widest);
+// The texts a number or date picture shows at their widest: for a number
+// the most nines that fit its width and, where it shows a sign, the most
+// negative one (a digit fewer, a sign instead: the font says which is the
+// wider).
+std::vector<QString> widestPictureTexts(const Picture& p) {
+    auto shown = [&p](const Value& v) { return QString::fromStdString(std::string(trim(p.format(v)))); };
+    if (p.kind() == Picture::Kind::Date) return {shown(Value(static_cast<long long>(dateFromYmd(2088, 8, 28))))};
+    std::vector<QString> texts{shown(Value(p.largestShown()))};
+    if (p.showsSign()) texts.push_back(shown(Value(p.largestShown(true))));
+    return texts;
 }
 
 }  // namespace
@@ -41,15 +35,21 @@ ColumnFit::ColumnFit(QTableWidget& table, const list::ListFormat& format, const 
     const auto& cols = format.columns();
     for (std::size_t c = 0; c < cols.size(); ++c) {
         const int column = static_cast<int>(c);
-        int least = std::max({designed[c], ui::headingNeed(table, column), 8});
+        int least = std::max(ui::headingNeed(table, column), 8);
         const auto& p = cols[c].picture;
-        if (p && (p->kind() == Picture::Kind::Number || p->kind() == Picture::Kind::Date))
-            least = std::max(least, ui::textNeed(table, widestPictureText(*p)) + indent[c]);
-        else if (p && p->kind() == Picture::Kind::Text)
+        const bool text = !p || p->kind() == Picture::Kind::Text;
+        if (!text)
+            for (const QString& widest : widestPictureTexts(*p))
+                least = std::max(least, ui::textNeed(table, widest) + indent[c]);
+        else if (p)
             least = std::max(least, ui::textNeed(table, QString(std::min(p->width(), ui::kTextShownWhole), QLatin1Char('N'))) +
                                         indent[c]);
+        // A number or a date keeps its designed width too; a text gives it
+        // up (down to its least) where the numbers beside it need the room.
+        if (!text) least = std::max(least, designed[c]);
         least_.push_back(least);
-        text_.push_back(!p || p->kind() == Picture::Kind::Text);
+        designed_.push_back(std::max(least, designed[c]));
+        text_.push_back(text);
     }
     userSized_.assign(least_.size(), false);
     QHeaderView* h = table.horizontalHeader();
@@ -59,6 +59,7 @@ ColumnFit::ColumnFit(QTableWidget& table, const list::ListFormat& format, const 
         if (fitting_ || column < 0 || column >= static_cast<int>(least_.size())) return;
         userSized_[static_cast<std::size_t>(column)] = true;
         least_[static_cast<std::size_t>(column)] = width;
+        designed_[static_cast<std::size_t>(column)] = width;
     });
     table.viewport()->installEventFilter(this);
 }
@@ -73,10 +74,28 @@ void ColumnFit::fit() {
     if (n == 0) return;
     std::vector<int> width(least_.begin(), least_.begin() + n);
     int room = table_.viewport()->width() - std::accumulate(width.begin(), width.end(), 0);
-    // What each column lacks to show its rows whole: a number wider than
-    // its picture first (a cut number reads wrong), then the texts.
+    // Grows the columns toward what they lack: the smallest lacks first,
+    // each to an even share of what is left.
+    auto grant = [&](std::vector<std::pair<int, int>> lacks) {  // {pixels, column}
+        std::sort(lacks.begin(), lacks.end());
+        for (std::size_t i = 0; i < lacks.size() && room > 0; ++i) {
+            const int share = room / static_cast<int>(lacks.size() - i);
+            const int given = std::min(lacks[i].first, std::max(share, 1));
+            width[static_cast<std::size_t>(lacks[i].second)] += given;
+            room -= given;
+        }
+    };
+    // The texts to their designed widths first; then what each column lacks
+    // to show its rows whole: a number wider than its picture first (a cut
+    // number reads wrong), then the texts.
+    std::vector<std::pair<int, int>> toDesigned;
+    for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (designed_[i] > width[i]) toDesigned.push_back({designed_[i] - width[i], c});
+    }
+    grant(toDesigned);
     for (const bool texts : {false, true}) {
-        std::vector<std::pair<int, int>> lacks;  // {pixels, column}
+        std::vector<std::pair<int, int>> lacks;
         for (int c = 0; c < n; ++c) {
             const auto i = static_cast<std::size_t>(c);
             if (text_[i] != texts || userSized_[i]) continue;
@@ -84,14 +103,7 @@ void ColumnFit::fit() {
             for (int r = 0; r < table_.rowCount(); ++r) need = std::max(need, ui::cellNeed(table_, r, c));
             if (need > width[i]) lacks.push_back({need - width[i], c});
         }
-        // The smallest lacks first, each to an even share of what is left.
-        std::sort(lacks.begin(), lacks.end());
-        for (std::size_t i = 0; i < lacks.size() && room > 0; ++i) {
-            const int share = room / static_cast<int>(lacks.size() - i);
-            const int grant = std::min(lacks[i].first, std::max(share, 1));
-            width[static_cast<std::size_t>(lacks[i].second)] += grant;
-            room -= grant;
-        }
+        grant(lacks);
     }
     if (room > 0) width[static_cast<std::size_t>(n - 1)] += room;
     fitting_ = true;

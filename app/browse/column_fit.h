@@ -1,12 +1,13 @@
 #pragma once
 // How wide a list's columns are. Every column has a least width: its
-// designed width, its heading, for a number or a date the widest text its
+// heading, for a number or a date its designed width and the widest text its
 // picture shows (so no number of it is cut), and for a text twelve capitals or
 // its whole picture when shorter (a code, a unit, a priority read whole
-// whatever the column was designed as). Columns then grow to show whole
-// what their rows hold (a number wider than its picture first, then the
-// texts; the smallest needs first) as far as the list's visible width
-// allows; the last column takes what is left, to the list's right edge.
+// whatever the column was designed as). The texts then grow to their
+// designed widths, and the columns to show whole what their rows hold (a
+// number wider than its picture first, then the texts; the smallest needs
+// first) as far as the list's visible width allows; the last column takes
+// what is left, to the list's right edge.
 // A column the user has sized keeps the user's width. The columns are laid
 // out again whenever the rows or the list's width change.
 #include <vector>
@@ -34,6 +35,7 @@ public:
 private:
     QTableWidget& table_;
     std::vector<int> least_;
+    std::vector<int> designed_;    // at least least_: a text's designed width
     std::vector<bool> text_;       // a text column (else a number or a date)
     std::vector<bool> userSized_;  // sized by the user: kept as it is
     bool fitting_ = false;

@@ -114,8 +114,8 @@ void DocumentLineForm::Configure() {
     SetFirstField(kCodigoPrompt);
     Bind(kCodigo, f_.article, f_.articlePicture, {.required = true});
     if (f_.barcode != nullptr) Bind(kBarras, f_.barcode, f_.barcodePicture);
-    Bind(kCantidad, f_.quantity, "n10.2");
-    if (f_.cost != nullptr) Bind(kCosto, f_.cost, "n10.2");
+    Bind(kCantidad, f_.quantity, kQuantityPicture);
+    if (f_.cost != nullptr) Bind(kCosto, f_.cost, kQuantityPicture);
     SetSubProcedure(kArticleList, [] { catalog::BrowseArticulo(); });
     SetSubProcedure(kBarcodeList, [] { catalog::BrowseArticuloBarras(); });
 }
@@ -174,14 +174,34 @@ bool DocumentLineForm::AcceptControl(ui::Control& c) {
             }
             return ArticleByNumber();
         case kCantidad:
-            return TakeControl(kCantidad) && Check(Line().number(LineField(f_.quantity)).sign() > 0, c,
-                                                   "Cantidad no válida", "La cantidad debe ser mayor que cero.");
+            // The amount is checked with the cost, which comes next.
+            return TakeControl(kCantidad) &&
+                   Check(Line().number(LineField(f_.quantity)).sign() > 0, c, "Cantidad no válida",
+                         "La cantidad debe ser mayor que cero.") &&
+                   Refuse(WiderThanPicture(Line().number(LineField(f_.quantity)), kQuantityPicture, "Cantidad no válida",
+                                           "La cantidad, {value}, pasa de {largest}, la mayor que se puede mostrar."),
+                          c);
         case kCosto:
-            return TakeControl(kCosto) && Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
-                                                "El costo unitario no puede ser negativo.");
+            return TakeControl(kCosto) &&
+                   Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
+                         "El costo unitario no puede ser negativo.") &&
+                   Refuse(WiderThanPicture(Line().number(LineField(f_.cost)), kQuantityPicture, "Costo no válido",
+                                           "El costo unitario, {value}, pasa de {largest}, el mayor que se puede "
+                                           "mostrar."),
+                          c) &&
+                   CheckAmounts(c);
         default:
             return FormController::AcceptControl(c);
     }
+}
+
+bool DocumentLineForm::CheckAmounts(ui::Control& c) {
+    if (f_.cost == nullptr) return true;
+    return Refuse(AmountRefusal(LineAmount(Line().get(LineField(f_.quantity)), Line().get(LineField(f_.cost)))), c);
+}
+
+bool DocumentLineForm::Refuse(const LineRefusal& r, ui::Control& c) {
+    return Check(!r.refused(), c, r.caption.c_str(), r.text.c_str());
 }
 
 void DocumentLineForm::ShowRelated() {

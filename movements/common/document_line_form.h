@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include "app/form/form_controller.h"
+#include "movements/common/stock.h"
 #include "data/tables.h"
 #include "platform/types/decimal.h"
 
@@ -76,6 +77,11 @@ protected:
     bool AcceptControl(ui::Control& c) override;
     // The article, its unit and the amount, as the line names them.
     virtual void ShowRelated();
+    // The line's amount (and what it makes of its document's totals), as
+    // "Aceptar" takes the cost from `c`: a line whose amount could not be
+    // shown is refused there, with the reason.
+    virtual bool CheckAmounts(ui::Control& c);
+    bool Refuse(const LineRefusal& r, ui::Control& c);
 
     Record& Line() const { return Buffer(); }
     Record& Article() const;

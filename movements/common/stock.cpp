@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "platform/types/picture.h"
+#include "platform/types/text.h"
+
 namespace tv::movements {
 
 namespace {
@@ -51,6 +54,25 @@ Decimal StockOnHand(const Record& a) {
 
 Decimal LineAmount(const Value& quantity, const Value& cost) {
     return (quantity.asNumber() * cost.asNumber()).rounded(2);
+}
+
+LineRefusal WiderThanPicture(const Decimal& value, const char* picture, const char* caption, std::string text) {
+    const Picture p = *Picture::parse(picture);
+    const Decimal largest = p.largestShown();
+    if (value <= largest) return {};
+    auto put = [&text, &p](std::string_view name, const Decimal& d) {
+        if (const std::size_t at = text.find(name); at != std::string::npos)
+            text.replace(at, name.size(), trim(p.format(Value(d))));
+    };
+    put("{value}", value);
+    put("{largest}", largest);
+    return {caption, text};
+}
+
+LineRefusal AmountRefusal(const Decimal& amount) {
+    return WiderThanPicture(amount, kAmountPicture, "Importe no válido",
+                            "El importe de la línea, {value}, pasa de {largest}, el mayor que se puede mostrar: "
+                            "reduzca la cantidad o el costo.");
 }
 
 std::string DocumentText(std::string_view prefix, long long folio) {

@@ -15,6 +15,23 @@ namespace tv::movements {
 Decimal StockOnHand(const Record& articulo);
 // A line's amount: quantity x cost, rounded half away from zero to 2 places.
 Decimal LineAmount(const Value& quantity, const Value& cost);
+// The picture a line's amount shows with (the lists' "Importe", the line
+// forms), and an order's totals in its form.
+inline constexpr const char* kAmountPicture = "n-14.2";
+// The picture a line's quantity and unit cost show with (the line forms'
+// entries, the lists of lines, the ledger's quantities).
+inline constexpr const char* kQuantityPicture = "n10.2";
+// A line refused as it is typed: its message ("" text when it is taken).
+struct LineRefusal {
+    std::string caption, text;
+    bool refused() const { return !text.empty(); }
+};
+// A value that would not show whole with `picture` is refused: `text` says
+// why, "{value}" and "{largest}" in it standing for the value and the
+// largest the picture shows ("" when it fits).
+LineRefusal WiderThanPicture(const Decimal& value, const char* picture, const char* caption, std::string text);
+// A line whose amount would not show whole with kAmountPicture is refused.
+LineRefusal AmountRefusal(const Decimal& amount);
 // "ENT-" and the folio's plain digits.
 std::string DocumentText(std::string_view prefix, long long folio);
 

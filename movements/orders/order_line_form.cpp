@@ -3,6 +3,7 @@
 // and the quantity still to receive are shown.
 #include "movements/common/document_line_form.h"
 #include "movements/orders/order_controls.h"
+#include "movements/orders/order_posting.h"
 #include "movements/orders/orders.h"
 #include "platform/types/picture.h"
 #include "platform/types/text.h"
@@ -30,6 +31,16 @@ protected:
                                     .rounded(2);
         Win().at(kPorRecibir).setText(
             QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(pending))))));
+    }
+
+    // With the line, the order's totals must show whole in its form.
+    bool CheckAmounts(ui::Control& c) override {
+        if (!DocumentLineForm::CheckAmounts(c)) return false;
+        const long long folio =
+            Tables().buffer(TableId::Ordenes).number(data::decl(TableId::Ordenes).fieldIndex("ORD:Folio")).toInt64();
+        return Refuse(OrderTotalsRefusal(Tables(), folio, Line().number(LineField("DOR:ID")).toInt64(),
+                                         Line().number(LineField("DOR:Cantidad")), Line().number(LineField("DOR:Costo"))),
+                      c);
     }
 };
 

@@ -22,6 +22,7 @@ struct Fields {
     int article = Posting::Field(TableId::DetOrdenes, "DOR:Articulo");
     int quantity = Posting::Field(TableId::DetOrdenes, "DOR:Cantidad");
     int cost = Posting::Field(TableId::DetOrdenes, "DOR:Costo");
+    int line = Posting::Field(TableId::DetOrdenes, "DOR:ID");
 };
 
 const Fields& F() {
@@ -60,6 +61,24 @@ OrderTotals TotalsOf(const std::vector<Record>& lines) {
 OrderTotals StoredTotals(data::ThreadTableSet& tables, long long folio) {
     if (folio == 0) return {};
     return TotalsOf(ReadLines(tables, kOrderLines, Value(folio)));
+}
+
+LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line,
+                               const Decimal& quantity, const Decimal& cost) {
+    std::vector<Record> others;
+    if (folio != 0) others = ReadLines(tables, kOrderLines, Value(folio));
+    std::erase_if(others, [line](const Record& l) { return l.number(F().line).toInt64() == line; });
+    OrderTotals t = TotalsOf(others);
+    t.quantity += quantity;
+    t.amount += LineAmount(Value(quantity), Value(cost));
+    if (LineRefusal r = WiderThanPicture(t.quantity, kAmountPicture, "Cantidad no válida",
+                                         "Con esta línea la orden pediría {value} en total, más que {largest}, lo "
+                                         "más que puede pedir: reduzca la cantidad.");
+        r.refused())
+        return r;
+    return WiderThanPicture(t.amount, kAmountPicture, "Importe no válido",
+                            "Con esta línea el importe de la orden sería {value}, más que {largest}, el mayor que se "
+                            "puede mostrar: reduzca la cantidad o el costo.");
 }
 
 bool RaiseOrdered(Posting& p, const std::vector<Record>& lines) {

@@ -10,6 +10,7 @@
 #include "data/thread_table_set.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
+#include "movements/common/stock.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/types/decimal.h"
 #include "platform/types/record.h"
@@ -40,6 +41,12 @@ struct OrderTotals {
 OrderTotals TotalsOf(const std::vector<Record>& lines);
 // The totals of the lines stored under `folio` (a form's running totals).
 OrderTotals StoredTotals(data::ThreadTableSet& tables, long long folio);
+// A line of `quantity` at `cost` (the line numbered `line`, stored or
+// reserved under `folio`) is refused when with it the order's totals would
+// not show whole in its form (kAmountPicture): the quantity ordered, which
+// ORD:TOTALARTICULO keeps too, and the amount.
+LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line,
+                               const Decimal& quantity, const Decimal& cost);
 
 // In a unit: each line's quantity (greater than zero, at a cost not
 // negative, of a stored article) is added to its article's ART:Pedido, one

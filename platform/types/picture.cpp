@@ -133,6 +133,19 @@ std::string Picture::format(const Value& v) const {
     return padLeft(std::move(out), width_);
 }
 
+Decimal Picture::largestShown(bool negative) const {
+    if (kind_ != Kind::Number) return Decimal();
+    Decimal largest;
+    for (int digits = 1; digits <= width_; ++digits) {
+        std::string nines = (negative ? "-" : "") + std::string(static_cast<size_t>(digits), '9');
+        if (places_ > 0) nines += "." + std::string(static_cast<size_t>(places_), '9');
+        const auto d = Decimal::parse(nines);
+        if (!d || static_cast<int>(trim(format(Value(*d))).size()) > width_) break;
+        largest = *d;
+    }
+    return largest;
+}
+
 std::optional<Value> Picture::read(std::string_view typed, std::string* error) const {
     if (kind_ == Kind::Text) return Value(cutText(typed, static_cast<size_t>(width_)));
     std::string_view t = trim(typed);

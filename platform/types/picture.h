@@ -27,6 +27,10 @@ public:
     // The text shown for a value (numbers right-aligned to the width when
     // they fit; texts cut or padded to the width).
     std::string format(const Value& v) const;
+    // Numbers: the value of most digits shown within the width (all nines:
+    // 999,999,999.99 for "n-14.2"), or with `negative` the most negative one
+    // (-99,999,999.99); 0 for other pictures.
+    Decimal largestShown(bool negative = false) const;
     // What the user typed, read back. On failure returns nullopt and sets
     // *error to a Spanish message for the user.
     std::optional<Value> read(std::string_view typed, std::string* error = nullptr) const;

@@ -62,6 +62,7 @@ std::vector<QString> layoutFaults(const Window& w) {
                 faults.push_back(shown(*c) + QStringLiteral(" lies over ") + QString::fromStdString(o->name()));
         }
     }
+    for (const QString& f : numberDisplayFaults(w)) faults.push_back(f);
     // A list's columns, each whole inside the list with its heading and
     // the texts of its rows.
     for (const Control* c : all) {
@@ -69,6 +70,17 @@ std::vector<QString> layoutFaults(const Window& w) {
         if (t == nullptr || !t->isVisible()) continue;
         for (const QString& f : columnFaults(*t))
             faults.push_back(QString::fromStdString(c->name()) + QStringLiteral(": ") + f);
+    }
+    return faults;
+}
+
+std::vector<QString> numberDisplayFaults(const Window& w) {
+    std::vector<QString> faults;
+    for (const Control* c : w.controls()) {
+        if (c->kind() != ControlKind::DisplayString || hiddenItself(*c) || !isNumberText(c->text())) continue;
+        const QRect r = c->widget()->geometry();
+        if (const int need = neededWidth(*c); need > r.width())
+            faults.push_back(shown(*c) + QStringLiteral(" needs %1 pixels and has %2").arg(need).arg(r.width()));
     }
     return faults;
 }

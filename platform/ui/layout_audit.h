@@ -1,8 +1,9 @@
 #pragma once
 // Finds the layout faults a user would see on an open window: a prompt, a
 // check box or an option cut short by its own width, or lying over another
-// control of the same tab or group, or a list's column that does not show
-// whole (past the list's edge, its heading or a row's text cut short).
+// control of the same tab or group, a number a display shows cut short, or
+// a list's column that does not show whole (past the list's edge, its
+// heading or a row's text cut short).
 // Tests run it on every window they open.
 #include <QString>
 #include <functional>
@@ -13,6 +14,8 @@ namespace tv::ui {
 class Window;
 
 std::vector<QString> layoutFaults(const Window& w);
+// Of those, the numbers the window's displays show cut short.
+std::vector<QString> numberDisplayFaults(const Window& w);
 
 // Called with every window as it opens and as it closes, laid out as the
 // user last saw it (tests install the audit here); gives back the observer

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
@@ -47,6 +48,11 @@ QSize headingSize(const QTableView& t, int column) {
 
 }  // namespace
 
+bool isNumberText(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^\\s*-?\\d[\\d,]*(\\.\\d+)?\\s*$"));
+    return number.match(text).hasMatch();
+}
+
 int headingNeed(const QTableView& t, int column) { return headingSize(t, column).width(); }
 
 int headingHeightNeed(const QTableView& t, int column) { return headingSize(t, column).height(); }
@@ -88,9 +94,11 @@ std::vector<QString> columnFaults(const QTableView& t) {
                                             .arg(need)
                                             .arg(h->height()));
         }
+        const QVariant upTo = t.model()->headerData(c, Qt::Horizontal, kShownWholeUpToRole);
+        const int whole = upTo.isValid() ? upTo.toInt() : kTextShownWhole;
         for (int r = 0; r < rows; ++r) {
             const QString text = t.model()->data(t.model()->index(r, c), Qt::DisplayRole).toString();
-            if (text.trimmed().size() > kTextShownWhole) continue;
+            if (text.trimmed().size() > whole) continue;
             if (const int need = cellNeed(t, r, c); need > w) {
                 faults.push_back(name + QStringLiteral(": \"") + text +
                                  QStringLiteral("\" needs %1 pixels and has %2").arg(need).arg(w));

@@ -3,6 +3,7 @@
 #include "platform/images/picture_loader.h"
 #include "platform/ui/cell_editor.h"
 #include "platform/ui/layout_audit.h"
+#include "platform/ui/list_columns.h"
 
 #include <algorithm>
 #include <set>
@@ -46,6 +47,7 @@ namespace {
 
 const char* const kWindowProp = "tvWindow";
 const char* const kControlProp = "tvControl";
+const char* const kFontProp = "tvFontBeforeFit";
 
 // Windows alive, so a stale pointer kept in a widget property is never used.
 std::set<Window*>& liveWindows() {
@@ -159,6 +161,17 @@ class Surface : public QWidget {
 public:
     Surface(Window* w, QWidget* parent, bool root) : QWidget(parent), window_(w), root_(root) {}
     int32_t fill = kNoColor;
+    // A window wants its designed size: the frame's window area gives a
+    // child that size as it adds it, so the child is never shown (and
+    // painted) at the area's default size first. Painted so, the lists a
+    // logical thread fills before the child grows are clipped to nothing,
+    // and the growth repaints only what is not covered by their opaque
+    // viewports: they stay undrawn.
+    QSize sizeHint() const override {
+        if (root_ && liveWindows().count(window_) != 0 && window_->placement() == Window::Placement::FrameChild)
+            return window_->designedSize();
+        return QWidget::sizeHint();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -246,6 +259,30 @@ const char* kindName(ControlKind k) {
     return "?";
 }
 
+namespace {
+
+// A number too wide for the display that shows it shrinks into it, down to
+// half its size, as the reports print it: a number cut short reads wrong.
+// Any other text, or a number that fits, is shown in the display's own font.
+void fitNumber(QLabel& l) {
+    const QVariant before = l.property(kFontProp);
+    const QFont own = before.isValid() ? before.value<QFont>() : l.font();
+    QFont shown = own;
+    if (own.pointSizeF() > 0 && isNumberText(l.text())) {
+        const int room = l.contentsRect().width() - 2 * l.margin() - std::max(l.indent(), 0);
+        for (qreal size = own.pointSizeF();
+             QFontMetrics(shown).horizontalAdvance(l.text().trimmed()) > room && size - 0.5 >= own.pointSizeF() / 2;) {
+            size -= 0.5;
+            shown.setPointSizeF(size);
+        }
+    }
+    if (shown == l.font()) return;
+    if (!before.isValid()) l.setProperty(kFontProp, own);
+    l.setFont(shown);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- Control
 
 QString Control::text() const {
@@ -293,6 +330,7 @@ void Control::setText(const QString& t) {
         b->setText(t);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(t);
+        if (kind_ == ControlKind::DisplayString) fitNumber(*l);
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         g->setTitle(t);
     } else if (kind_ == ControlKind::Tab) {
@@ -427,7 +465,10 @@ bool Control::setPictureFile(const QString& path) {
 
 void Control::setFont(const QFont& f) {
     if (action_ != nullptr) action_->setFont(f);
-    else if (widget_ != nullptr) widget_->setFont(f);
+    else if (widget_ != nullptr) {
+        widget_->setProperty(kFontProp, QVariant());
+        widget_->setFont(f);
+    }
 }
 
 QFont Control::font() const {

@@ -8,87 +8,24 @@
 // Inside a frame, the mouse over each list or button shows its tip in the
 // frame's status bar. The windows are found by name, so a list added later
 // is checked too.
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include "app/frame/procedures.h"
-#include "app/globals.h"
-#include "app/registered_modules.h"
-#include "data/thread_table_set.h"
-#include "platform/threads/logical_thread.h"
-#include "platform/types/date.h"
+#include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
-#include "platform/ui/window.h"
-#include "tests/catalog/catalogue_fixture.h"
-#include "tests/support/fiber_helpers.h"
+#include "tests/app/lists/list_windows.h"
 #include "tests/support/frame_area.h"
 
 namespace tv::app {
 namespace {
 
-using data::TableId;
-using test::onThread;
-using test::runFor;
-using test::settle;
-
-// What a user typically keys into a text field: twelve capitals (all of a
-// shorter field), so every text column must show that much.
-constexpr const char* kTypedText = "TORNILLO HEXAGONAL";
-constexpr int kTypedLength = 12;
-
-// One record in every table, every number 1 (so every code links to the
-// record of its table: a line to its document, an article to its unit),
-// every date the same day, every text the typed text.
-void seedEveryTable() {
-    onThread([] {
-        for (int t = 0; t < data::kTableCount; ++t) {
-            const auto id = static_cast<TableId>(t);
-            const data::TableDecl& d = data::decl(id);
-            if (d.threadPrivate || d.aliasOf.has_value()) continue;
-            data::TableGateway& g = data::tables().gateway(id);
-            ASSERT_EQ(g.PrepareNewRecord(), data::kDone) << d.label;
-            for (int f = 0; f < d.layout->fieldCount(); ++f) {
-                const FieldSpec& s = d.layout->field(f);
-                switch (s.type) {
-                    case FieldType::String:
-                        g.BUFFER.set(f, Value(std::string(kTypedText).substr(0, std::min(s.size, kTypedLength))));
-                        break;
-                    case FieldType::Memo: break;
-                    case FieldType::Date: g.BUFFER.set(f, Value(static_cast<long long>(dateFromYmd(2024, 12, 28)))); break;
-                    default: g.BUFFER.set(f, Value(1)); break;
-                }
-            }
-            ASSERT_EQ(g.InsertRecord(), data::kDone) << d.label;
-        }
-    });
-}
-
-bool isListWindowProcedure(const std::string& name) {
-    // Forms are reached through their lists; reports print rather than show.
-    for (const char* other : {"Update", "Impresion", "Imprimir", "Reporte"})
-        if (name.rfind(other, 0) == 0) return false;
-    return true;
-}
-
-class ListWindows : public catalog::test_support::CatalogueFixture {
+class ListWindows : public EveryListWindow {
 protected:
-    void SetUp() override {
-        CatalogueFixture::SetUp();
-        RegisterModuleProcedures();
-    }
-
-    // Every visible list of `w` on every tab, at its present size.
+    // Every visible list of `w` on every tab, and every number it shows, at
+    // its present size.
     void expectColumnsWhole(ui::Window& w, const QString& where) {
         std::vector<QTabWidget*> sheets;
         for (const ui::Control* c : w.controls())
@@ -104,6 +41,8 @@ protected:
             }
         };
         check(QString());
+        for (const QString& f : ui::numberDisplayFaults(w))
+            ADD_FAILURE() << qPrintable(where) << " \"" << qPrintable(w.caption()) << "\": " << qPrintable(f);
         for (QTabWidget* s : sheets) {
             const int was = s->currentIndex();
             for (int i = 0; i < s->count(); ++i) {
@@ -126,19 +65,6 @@ protected:
         settle();
     }
 
-    // The list's "&Ver": the record's window, checked and closed.
-    void expectViewedWhole(threads::ThreadNo thread, ui::Window& list, const std::string& name) {
-        for (const ui::Control* c : list.controls()) {
-            auto* b = c->as<QPushButton>();
-            if (b == nullptr || c->text() != QStringLiteral("&Ver") || c->hidden() || c->disabled()) continue;
-            QTest::mouseClick(b, Qt::LeftButton);
-            ui::Window* form = formOn(thread, &list);
-            ASSERT_NE(form, nullptr) << name << ": \"&Ver\" opened nothing";
-            expectWholeAtSizes(*form, QString::fromStdString(name + " viewing"));
-            form->post({ui::EventKind::CloseWindow, 0});
-            ASSERT_EQ(formOn(thread, form), &list) << name;
-        }
-    }
 
     // F3 on the window's first list: the find window with its columns.
     void expectFindWhole(threads::ThreadNo thread, ui::Window& list, const std::string& name) {
@@ -156,34 +82,6 @@ protected:
         }
     }
 
-    // Runs `check` on the window of every list procedure, then closes it;
-    // gives back the names of those that showed a list.
-    std::vector<std::string> forEachListWindow(const std::function<void(threads::ThreadNo, ui::Window&, const std::string&)>& check) {
-        std::vector<std::string> opened;
-        for (const std::string& name : RegisteredProcedures()) {
-            if (!isListWindowProcedure(name)) continue;
-            bool done = false;
-            const threads::ThreadNo thread = threads::start(
-                [&] {
-                    FindProcedure(name)();
-                    done = true;
-                },
-                512 * 1024);
-            if (ui::Window* w = formOn(thread, nullptr)) {
-                const bool hasList = std::any_of(w->controls().begin(), w->controls().end(),
-                                                 [](const ui::Control* c) { return c->as<QTableView>() != nullptr; });
-                if (hasList) {
-                    opened.push_back(name);
-                    check(thread, *w, name);
-                }
-                if (ui::Window* top = ui::Window::topOf(thread)) top->post({ui::EventKind::CloseWindow, 0});
-            }
-            EXPECT_TRUE(runFor([&] { return done; })) << name << " did not close";
-            globals().RunningProcedures.clear();
-        }
-        return opened;
-    }
-
     int listsChecked = 0;
 };
 
@@ -192,12 +90,32 @@ TEST_F(ListWindows, EveryColumnShowsWholeAtTheDesignedSizeAndGrown) {
     const std::vector<std::string> opened =
         forEachListWindow([this](threads::ThreadNo thread, ui::Window& w, const std::string& name) {
             expectWholeAtSizes(w, QString::fromStdString(name));
-            expectViewedWhole(thread, w, name);
+            forEachViewed(thread, w, name, [this](ui::Window& form, const std::string& viewing) {
+                expectWholeAtSizes(form, QString::fromStdString(viewing));
+            });
             expectFindWhole(thread, w, name);
         });
     // The lists of every part are among them.
     for (const char* name : {"BrowseArticulo", "BrowseProveedores", "BrowseEntradas", "BrowseSalidas",
                              "BrowseOrdenes", "BrowseFisico", "BrowseConsultaExistencias", "Asistente"})
+        EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
+}
+
+// Every number at the largest its field holds: each list, and the window
+// each list views its record in, shows whole every number that fits its
+// picture (the ledger query's 999,999,999.99 "Entradas", exactly its
+// picture's width), at the designed size and grown; so does every number a
+// window shows outside its lists (the order's totals).
+TEST_F(ListWindows, TheWidestNumbersShowWholeAtTheDesignedSizeAndGrown) {
+    seedEveryTable(true);
+    const std::vector<std::string> opened =
+        forEachListWindow([this](threads::ThreadNo thread, ui::Window& w, const std::string& name) {
+            expectWholeAtSizes(w, QString::fromStdString(name) + QStringLiteral(" with the widest numbers"));
+            forEachViewed(thread, w, name, [this](ui::Window& form, const std::string& viewing) {
+                expectWholeAtSizes(form, QString::fromStdString(viewing) + QStringLiteral(" with the widest numbers"));
+            });
+        });
+    for (const char* name : {"BrowseConsultaKardex", "BrowseConsultaExistencias", "BrowseOrdenes", "BrowseEntradas"})
         EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
 }
 

@@ -121,6 +121,42 @@ TEST_F(OrderPosting, LinesRaiseTheOrderedQuantitiesAndTheHeaderTakesTheirTotals)
     EXPECT_EQ(t.amount, D(5000 + 250 + 7800));
 }
 
+// A line is refused as it is typed when with it the order's totals would
+// pass 999,999,999.99, the most the order form shows (and ORD:TOTALARTICULO
+// keeps): the other lines stored under the folio count, the line itself
+// (already stored with its old values) only as typed now.
+TEST_F(OrderPosting, ALineIsRefusedWhenTheOrdersTotalsWithItWouldNotShowWhole) {
+    Enter(tables(), {.folio = 100, .lines = {{10, D(500000000), D(10000)}, {20, D(400000000), D(10000)}}});
+    std::vector<Record> stored = Rows(TableId::DetOrdenes);
+    ASSERT_EQ(stored.size(), 2u);
+    const long long second = Get(stored[1], "DOR:ID").asNumber().toInt64();
+    // Folio 200: a hundred lines of the largest quantity, at no cost.
+    Enter(tables(), {.folio = 200, .lines = std::vector<Line>(100, Line{30, D(999999999), Decimal(0)})});
+    struct Case {
+        long long folio, line;
+        Decimal quantity, cost;
+        const char* refusal;  // "" when taken
+    };
+    const std::vector<Case> cases = {
+        {100, 0, D(99999999), D(10000), ""},  // a new line: 999,999,999.00 in all
+        {100, 0, D(100000000), D(10000), "el importe de la orden sería 1,000,000,000.00"},
+        {100, second, D(500000000), D(10000), "el importe de la orden sería 1,000,000,000.00"},
+        {100, second, D(499999999), D(10000), ""},  // its own 400,000,000.00 counts no more
+        {300, 0, D(999999999), D(10000), ""},     // a folio without lines
+        {200, 0, D(99), Decimal(0), ""},          // 999,999,999.99 ordered in all
+        {200, 0, D(100), Decimal(0), "la orden pediría 1,000,000,000.00 en total"},
+    };
+    for (const Case& c : cases) {
+        const LineRefusal r = OrderTotalsRefusal(tables(), c.folio, c.line, c.quantity, c.cost);
+        if (*c.refusal == '\0') {
+            EXPECT_FALSE(r.refused()) << c.folio << " " << c.quantity.toText() << ": " << r.text;
+        } else {
+            EXPECT_NE(r.text.find(c.refusal), std::string::npos) << c.folio << " " << c.quantity.toText() << ": " << r.text;
+            EXPECT_NE(r.text.find("999,999,999.99"), std::string::npos) << r.text;
+        }
+    }
+}
+
 TEST_F(OrderPosting, AnOrderWithoutLinesStoresItsHeaderAndAdvancesTheFolio) {
     const std::vector<Record> articles = Rows(TableId::Articulo);
     ASSERT_TRUE(Complete({.folio = 100}));

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -20,6 +21,8 @@
 #include "platform/ini/ini_store.h"
 #include "platform/threads/thread_state.h"
 #include "platform/types/date.h"
+#include "platform/ui/layout_audit.h"
+#include "platform/ui/list_columns.h"
 #include "tests/app/printout/printout_driver.h"
 #include "tests/movements/orders/order_fixture.h"
 #include "tests/movements/support/document_ui.h"
@@ -61,6 +64,16 @@ protected:
     }
 
     ui::Window* orderForm() { return formOn(thread_, list_); }
+    // The order list, a new order in it and a new line of that order.
+    void newOrderLine(ui::Window*& order, ui::Window*& line) {
+        start(BrowseOrdenes);
+        click(list_, L::kInsert);
+        order = orderForm();
+        ASSERT_NE(order, nullptr);
+        click(order, F::kLineInsert);
+        line = lineForm(order);
+        ASSERT_NE(line, nullptr);
+    }
     ui::Window* lineForm(ui::Window* order) { return formOn(thread_, order); }
     void addLine(ui::Window* order, const QString& article, const QString& quantity, const QString& cost) {
         click(order, F::kLineInsert);
@@ -292,13 +305,9 @@ TEST_F(OrderUi, AUsedFolioIsRefused) {
 }
 
 TEST_F(OrderUi, TheLineFormRefusesUnknownArticlesAndBadQuantities) {
-    start(BrowseOrdenes);
-    click(list_, L::kInsert);
-    ui::Window* f = orderForm();
-    ASSERT_NE(f, nullptr);
-    click(f, F::kLineInsert);
-    ui::Window* l = lineForm(f);
-    ASSERT_NE(l, nullptr);
+    ui::Window* f = nullptr;
+    ui::Window* l = nullptr;
+    ASSERT_NO_FATAL_FAILURE(newOrderLine(f, l));
     // A number that names no article opens the article list; leaving it
     // keeps the focus on the number and "Aceptar" stops there.
     enter(l, R::kCodigo, QStringLiteral("99"));
@@ -345,6 +354,85 @@ TEST_F(OrderUi, TheLineFormRefusesUnknownArticlesAndBadQuantities) {
     ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; }));
     EXPECT_EQ(count(TableId::DetOrdenes), 0);
     EXPECT_FALSE(f->at(F::kFolio).readOnly());
+    cancelNew(f);
+    closeList();
+}
+
+// A line whose quantity, cost or amount the lists and forms cannot show is
+// refused as it is entered (9,999,999.99 x 9,999.99 would show the amount
+// 99,999,899,900.00, and the quantity cut in the lines list), and so is one
+// that takes the order's amount past what its "Importe:" shows; the line
+// form stays open on the entry. The largest total the form takes shows
+// whole, at the window's designed size and maximised.
+TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) {
+    ui::Window* f = nullptr;
+    ui::Window* l = nullptr;
+    ASSERT_NO_FATAL_FAILURE(newOrderLine(f, l));
+    enter(l, R::kCodigo, QStringLiteral("10"));
+    struct Refused {
+        const char* quantity;
+        const char* cost;
+        int focus;
+        const char* caption;
+        const char* text;
+    };
+    for (const Refused& r : {
+             Refused{"9999999.99", "9999.99", R::kCantidad, "Cantidad no válida", "9,999,999.99, pasa de 999,999.99"},
+             Refused{"999999.99", "1000000", R::kCosto, "Costo no válido", "1,000,000.00, pasa de 999,999.99"},
+             Refused{"999999.99", "9999.99", R::kCosto, "Importe no válido",
+                     "9,999,989,900.00, pasa de 999,999,999.99"},
+         }) {
+        enter(l, R::kCantidad, QString::fromUtf8(r.quantity));
+        enter(l, R::kCosto, QString::fromUtf8(r.cost));
+        presenter.clear();
+        click(l, R::kOk);
+        ASSERT_EQ(presenter.count(), 1u) << r.text;
+        EXPECT_EQ(presenter.shown().front().box.caption, r.caption);
+        EXPECT_NE(presenter.shown().front().box.text.find(r.text), std::string::npos)
+            << presenter.shown().front().box.text;
+        EXPECT_EQ(ui::Window::topOf(thread_), l);
+        EXPECT_TRUE(l->at(r.focus).hasFocus()) << r.text;
+    }
+    // 999,999.99 x 1,000.00: 999,999,990.00, the line is taken; with 9.99
+    // more the order's amount is the largest its form shows.
+    enter(l, R::kCosto, QStringLiteral("1000"));
+    click(l, R::kOk);
+    ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; }));
+    settle();
+    addLine(f, QStringLiteral("20"), QStringLiteral("9.99"), QStringLiteral("1"));
+    EXPECT_EQ(text(f, F::kTotalImporte), "999,999,999.99");
+    auto expectWhole = [&](const char* where) {
+        for (int total : {F::kTotalCantidad, F::kTotalImporte}) {
+            QWidget* shown = f->at(total).widget();
+            EXPECT_LE(shown->sizeHint().width(), shown->width()) << where << " " << text(f, total);
+        }
+        EXPECT_TRUE(ui::numberDisplayFaults(*f).empty()) << where;
+        for (const QString& fault : ui::columnFaults(*f->at(F::kLines).as<QTableView>()))
+            ADD_FAILURE() << where << ": " << qPrintable(fault);
+    };
+    expectWhole("at the designed size");
+    f->topWidget()->showMaximized();
+    settle();
+    expectWhole("maximised");
+    f->topWidget()->showNormal();
+    settle();
+    // One cent more in all is refused.
+    click(f, F::kLineInsert);
+    l = lineForm(f);
+    ASSERT_NE(l, nullptr);
+    enter(l, R::kCodigo, QStringLiteral("20"));
+    enter(l, R::kCantidad, QStringLiteral("1"));
+    enter(l, R::kCosto, QStringLiteral("0.01"));
+    presenter.clear();
+    click(l, R::kOk);
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_NE(presenter.shown().front().box.text.find("1,000,000,000.00"), std::string::npos)
+        << presenter.shown().front().box.text;
+    presenter.answer(Answer::Yes);
+    click(l, R::kCancel);
+    ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; }));
+    settle();
+    EXPECT_EQ(text(f, F::kTotalImporte), "999,999,999.99");
     cancelNew(f);
     closeList();
 }

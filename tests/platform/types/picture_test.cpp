@@ -62,6 +62,25 @@ TEST(Picture, FormatsNumbers) {
     EXPECT_EQ(P("n_5").format(Value("12abc")), "   12");
 }
 
+// The value of most digits a number picture shows within its width, and
+// with a sign the most negative one: what a column must show whole.
+TEST(Picture, TheLargestNumbersShownWithinTheWidth) {
+    struct Case { const char* pic; const char* largest; const char* mostNegative; };
+    const Case cases[] = {
+        {"n-14.2", "999999999.99", "-99999999.99"},
+        {"n10.2", "999999.99", "-99999.99"},
+        {"n_10", "9999999999", "-999999999"},
+        {"n-4.0", "999", "-999"},     // 9,999 is five characters
+        {"n10", "99999999", "-9999999"},
+        {"n2.2", "0", "0"},   // not even one digit fits
+        {"s20", "0", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(P(c.pic).largestShown().toText(), D(c.largest).toText()) << c.pic;
+        EXPECT_EQ(P(c.pic).largestShown(true).toText(), D(c.mostNegative).toText()) << c.pic;
+    }
+}
+
 TEST(Picture, FormatsTextDatePage) {
     EXPECT_EQ(P("s5").format(Value("año")), "año  ");
     EXPECT_EQ(P("S5").format(Value("camión")), "camió");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,40 @@ TEST(LayoutAudit, FindsAListsHeadingsCutVertically) {
         EXPECT_EQ(faults.size(), c.faults.size()) << c.headerHeight;
         w.close();
     }
+    setLayoutObserver(std::move(audit));
+}
+
+// A number too wide for its display shrinks into it rather than being cut,
+// and takes the display's own font again when it fits; one too wide even at
+// half its size is a fault; a text that is not a number is a display's own
+// business.
+TEST(LayoutAudit, ANumberADisplayShowsIsWholeOrAFault) {
+    struct Case {
+        QString text;
+        bool shrunk;  // shown smaller than the display's font
+        bool fault;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("999,999,999.99"), false, false},
+        {QStringLiteral("99,999,899,900.00"), true, false},
+        {QStringLiteral("-99,999,999,999,999,999,999,999.99"), true, true},
+        {QStringLiteral("FERRETERA DEL NORTE SUCURSAL CENTRO"), false, false},
+        {QStringLiteral("7.50"), false, false},
+    };
+    auto audit = setLayoutObserver({});
+    Window w(QStringLiteral("Audit"), QSize(300, 100));
+    w.add({ControlKind::DisplayString, 1, "?TOTAL", {}, QRect(8, 8, 110, 20)});
+    w.open();
+    QLabel* l = w.at(1).as<QLabel>();
+    const qreal own = l->font().pointSizeF();
+    for (const Case& c : cases) {
+        w.at(1).setText(c.text);
+        QApplication::processEvents();
+        EXPECT_EQ(l->font().pointSizeF() < own, c.shrunk) << qPrintable(c.text);
+        EXPECT_GE(l->font().pointSizeF(), own / 2) << qPrintable(c.text);
+        EXPECT_EQ(mentions(layoutFaults(w), "?TOTAL", "needs"), c.fault) << qPrintable(c.text);
+    }
+    w.close();
     setLayoutObserver(std::move(audit));
 }
 

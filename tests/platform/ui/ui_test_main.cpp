@@ -1,11 +1,15 @@
 // UI tests need a QApplication; logical threads are resumed from its loop.
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/window.h"
+#ifdef TV_TEST_ON_X
+#include "tests/support/x_display.h"
+#endif
 
 namespace {
 // The offscreen platform says what it cannot do (raise a window); that
@@ -29,6 +33,17 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Test discovery runs the program without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TV_TEST_ON_X
+    // These tests read what a real X server shows: on a display of their
+    // own, without a window manager. Where none can run they say why and
+    // skip (tv::test::xDisplay() tells them).
+    std::optional<tv::test::XDisplay> x;
+    if (!::testing::GTEST_FLAG(list_tests)) {
+        x.emplace();
+        tv::test::setXDisplay(&*x);
+        if (x->running()) qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+#endif
     QApplication app(argc, argv);
     tv::ui::setLayoutObserver(auditLayout);
     return RUN_ALL_TESTS();

@@ -1,0 +1,35 @@
+#pragma once
+// A virtual X display of the test's own (Xvfb, without a window manager),
+// for the UI tests that must see what a real X server shows: what the
+// windows flushed to the screen, not what they would draw if asked again.
+#include <string>
+
+#include <sys/types.h>
+
+namespace tv::test {
+
+class XDisplay {
+public:
+    // Starts Xvfb on a free display and points DISPLAY at it; when it cannot
+    // run (not installed, no display free) `reason()` says why.
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }  // ":N"
+    const std::string& reason() const { return reason_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string name_;
+    std::string reason_;
+};
+
+// The display the test program started, or nullptr when it started none
+// (the test runs offscreen); set by the program's main.
+const XDisplay* xDisplay();
+void setXDisplay(const XDisplay* d);
+
+}  // namespace tv::test
