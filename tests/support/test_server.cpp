@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -13,8 +14,10 @@ namespace {
 
 std::string schemaId(const std::string& name) { return "\"" + name + "\""; }
 
+}  // namespace
+
 // A blocking connection as the administrator, for one statement.
-bool runAdmin(const std::string& conninfo, const std::string& sql, std::string* error, std::string* value) {
+bool runOnServer(const std::string& conninfo, const std::string& sql, std::string* error, std::string* value) {
     PGconn* c = PQconnectdb(conninfo.c_str());
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
@@ -31,6 +34,28 @@ bool runAdmin(const std::string& conninfo, const std::string& sql, std::string* 
     return ok;
 }
 
+std::optional<std::string> serverScript(const std::string& command, const std::string& dir) {
+    const std::string line = "bash '" TALVOR_SOURCE_DIR "/scripts/test_server.sh' " + command + " '" + dir + "' 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr) return std::nullopt;
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    if (pclose(p) != 0) {
+        ADD_FAILURE() << line << ":\n" << out;
+        return std::nullopt;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+namespace {
+std::string uniqueName(const char* prefix) {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    return prefix + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
+           std::to_string(rd() % 1000000);
+}
 }  // namespace
 
 std::optional<std::string> testServer() {
@@ -44,12 +69,9 @@ std::optional<std::string> testServer() {
 ServerSchema::ServerSchema() {
     auto server = testServer();
     if (!server) return;
-    static std::atomic<int> counter{0};
-    std::random_device rd;
-    std::string name = "tvt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
-                       std::to_string(rd() % 1000000);
+    const std::string name = uniqueName("tvt_");
     std::string error;
-    if (!runAdmin(*server, "CREATE SCHEMA " + schemaId(name), &error, nullptr)) {
+    if (!runOnServer(*server, "CREATE SCHEMA " + schemaId(name), &error, nullptr)) {
         ADD_FAILURE() << "cannot make a schema on the test server: " << error;
         return;
     }
@@ -60,21 +82,92 @@ ServerSchema::ServerSchema() {
 ServerSchema::~ServerSchema() {
     if (name_.empty()) return;
     std::string error;
-    if (!runAdmin(*testServer(), "DROP SCHEMA " + schemaId(name_) + " CASCADE", &error, nullptr))
+    if (!runOnServer(*testServer(), "DROP SCHEMA " + schemaId(name_) + " CASCADE", &error, nullptr))
         ADD_FAILURE() << "cannot drop the test schema " << name_ << ": " << error;
 }
 
 bool ServerSchema::admin(const std::string& sql, std::string* error) const {
     auto server = testServer();
     if (!server) return false;
-    return runAdmin(*server + " options='-csearch_path=" + name_ + "'", sql, error, nullptr);
+    return runOnServer(*server + " options='-csearch_path=" + name_ + "'", sql, error, nullptr);
 }
 
 std::string ServerSchema::adminValue(const std::string& sql) const {
     auto server = testServer();
     std::string v;
-    if (server) runAdmin(*server + " options='-csearch_path=" + name_ + "'", sql, nullptr, &v);
+    if (server) runOnServer(*server + " options='-csearch_path=" + name_ + "'", sql, nullptr, &v);
     return v;
+}
+
+AdminSession::AdminSession(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
+    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+}
+
+AdminSession::~AdminSession() { PQfinish(c_); }
+
+std::string AdminSession::value(const std::string& sql) {
+    PGresult* r = PQexec(c_, sql.c_str());
+    std::string v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0) v = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return v;
+}
+
+bool AdminSession::run(const std::string& sql, std::string* error) {
+    PGresult* r = PQexec(c_, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok && error) *error = PQresultErrorMessage(r);
+    PQclear(r);
+    return ok;
+}
+
+ServerDatabase::ServerDatabase(const std::vector<std::string>& settings) {
+    auto server = testServer();
+    if (!server) return;
+    const std::string name = uniqueName("tvd_");
+    std::string error;
+    if (!runOnServer(*server, "CREATE DATABASE " + schemaId(name), &error, nullptr)) {
+        ADD_FAILURE() << "cannot make a database on the test server: " << error;
+        return;
+    }
+    name_ = name;
+    conninfo_ = *server + " dbname=" + name;
+    for (const std::string& s : settings)
+        if (!runOnServer(*server, "ALTER DATABASE " + schemaId(name) + " SET " + s, &error, nullptr))
+            ADD_FAILURE() << "cannot set " << s << ": " << error;
+}
+
+ServerDatabase::~ServerDatabase() {
+    if (name_.empty()) return;
+    std::string error;
+    if (!runOnServer(*testServer(), "DROP DATABASE " + schemaId(name_) + " WITH (FORCE)", &error, nullptr))
+        ADD_FAILURE() << "cannot drop the test database " << name_ << ": " << error;
+}
+
+OwnServer::OwnServer() {
+    if (!testServer()) return;
+    char name[] = "/tmp/talvor-own.XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        ADD_FAILURE() << "no folder for a server of the test's own";
+        return;
+    }
+    dir_ = name;
+    // The connection string is the script's last line (the server's
+    // tools may say something before it, about the working folder).
+    std::optional<std::string> out = serverScript("start", dir_);
+    if (out) conninfo_ = out->substr(out->rfind('\n') == std::string::npos ? 0 : out->rfind('\n') + 1);
+}
+
+OwnServer::~OwnServer() {
+    if (!dir_.empty()) serverScript("stop", dir_);
+}
+
+bool OwnServer::halt() { return serverScript("halt", dir_).has_value(); }
+
+bool OwnServer::start() { return serverScript("start", dir_).has_value(); }
+
+bool OwnServer::admin(const std::string& sql, std::string* error) const {
+    return runOnServer(conninfo_, sql, error, nullptr);
 }
 
 }  // namespace tv::test

@@ -23,22 +23,7 @@ using data::TableId;
 using test::D;
 using test::Enter;
 
-// Runs scripts/test_server.sh `command` on `dir`: its output, nullopt when
-// it failed.
-std::optional<std::string> serverScript(const std::string& command, const std::string& dir) {
-    const std::string line = "bash '" TALVOR_SOURCE_DIR "/scripts/test_server.sh' " + command + " '" + dir + "' 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr) return std::nullopt;
-    std::string out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    if (pclose(p) != 0) {
-        ADD_FAILURE() << line << ":\n" << out;
-        return std::nullopt;
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
+using tv::test::serverScript;
 
 class ServerStop : public movements::test::DocumentDb {
 protected:
