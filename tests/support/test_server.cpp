@@ -1,9 +1,12 @@
 #include "tests/support/test_server.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -152,6 +155,35 @@ OwnServer::OwnServer() {
         return;
     }
     dir_ = name;
+    // A watchman stops the server and removes its folder once this process
+    // is gone, also when it dies without running its destructors (a crash,
+    // a test killed for taking too long): it waits for the end of a pipe
+    // only this process holds open.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        const char* script = TALVOR_SOURCE_DIR "/scripts/test_server.sh";
+        const char* dir = dir_.c_str();
+        std::fflush(nullptr);
+        watchman_ = ::fork();
+        if (watchman_ == 0) {   // only calls a forked child may make
+            // Out of the test's process group: a time-out that kills the
+            // group leaves it.
+            ::setsid();
+            ::close(ends[1]);
+            char c;
+            while (::read(ends[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            // A start this process left running may finish after the first
+            // stop: stopped again until nothing of it is left.
+            ::execl("/bin/bash", "bash", "-c",
+                    "for i in $(seq 90); do bash \"$1\" stop \"$2\"; "
+                    "[ -e \"$2\" ] || pgrep -f \"$2/data\" >/dev/null || exit 0; sleep 1; done",
+                    "watchman", script, dir, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[0]);
+        alive_ = ends[1];
+    }
     // The connection string is the script's last line (the server's
     // tools may say something before it, about the working folder).
     std::optional<std::string> out = serverScript("start", dir_);
@@ -160,6 +192,8 @@ OwnServer::OwnServer() {
 
 OwnServer::~OwnServer() {
     if (!dir_.empty()) serverScript("stop", dir_);
+    if (alive_ >= 0) ::close(alive_);
+    if (watchman_ > 0) ::waitpid(watchman_, nullptr, 0);
 }
 
 bool OwnServer::halt() { return serverScript("halt", dir_).has_value(); }

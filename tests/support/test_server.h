@@ -61,7 +61,8 @@ private:
 // A PostgreSQL server of the test's own (scripts/test_server.sh), for a
 // test that stops or restarts it: started in a new folder under /tmp when
 // the tests on a server run (TALVOR_TEST_SERVER is set), stopped and its
-// folder removed when the object goes, whatever the test's outcome.
+// folder removed when the object goes, whatever the test's outcome, and
+// when the process dies without that (a crash, a time-out).
 class OwnServer {
 public:
     OwnServer();
@@ -80,6 +81,8 @@ public:
 private:
     std::string dir_;
     std::string conninfo_;
+    int watchman_ = -1;   // stops the server once this process is gone
+    int alive_ = -1;      // the pipe it waits on
 };
 
 // A session of the administrator's kept open, for a test that asks the

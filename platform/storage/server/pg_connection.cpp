@@ -254,7 +254,6 @@ Status PgConnection::connectNow() {
         },
         this);
     forgetStatements();
-    ++sessions_;
     backendPid_ = PQbackendPID(conn_);
     // What the program's SQL relies on, whatever the database's or the
     // role's defaults say: no statement outside a unit waits for ever on a
@@ -581,6 +580,7 @@ Status PgConnection::beginUnit(std::chrono::milliseconds lockTimeout) {
 
 Status PgConnection::beginReadUnit() {
     if (inUnit_) return Status::make(kFileSystemError, "a unit of work is open");
+    unitXid_.clear();
     Status st = execScript("BEGIN");
     if (st.ok()) inUnit_ = true;
     return st;
@@ -627,11 +627,14 @@ Status PgConnection::outcomeOfLostCommit(const Status& lost) {
     inUnit_ = false;
     atCommit_.clear();
     const std::string xid = unitXid_;
+    // A unit without the write lock wrote only the session's own tables,
+    // gone with it.
+    if (xid.empty()) return lost;
     const int oldPid = backendPid_;
     const std::string label = serverLabel();
     const auto deadline = Clock::now() + kOutcomeWait;
-    while (!xid.empty()) {
-        if (connectNow().ok()) {
+    for (;;) {
+        if (isOpen() || connectNow().ok()) {
             PgResult r;
             Status st = exec("SELECT txid_status($1::bigint)", PgParams().add(xid), &r);
             if (st.ok() && r.rows() == 1) {

@@ -131,10 +131,6 @@ public:
     // The connection broke (the server stopped or restarted, the network
     // went): the open unit is lost; the next open() or unit connects again.
     bool lost() const { return lost_; }
-    // How many sessions this connection has opened (1 after the first
-    // open): a session's own state (its session locks, its temporary
-    // tables) is gone when this changes.
-    uint64_t sessions() const { return sessions_; }
     void close();
 
     // The server as the messages name it: "host:port/database" (the
@@ -233,7 +229,6 @@ private:
     uint64_t nextName_ = 0;
     uint64_t yields_ = 0;
     int64_t lockKey_ = 0;          // the schema's write lock
-    uint64_t sessions_ = 0;
     int backendPid_ = 0;           // the server's process of this session
     std::string unitXid_;          // the open unit's transaction id
     std::string endedBy_;          // SQLSTATE of the server's last FATAL words
