@@ -12,6 +12,7 @@
 // never sent (libpq would cut it there): the statement fails saying so.
 #include "platform/storage/server_driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +80,8 @@ public:
 
     int parameterCount() const override { return st_.paramCount; }
     void bindInt(int i, int64_t v) override { set(i, std::to_string(v)); }
-    void bindText(int i, std::string_view v) override { setText(i, v); }
-    void bindTextCopy(int i, std::string_view v) override { setText(i, v); }
+    void bindText(int i, std::string_view v) override { set(i, std::string(v)); }
+    void bindTextCopy(int i, std::string_view v) override { set(i, std::string(v)); }
     void bindReal(int i, double v) override {
         // Doubles here come from decimals of at most 15 digits: %.15g gives
         // their digits back exactly.
@@ -134,7 +135,6 @@ public:
     }
     void clearBindings() override {
         for (auto& p : params_) p.reset();
-        zeroByte_.clear();
     }
     int64_t changes() const override { return res_.affected(); }
     int64_t insertedRow() const override { return res_.rows() > 0 ? res_.int64(0, 0) : 0; }
@@ -142,10 +142,6 @@ public:
 private:
     void set(int i, std::string v) {
         if (i >= 1 && i <= st_.paramCount) params_[static_cast<size_t>(i - 1)] = std::move(v);
-    }
-    void setText(int i, std::string_view v) {
-        if (v.find('\0') != std::string_view::npos && i >= 1 && i <= st_.paramCount) zeroByte_.push_back(i);
-        set(i, std::string(v));
     }
     PgParams params() const {
         PgParams p;
@@ -155,13 +151,10 @@ private:
         }
         return p;
     }
-    // A parameter bound since with something else no longer holds it.
-    bool zeroByteBound() {
-        std::erase_if(zeroByte_, [&](int i) {
-            const auto& v = params_[static_cast<size_t>(i - 1)];
-            return !v || v->find('\0') == std::string::npos;
-        });
-        return !zeroByte_.empty();
+    // Only a text can hold one; numbers travel as digits.
+    bool zeroByteBound() const {
+        return std::any_of(params_.begin(), params_.end(),
+                           [](const auto& v) { return v && v->find('\0') != std::string::npos; });
     }
 
     ServerDriver& d_;
@@ -172,7 +165,6 @@ private:
     bool ran_ = false;
     int row_ = -1;
     Status failure_;
-    std::vector<int> zeroByte_;   // parameters bound with a text holding a zero byte
 };
 
 class ServerDriver final : public Driver {

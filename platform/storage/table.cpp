@@ -111,17 +111,20 @@ bool fieldEmpty(const Record& rec, int i, Kind k) {
 // one store keeps the other must keep too. `fields`: those written, or all.
 Status zeroByteRefusal(const TableDef& def, const std::vector<Kind>& kinds, const Record& rec,
                        const std::vector<int>* fields) {
-    auto check = [&](int f) {
-        if (f < 0 || f >= static_cast<int>(kinds.size()) || kinds[static_cast<size_t>(f)] != Kind::Text) return false;
-        return rec.text(f).find('\0') != std::string::npos;
+    auto refused = [&](int f) {
+        return f >= 0 && f < static_cast<int>(kinds.size()) && kinds[static_cast<size_t>(f)] == Kind::Text &&
+               rec.text(f).find('\0') != std::string::npos;
     };
-    const int n = static_cast<int>(kinds.size());
-    for (int i = 0; i < (fields ? static_cast<int>(fields->size()) : n); ++i) {
-        const int f = fields ? (*fields)[static_cast<size_t>(i)] : i;
-        if (check(f))
+    std::vector<int> all;
+    if (!fields) {
+        for (int f = 0; f < static_cast<int>(kinds.size()); ++f)
+            if (refused(f)) all.push_back(f);
+        fields = &all;
+    }
+    for (int f : *fields)
+        if (refused(f))
             return Status::make(kFileSystemError, "El texto de " + def.layout->field(f).name +
                                                       " tiene un carácter nulo (código 0), que no se puede guardar");
-    }
     return {};
 }
 

@@ -2,6 +2,7 @@
 // write (a new record, a whole rewrite, a rewrite of some fields), with a
 // message naming the field, and nothing of it is stored: the server cannot
 // be given such a text whole, and what one store keeps the other must too.
+// Nor is a record found by what comes before the byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,6 +52,14 @@ TEST_F(ZeroByte, ATextWithAZeroByteIsRefusedByEveryWriteAndNothingIsStored) {
     // A text without one is stored as ever.
     stored.setText(kNotas, "una nota");
     EXPECT_TRUE(t.update(stored).ok());
+
+    // Sought by a key holding one, the record whose key is the text before
+    // the byte is never found in its place: not found, or refused saying so.
+    Record sought = rec();
+    sought.setText(kCodigo, std::string("C-1\0X", 5));
+    const Status st = t.readByKey(kKeyCodigo, sought);
+    EXPECT_FALSE(st.ok());
+    EXPECT_TRUE(st.code == kRecordNotAvailable || st.text.find("carácter nulo") != std::string::npos) << st.text;
 }
 
 }  // namespace
