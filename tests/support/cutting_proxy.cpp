@@ -151,6 +151,15 @@ std::string CuttingProxy::through(const std::string& conninfo) const {
 void CuttingProxy::cutNextCommit(Cut how, bool refuseAfter) {
     how_ = how;
     refuseAfter_ = refuseAfter;
+    anything_ = false;
+    cut_ = false;
+    armed_ = true;
+}
+
+void CuttingProxy::cutNextExchange() {
+    how_ = Cut::BeforeTheServer;
+    refuseAfter_ = false;
+    anything_ = true;
     cut_ = false;
     armed_ = true;
 }
@@ -194,7 +203,7 @@ void CuttingProxy::run() {
                 if (n > 0 && !p.swallowing) {
                     const std::string seen = p.tail + std::string(buf, static_cast<size_t>(n));
                     p.tail = seen.substr(seen.size() > kCommit.size() ? seen.size() - kCommit.size() : 0);
-                    if (armed_ && seen.find(kCommit) != std::string::npos) {
+                    if (armed_ && (anything_ || seen.find(kCommit) != std::string::npos)) {
                         armed_ = false;
                         if (how_ == Cut::BeforeTheServer) {
                             closePair(p);

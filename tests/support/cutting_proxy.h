@@ -3,8 +3,10 @@
 // chosen moment: it passes every connection from a Unix socket in a folder
 // of its own on to the test server, byte for byte, and cuts the next
 // COMMIT any station sends, either before the server gets it or after the
-// server has answered it (the answer is then never passed on). It can
-// also refuse new connections for a while, as an unreachable server does.
+// server has answered it (the answer is then never passed on), or whatever
+// a station sends next, before the server gets it (a network that went
+// while the station was idle). It can also refuse new connections for a
+// while, as an unreachable server does.
 //
 //     CuttingProxy proxy(*testServer());
 //     storage::setDatabaseServer(proxy.through(schema.conninfo()));
@@ -37,6 +39,8 @@ public:
     // The next COMMIT is cut as `how` says; with `refuseAfter`, every new
     // connection is refused from then on, until acceptAgain().
     void cutNextCommit(Cut how, bool refuseAfter = false);
+    // Whatever any station sends next never reaches the server.
+    void cutNextExchange();
     void acceptAgain();
     // Whether the cut asked for has happened.
     bool cut() const { return cut_.load(); }
@@ -50,6 +54,7 @@ private:
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false}, armed_{false}, cut_{false}, refuse_{false}, refuseAfter_{false};
+    std::atomic<bool> anything_{false};   // armed for whatever comes, not only a COMMIT
     std::atomic<Cut> how_{Cut::BeforeTheServer};
     std::thread thread_;
 };

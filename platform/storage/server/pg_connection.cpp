@@ -494,9 +494,19 @@ Status PgConnection::prepare(const std::string& sql, int paramCount, Statement& 
     if (inUnit_) {
         s = prepareGuarded(name, sql, paramCount);
     } else {
-        InUse use(busy_);
-        s = roundTrip([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), paramCount, nullptr); },
-                      nullptr);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            {
+                InUse use(busy_);
+                s = roundTrip(
+                    [&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), paramCount, nullptr); },
+                    nullptr);
+            }
+            // A session lost on the way held nothing pending: once more on
+            // a new one.
+            if (s.ok() || !lost_ || attempt > 0) break;
+            s = ensureOpen();
+            if (!s.ok()) break;
+        }
     }
     if (!s.ok()) return s;
     prepared_.emplace(sql, name);

@@ -127,6 +127,33 @@ INSTANTIATE_TEST_SUITE_P(
                           Said::Unknown}),
     [](const ::testing::TestParamInfo<Cut>& i) { return std::string(i.param.name); });
 
+// The connection gone while the station was idle, unnoticed until its
+// next statement (a network that dropped it without a word): the read,
+// the unit's begin, go once more on a new session, and nothing is said.
+TEST_F(LostCommit, ASessionCutWhileIdleIsOpenedAgainForTheNextReadAndUnit) {
+    data::TableGateway& g = tables().gateway(TableId::Articulo);
+    Record& art = tables().buffer(TableId::Articulo);
+    const int description = art.layout().indexOf("ART:Descripcion");
+    art.clear();
+    art.set(art.layout().indexOf("ART:NoArt"), Value(10));
+    proxy_->cutNextExchange();
+    EXPECT_EQ(g.ReadByKey("ART:KeyNoArt"), data::kDone);
+    ASSERT_TRUE(proxy_->cut());
+    const std::string was = art.text(description);
+    art.set(description, Value("Cambiada"));
+    proxy_->cutNextExchange();
+    EXPECT_EQ(g.UpdateRecord(), data::kDone);
+    ASSERT_TRUE(proxy_->cut());
+    // The read again, its statement parsed already.
+    art.set(description, Value(""));
+    proxy_->cutNextExchange();
+    EXPECT_EQ(g.ReadByKey("ART:KeyNoArt"), data::kDone);
+    ASSERT_TRUE(proxy_->cut());
+    EXPECT_EQ(art.text(description).substr(0, 8), "Cambiada");
+    EXPECT_NE(was.substr(0, 8), "Cambiada");
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+}
+
 // A lone change (its own unit, a plain COMMIT) whose answer is lost after
 // the server stored it: stored, and nothing said.
 TEST_F(LostCommit, ALoneChangeTheServerStoredIsStoredWithoutAWord) {
