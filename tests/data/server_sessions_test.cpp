@@ -147,8 +147,7 @@ TEST_F(OnOwnServer, AfterARestartTheNextStepRunsWithoutAWord) {
         // The test's server does not wait for its log at each commit: what
         // is committed is written out before the crash.
         ASSERT_TRUE(own_.admin("CHECKPOINT"));
-        ASSERT_TRUE(own_.halt());
-        ASSERT_TRUE(own_.start());
+        ASSERT_TRUE(own_.restart());
         next.run(*this);
         EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front().text;
     }

@@ -17,10 +17,8 @@ namespace {
 
 std::string schemaId(const std::string& name) { return "\"" + name + "\""; }
 
-}  // namespace
-
 // A blocking connection as the administrator, for one statement.
-bool runOnServer(const std::string& conninfo, const std::string& sql, std::string* error, std::string* value) {
+bool runAdmin(const std::string& conninfo, const std::string& sql, std::string* error, std::string* value) {
     PGconn* c = PQconnectdb(conninfo.c_str());
     bool ok = PQstatus(c) == CONNECTION_OK;
     if (ok) {
@@ -37,28 +35,6 @@ bool runOnServer(const std::string& conninfo, const std::string& sql, std::strin
     return ok;
 }
 
-std::optional<std::string> serverScript(const std::string& command, const std::string& dir) {
-    const std::string line = "bash '" TALVOR_SOURCE_DIR "/scripts/test_server.sh' " + command + " '" + dir + "' 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr) return std::nullopt;
-    std::string out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    if (pclose(p) != 0) {
-        ADD_FAILURE() << line << ":\n" << out;
-        return std::nullopt;
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-namespace {
-std::string uniqueName(const char* prefix) {
-    static std::atomic<int> counter{0};
-    std::random_device rd;
-    return prefix + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
-           std::to_string(rd() % 1000000);
-}
 }  // namespace
 
 std::optional<std::string> testServer() {
@@ -72,9 +48,12 @@ std::optional<std::string> testServer() {
 ServerSchema::ServerSchema() {
     auto server = testServer();
     if (!server) return;
-    const std::string name = uniqueName("tvt_");
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    std::string name = "tvt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
+                       std::to_string(rd() % 1000000);
     std::string error;
-    if (!runOnServer(*server, "CREATE SCHEMA " + schemaId(name), &error, nullptr)) {
+    if (!runAdmin(*server, "CREATE SCHEMA " + schemaId(name), &error, nullptr)) {
         ADD_FAILURE() << "cannot make a schema on the test server: " << error;
         return;
     }
@@ -85,21 +64,132 @@ ServerSchema::ServerSchema() {
 ServerSchema::~ServerSchema() {
     if (name_.empty()) return;
     std::string error;
-    if (!runOnServer(*testServer(), "DROP SCHEMA " + schemaId(name_) + " CASCADE", &error, nullptr))
+    if (!runAdmin(*testServer(), "DROP SCHEMA " + schemaId(name_) + " CASCADE", &error, nullptr))
         ADD_FAILURE() << "cannot drop the test schema " << name_ << ": " << error;
 }
 
 bool ServerSchema::admin(const std::string& sql, std::string* error) const {
     auto server = testServer();
     if (!server) return false;
-    return runOnServer(*server + " options='-csearch_path=" + name_ + "'", sql, error, nullptr);
+    return runAdmin(*server + " options='-csearch_path=" + name_ + "'", sql, error, nullptr);
 }
 
 std::string ServerSchema::adminValue(const std::string& sql) const {
     auto server = testServer();
     std::string v;
-    if (server) runOnServer(*server + " options='-csearch_path=" + name_ + "'", sql, nullptr, &v);
+    if (server) runAdmin(*server + " options='-csearch_path=" + name_ + "'", sql, nullptr, &v);
     return v;
+}
+
+namespace {
+
+// scripts/test_server.sh `command` `folder`: its output, nullopt when it failed.
+std::optional<std::string> serverScript(const std::string& command, const std::string& folder) {
+    const std::string line =
+        "bash '" TALVOR_SOURCE_DIR "/scripts/test_server.sh' " + command + " '" + folder + "' 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr) return std::nullopt;
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    if (pclose(p) != 0) {
+        ADD_FAILURE() << line << ":\n" << out;
+        return std::nullopt;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+OwnServer::OwnServer() {
+    if (!testServer()) return;
+    char name[] = "/tmp/talvor-own.XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        ADD_FAILURE() << "no folder for the test's own server";
+        return;
+    }
+    folder_ = name;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        const char* script = TALVOR_SOURCE_DIR "/scripts/test_server.sh";
+        const char* folder = folder_.c_str();
+        std::fflush(nullptr);
+        watchman_ = ::fork();
+        if (watchman_ == 0) {   // only calls a forked child may make
+            // Out of the test's process group: a time-out that kills the
+            // group leaves it.
+            ::setsid();
+            ::close(ends[1]);
+            char c;
+            while (::read(ends[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            // A start this process left running may finish after the first
+            // stop: stopped again until nothing of it is left.
+            ::execl("/bin/bash", "bash", "-c",
+                    "for i in $(seq 90); do bash \"$1\" stop \"$2\"; "
+                    "[ -e \"$2\" ] || pgrep -f \"$2/data\" >/dev/null || exit 0; sleep 1; done",
+                    "watchman", script, folder, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[0]);
+        alive_ = ends[1];
+    }
+    const std::optional<std::string> out = serverScript("start", folder_);
+    if (!out) return;
+    // The connection string is the script's last line; whatever a tool said
+    // before it (about the working folder) is not part of it.
+    const std::size_t nl = out->rfind('\n');
+    conninfo_ = nl == std::string::npos ? *out : out->substr(nl + 1);
+}
+
+OwnServer::~OwnServer() {
+    if (folder_.empty()) return;
+    serverScript("stop", folder_);
+    if (alive_ >= 0) ::close(alive_);
+    if (watchman_ > 0) ::waitpid(watchman_, nullptr, 0);
+}
+
+bool OwnServer::run(const std::string& command) { return serverScript(command, folder_).has_value(); }
+
+bool OwnServer::admin(const std::string& sql, std::string* error) const {
+    return available() && runAdmin(conninfo_, sql, error, nullptr);
+}
+
+std::string OwnServer::adminValue(const std::string& sql) const {
+    std::string v;
+    if (available()) runAdmin(conninfo_, sql, nullptr, &v);
+    return v;
+}
+
+bool runOnServer(const std::string& conninfo, const std::string& sql, std::string* error, std::string* value) {
+    return runAdmin(conninfo, sql, error, value);
+}
+
+ServerDatabase::ServerDatabase(const std::vector<std::string>& settings) {
+    auto server = testServer();
+    if (!server) return;
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    const std::string name = "tvd_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
+                             std::to_string(rd() % 1000000);
+    std::string error;
+    if (!runAdmin(*server, "CREATE DATABASE " + schemaId(name), &error, nullptr)) {
+        ADD_FAILURE() << "cannot make a database on the test server: " << error;
+        return;
+    }
+    name_ = name;
+    conninfo_ = *server + " dbname=" + name;
+    for (const std::string& s : settings)
+        if (!runAdmin(*server, "ALTER DATABASE " + schemaId(name) + " SET " + s, &error, nullptr))
+            ADD_FAILURE() << "cannot set " << s << ": " << error;
+}
+
+ServerDatabase::~ServerDatabase() {
+    if (name_.empty()) return;
+    std::string error;
+    if (!runAdmin(*testServer(), "DROP DATABASE " + schemaId(name_) + " WITH (FORCE)", &error, nullptr))
+        ADD_FAILURE() << "cannot drop the test database " << name_ << ": " << error;
 }
 
 AdminSession::AdminSession(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
@@ -122,86 +212,6 @@ bool AdminSession::run(const std::string& sql, std::string* error) {
     if (!ok && error) *error = PQresultErrorMessage(r);
     PQclear(r);
     return ok;
-}
-
-ServerDatabase::ServerDatabase(const std::vector<std::string>& settings) {
-    auto server = testServer();
-    if (!server) return;
-    const std::string name = uniqueName("tvd_");
-    std::string error;
-    if (!runOnServer(*server, "CREATE DATABASE " + schemaId(name), &error, nullptr)) {
-        ADD_FAILURE() << "cannot make a database on the test server: " << error;
-        return;
-    }
-    name_ = name;
-    conninfo_ = *server + " dbname=" + name;
-    for (const std::string& s : settings)
-        if (!runOnServer(*server, "ALTER DATABASE " + schemaId(name) + " SET " + s, &error, nullptr))
-            ADD_FAILURE() << "cannot set " << s << ": " << error;
-}
-
-ServerDatabase::~ServerDatabase() {
-    if (name_.empty()) return;
-    std::string error;
-    if (!runOnServer(*testServer(), "DROP DATABASE " + schemaId(name_) + " WITH (FORCE)", &error, nullptr))
-        ADD_FAILURE() << "cannot drop the test database " << name_ << ": " << error;
-}
-
-OwnServer::OwnServer() {
-    if (!testServer()) return;
-    char name[] = "/tmp/talvor-own.XXXXXX";
-    if (mkdtemp(name) == nullptr) {
-        ADD_FAILURE() << "no folder for a server of the test's own";
-        return;
-    }
-    dir_ = name;
-    // A watchman stops the server and removes its folder once this process
-    // is gone, also when it dies without running its destructors (a crash,
-    // a test killed for taking too long): it waits for the end of a pipe
-    // only this process holds open.
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) == 0) {
-        const char* script = TALVOR_SOURCE_DIR "/scripts/test_server.sh";
-        const char* dir = dir_.c_str();
-        std::fflush(nullptr);
-        watchman_ = ::fork();
-        if (watchman_ == 0) {   // only calls a forked child may make
-            // Out of the test's process group: a time-out that kills the
-            // group leaves it.
-            ::setsid();
-            ::close(ends[1]);
-            char c;
-            while (::read(ends[0], &c, 1) < 0 && errno == EINTR) {
-            }
-            // A start this process left running may finish after the first
-            // stop: stopped again until nothing of it is left.
-            ::execl("/bin/bash", "bash", "-c",
-                    "for i in $(seq 90); do bash \"$1\" stop \"$2\"; "
-                    "[ -e \"$2\" ] || pgrep -f \"$2/data\" >/dev/null || exit 0; sleep 1; done",
-                    "watchman", script, dir, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[0]);
-        alive_ = ends[1];
-    }
-    // The connection string is the script's last line (the server's
-    // tools may say something before it, about the working folder).
-    std::optional<std::string> out = serverScript("start", dir_);
-    if (out) conninfo_ = out->substr(out->rfind('\n') == std::string::npos ? 0 : out->rfind('\n') + 1);
-}
-
-OwnServer::~OwnServer() {
-    if (!dir_.empty()) serverScript("stop", dir_);
-    if (alive_ >= 0) ::close(alive_);
-    if (watchman_ > 0) ::waitpid(watchman_, nullptr, 0);
-}
-
-bool OwnServer::halt() { return serverScript("halt", dir_).has_value(); }
-
-bool OwnServer::start() { return serverScript("start", dir_).has_value(); }
-
-bool OwnServer::admin(const std::string& sql, std::string* error) const {
-    return runOnServer(conninfo_, sql, error, nullptr);
 }
 
 }  // namespace tv::test

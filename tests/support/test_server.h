@@ -39,6 +39,40 @@ private:
     std::string conninfo_;
 };
 
+// A throw-away server of the test's own (scripts/test_server.sh), never the
+// one other tests share, for tests that stop, restart or reconfigure it.
+// Started only where the tests on a server run (TALVOR_TEST_SERVER set).
+class OwnServer {
+public:
+    OwnServer();    // starts it in a new folder (none without a test server)
+    ~OwnServer();   // stops it and removes its folder
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    bool available() const { return !conninfo_.empty(); }
+    const std::string& conninfo() const { return conninfo_; }
+    const std::string& folder() const { return folder_; }
+    // scripts/test_server.sh `command` on this server's folder ("halt",
+    // "start"); false, with the script's words as a test failure, when it
+    // failed.
+    bool run(const std::string& command);
+    // Stopped at once, as a crash of the server would, then started again
+    // on its own data.
+    bool restart() { return run("halt") && run("start"); }
+    // SQL as the server's owner (see ServerSchema::admin).
+    bool admin(const std::string& sql, std::string* error = nullptr) const;
+    std::string adminValue(const std::string& sql) const;
+
+private:
+    std::string folder_;
+    std::string conninfo_;
+    // Stopped and removed also when the binary ends before this object goes
+    // (a crash, a time-out): a watchman outside the test's process group
+    // waits for the end of a pipe only this process holds.
+    int watchman_ = -1;
+    int alive_ = -1;
+};
+
 // A database of its own on the test server, for a test that must set the
 // database's defaults (ALTER DATABASE ... SET), as an administrator may:
 // each of `settings` is "name = value". Its tables are in schema public.
@@ -58,33 +92,6 @@ private:
     std::string conninfo_;
 };
 
-// A PostgreSQL server of the test's own (scripts/test_server.sh), for a
-// test that stops or restarts it: started in a new folder under /tmp when
-// the tests on a server run (TALVOR_TEST_SERVER is set), stopped and its
-// folder removed when the object goes, whatever the test's outcome, and
-// when the process dies without that (a crash, a time-out).
-class OwnServer {
-public:
-    OwnServer();
-    ~OwnServer();
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-
-    bool available() const { return !conninfo_.empty(); }
-    const std::string& conninfo() const { return conninfo_; }
-    // Stops it at once, as a crash of the server would; start() again.
-    bool halt();
-    bool start();
-    // Runs SQL as its administrator; false with its words in *error.
-    bool admin(const std::string& sql, std::string* error = nullptr) const;
-
-private:
-    std::string dir_;
-    std::string conninfo_;
-    int watchman_ = -1;   // stops the server once this process is gone
-    int alive_ = -1;      // the pipe it waits on
-};
-
 // A session of the administrator's kept open, for a test that asks the
 // server again and again while it waits for something to happen there.
 class AdminSession {
@@ -101,11 +108,6 @@ public:
 private:
     PGconn* c_ = nullptr;
 };
-
-// Runs scripts/test_server.sh `command` ("start", "halt", "stop") on the
-// server folder `dir`: its output, nullopt (the output noted as a failure
-// of the test) when it failed.
-std::optional<std::string> serverScript(const std::string& command, const std::string& dir);
 
 // Runs SQL on the server `conninfo` names, on a connection of its own: true
 // when it ran; the first value of its first row in *value; the server's

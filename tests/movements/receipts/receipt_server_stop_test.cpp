@@ -3,11 +3,7 @@
 // test's own (scripts/test_server.sh), never the one other tests share.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "movements/common/unit_of_work.h"
 #include "movements/receipts/receipt_posting.h"
@@ -23,19 +19,12 @@ using data::TableId;
 using test::D;
 using test::Enter;
 
-using tv::test::serverScript;
-
 class ServerStop : public movements::test::DocumentDb {
 protected:
     void SetUp() override {
         // A server of its own is started only where the tests on a server run.
-        if (!tv::test::testServer()) GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER";
-        char name[] = "/tmp/talvor-stop.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        serverDir_ = name;
-        const std::optional<std::string> conninfo = serverScript("start", serverDir_);
-        ASSERT_TRUE(conninfo) << "the test's own server did not start";
-        storage::setDatabaseServer(*conninfo);
+        if (!server_.available()) GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER";
+        storage::setDatabaseServer(server_.conninfo());
         DocumentDb::SetUp();
         AddRecord(TableId::TipEntradas, {{"TEN:Descripcion", Value("COMPRA A PROVEEDOR NACIONAL")}});
         AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(100)}});
@@ -44,12 +33,11 @@ protected:
     }
     void TearDown() override {
         SetPostingProbe({});
-        if (serverDir_.empty()) return;
+        if (!server_.available()) return;
         DocumentDb::TearDown();
         storage::setDatabaseServer("");
-        serverScript("stop", serverDir_);
     }
-    std::string serverDir_;
+    tv::test::OwnServer server_;
 };
 
 TEST_F(ServerStop, MidPostingTheStationSaysSoNothingIsHalfStoredAndAfterTheRestartTheNextUnitPosts) {
@@ -60,7 +48,7 @@ TEST_F(ServerStop, MidPostingTheStationSaysSoNothingIsHalfStoredAndAfterTheResta
     // The server stops once the first line is written, the unit still open.
     bool stopped = false;
     SetPostingProbe([&](std::string_view step, long long n) {
-        if (step == "line" && n == 2 && !stopped) stopped = serverScript("halt", serverDir_).has_value();
+        if (step == "line" && n == 2 && !stopped) stopped = server_.run("halt");
         return true;
     });
     EXPECT_FALSE(CompleteReceipt(tables()));
@@ -71,7 +59,7 @@ TEST_F(ServerStop, MidPostingTheStationSaysSoNothingIsHalfStoredAndAfterTheResta
     for (const auto& s : presenter.shown()) named = named || s.box.text.find("servidor de datos") != std::string::npos;
     EXPECT_TRUE(named) << presenter.last().text;
 
-    ASSERT_TRUE(serverScript("start", serverDir_));
+    ASSERT_TRUE(server_.run("start"));
     EXPECT_EQ(Dump(), before) << "nothing of the posting is stored";
 
     // The same station, on the same connection: its next unit connects again.
