@@ -183,6 +183,11 @@ void TableGateway::BindFields() { FIELDSBOUND = true; }
 // Messages
 
 void TableGateway::recordError(int n, const storage::Status& st, std::string_view message) {
+    // A write that waited too long for another station is one failure
+    // whatever it waited for (the write lock, or a row another session
+    // holds on a server): the unit of work could not be had.
+    if (st.code == storage::kLockTimeout && (n == kMsgInsert || n == kMsgDelete || n == kMsgRewrite))
+        n = kMsgTransaction;
     LASTERROR = n;
     lastErrorCode_ = st.code;
     lastErrorText_ = st.text;

@@ -130,8 +130,13 @@ Status ServerWriter::counter(const Counter& c) {
 
 Status ServerSource::begin() {
     Status st = pg_.beginReadUnit();
-    // One snapshot for every table, and nothing written by mistake.
-    if (st.ok()) st = pg_.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    // One snapshot for every table, and nothing written by mistake. The
+    // copy writes each batch into the new file between two reads and holds
+    // no lock another station waits for: the limit the program sets on a
+    // unit sitting idle is not for it.
+    if (st.ok())
+        st = pg_.execScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
+                            "SET LOCAL idle_in_transaction_session_timeout = 0");
     if (st.ok()) st = programTablesThere(pg_, there_);
     if (!st.ok()) return st;
     if (there_.empty())

@@ -124,6 +124,10 @@ private:
         return "?";
     }
     std::string param(std::string v) {
+        // SQL stops at a zero byte (SQLite's LIKE, the server's parameters),
+        // so a text holding one ("\0" pasted into find) could match far more
+        // than the evaluator, which compares every byte: it filters itself.
+        if (v.find('\0') != std::string::npos) throw NotPushable{};
         out_.params.emplace_back(std::in_place_type<std::string>, std::move(v));
         return "?";
     }

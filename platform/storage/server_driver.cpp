@@ -2,13 +2,17 @@
 //
 // The answer of a statement comes whole (libpq has no lazy step): the
 // layer's scans on the server ask for batches (Dialect::scanBatch) and
-// find their place again by key values after each one. A write inside a
-// unit of work runs under a savepoint (sent with it in one exchange),
-// because the server gives up the whole unit at any failed statement where
-// the file gives up the statement alone (a duplicate key is said, and the
-// unit goes on).
+// find their place again by key values after each one. Every statement
+// inside a unit of work, a read as a write, runs under a savepoint (sent
+// with it in one exchange), because the server gives up the whole unit at
+// any failed statement where the file gives up the statement alone (a
+// duplicate key, a statement the server's time limit cut short: said, and
+// the unit goes on). A read outside a unit whose session turns out lost is
+// run again on a new one: nothing was pending. A text with a zero byte is
+// never sent (libpq would cut it there): the statement fails saying so.
 #include "platform/storage/server_driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 
 #include "platform/storage/server/pg_check.h"
 #include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_errors.h"
 #include "platform/storage/server/pg_sql.h"
 
 namespace tv::storage::detail {
@@ -138,6 +143,19 @@ private:
     void set(int i, std::string v) {
         if (i >= 1 && i <= st_.paramCount) params_[static_cast<size_t>(i - 1)] = std::move(v);
     }
+    PgParams params() const {
+        PgParams p;
+        for (const auto& v : params_) {
+            if (v) p.add(std::string_view(*v));
+            else p.addNull();
+        }
+        return p;
+    }
+    // Only a text can hold one; numbers travel as digits.
+    bool zeroByteBound() const {
+        return std::any_of(params_.begin(), params_.end(),
+                           [](const auto& v) { return v && v->find('\0') != std::string::npos; });
+    }
 
     ServerDriver& d_;
     PgConnection::Statement st_;
@@ -182,7 +200,11 @@ public:
 
     Status begin(bool write, std::chrono::milliseconds timeout) override {
         InFlight f(inFlight_);
-        return write ? pg_.beginUnit(timeout) : pg_.beginReadUnit();
+        Status st = write ? pg_.beginUnit(timeout) : pg_.beginReadUnit();
+        // A session lost before the unit began held nothing of it: the unit
+        // begins on a new one.
+        if (!st.ok() && pg_.lost() && !pg_.inUnit()) st = write ? pg_.beginUnit(timeout) : pg_.beginReadUnit();
+        return st;
     }
     Status commit() override {
         if (pg_.unitFailed()) {
@@ -217,14 +239,17 @@ Statement::Step ServerStatement::step() {
     if (!ran_) {
         ran_ = true;
         row_ = 0;
-        PgParams params;
-        for (const auto& p : params_) {
-            if (p) params.add(std::string_view(*p));
-            else params.addNull();
+        if (zeroByteBound()) {
+            res_ = PgResult();
+            failure_ = Status::make(kFileSystemError, server::zeroByteText());
+            return Step::Failed;
         }
+        const PgParams values = params();
         PgConnection& pg = d_.pg();
         ServerDriver::InFlight f(d_.inFlight());
-        failure_ = write_ && pg.inUnit() ? pg.runGuarded(st_, params, &res_) : pg.run(st_, params, &res_);
+        const bool inUnit = pg.inUnit();
+        failure_ = inUnit ? pg.runGuarded(st_, values, &res_) : pg.run(st_, values, &res_);
+        if (!failure_.ok() && !inUnit && !write_ && pg.lost()) failure_ = pg.run(st_, values, &res_);
         if (!failure_.ok()) {
             res_ = PgResult();
             return Step::Failed;
@@ -237,13 +262,8 @@ Statement::Step ServerStatement::step() {
 
 Statement::Step ServerStatement::stepAtCommit() {
     PgConnection& pg = d_.pg();
-    if (!write_ || !pg.inUnit()) return step();
-    PgParams params;
-    for (const auto& p : params_) {
-        if (p) params.add(std::string_view(*p));
-        else params.addNull();
-    }
-    pg.runAtCommit(st_, std::move(params));
+    if (!write_ || !pg.inUnit() || zeroByteBound()) return step();
+    pg.runAtCommit(st_, params());
     ran_ = true;
     row_ = 0;
     res_ = PgResult();

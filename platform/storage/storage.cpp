@@ -23,6 +23,9 @@ std::string_view errorText(int code) {
     case kRecordChanged: return "Record Changed By Another Station";
     case kLockTimeout: return "Base de datos ocupada: otra estación no terminó de guardar a tiempo";
     case kDiskFull: return "Disco lleno: no queda espacio libre en el disco";
+    case kOutcomeUnknown:
+        return "Se perdió la conexión al guardar y no se sabe si se guardó: revise si quedó guardado antes de "
+               "capturarlo otra vez";
     default: return "Error en el archivo de datos";
     }
 }

@@ -84,6 +84,8 @@ enum ErrorCode : int {
     kFileReplaced = 93,           // the file at the database's path is no longer the one opened
                                   // (removed, replaced, emptied): nothing was stored; the text says which
     kEmptyFile = 94,              // the database's file is empty (0 bytes): not taken for a new database
+    kOutcomeUnknown = 95,         // a server's answer to a commit was lost and it could not be asked
+                                  // afterwards: the unit may or may not be stored; the text says how to check
 };
 
 // The words for a code ("File Not Found", "Disco lleno: ..."); "" for kOk.

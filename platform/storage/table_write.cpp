@@ -8,6 +8,28 @@ namespace tv::storage {
 
 namespace {
 
+// A text with a zero byte is refused on either store: the server cannot
+// be given it whole (it would keep what comes before the byte), and what
+// one store keeps the other must keep too. `fields`: those written, or all.
+Status zeroByteRefusal(const TableDef& def, const std::vector<Kind>& kinds, const Record& rec,
+                       const std::vector<int>* fields) {
+    auto refused = [&](int f) {
+        return f >= 0 && f < static_cast<int>(kinds.size()) && kinds[static_cast<size_t>(f)] == Kind::Text &&
+               rec.text(f).find('\0') != std::string::npos;
+    };
+    std::vector<int> all;
+    if (!fields) {
+        for (int f = 0; f < static_cast<int>(kinds.size()); ++f)
+            if (refused(f)) all.push_back(f);
+        fields = &all;
+    }
+    for (int f : *fields)
+        if (refused(f))
+            return Status::make(kFileSystemError, "El texto de " + def.layout->field(f).name +
+                                                      " tiene un carácter nulo (código 0), que no se puede guardar");
+    return {};
+}
+
 // Largest number an auto-numbered field can hold.
 int64_t numberLimit(const FieldSpec& f) {
     switch (f.type) {
@@ -158,6 +180,7 @@ Status Table::noteNumber(int64_t n) {
 Status Table::add(Record& rec, Numbering numbering, bool pending) {
     TV_ENSURE_OPEN();
     Impl& m = *impl_;
+    if (Status z = zeroByteRefusal(*def_, m.kinds, rec, nullptr); !z.ok()) return z;
     Status st = c_.beginWrite(def_->connectionPrivate);
     if (!st.ok()) return st;
     int akey = def_->autoNumberKey();
@@ -246,6 +269,7 @@ Status Table::rewrite(Record& rec, int64_t row, int64_t version, int64_t& newVer
     TV_ENSURE_OPEN();
     Impl& m = *impl_;
     changed = false;
+    if (Status z = zeroByteRefusal(*def_, m.kinds, rec, fields); !z.ok()) return z;
     Status st = c_.beginWrite(def_->connectionPrivate);
     if (!st.ok()) return st;
     Stmt* stmt = &m.update;

@@ -25,7 +25,15 @@ while IFS= read -r line; do
   esac
 done
 for p in "${!todo[@]}"; do
-  if [ "${todo[$p]}" != dir ]; then bash "${todo[$p]}" stop "$p" >/dev/null 2>&1; fi
+  if [ "${todo[$p]}" != dir ]; then
+    # A start the binary left running may finish after the first stop:
+    # stopped again until nothing of it is left.
+    for i in $(seq 90); do
+      bash "${todo[$p]}" stop "$p" >/dev/null 2>&1
+      [ -e "$p" ] || pgrep -f "$p/data" >/dev/null || break
+      sleep 1
+    done
+  fi
   rm -rf -- "$p"
 done
 )";

@@ -3,6 +3,7 @@
 #include "tests/support/leave_nothing.h"
 
 #include <libpq-fe.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -140,6 +141,58 @@ std::string OwnServer::adminValue(const std::string& sql) const {
     std::string v;
     if (available()) runAdmin(conninfo_, sql, nullptr, &v);
     return v;
+}
+
+bool runOnServer(const std::string& conninfo, const std::string& sql, std::string* error, std::string* value) {
+    return runAdmin(conninfo, sql, error, value);
+}
+
+ServerDatabase::ServerDatabase(const std::vector<std::string>& settings) {
+    auto server = testServer();
+    if (!server) return;
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    const std::string name = "tvd_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
+                             std::to_string(rd() % 1000000);
+    std::string error;
+    if (!runAdmin(*server, "CREATE DATABASE " + schemaId(name), &error, nullptr)) {
+        ADD_FAILURE() << "cannot make a database on the test server: " << error;
+        return;
+    }
+    name_ = name;
+    conninfo_ = *server + " dbname=" + name;
+    for (const std::string& s : settings)
+        if (!runAdmin(*server, "ALTER DATABASE " + schemaId(name) + " SET " + s, &error, nullptr))
+            ADD_FAILURE() << "cannot set " << s << ": " << error;
+}
+
+ServerDatabase::~ServerDatabase() {
+    if (name_.empty()) return;
+    std::string error;
+    if (!runAdmin(*testServer(), "DROP DATABASE " + schemaId(name_) + " WITH (FORCE)", &error, nullptr))
+        ADD_FAILURE() << "cannot drop the test database " << name_ << ": " << error;
+}
+
+AdminSession::AdminSession(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
+    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+}
+
+AdminSession::~AdminSession() { PQfinish(c_); }
+
+std::string AdminSession::value(const std::string& sql) {
+    PGresult* r = PQexec(c_, sql.c_str());
+    std::string v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0) v = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return v;
+}
+
+bool AdminSession::run(const std::string& sql, std::string* error) {
+    PGresult* r = PQexec(c_, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok && error) *error = PQresultErrorMessage(r);
+    PQclear(r);
+    return ok;
 }
 
 }  // namespace tv::test

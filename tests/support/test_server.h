@@ -4,8 +4,11 @@
 // it). Each test gets a schema of its own there, dropped afterwards, so
 // tests run in parallel without seeing each other's tables or waiting for
 // each other's write lock.
+#include <libpq-fe.h>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,48 @@ private:
     std::string folder_;
     std::string conninfo_;
 };
+
+// A database of its own on the test server, for a test that must set the
+// database's defaults (ALTER DATABASE ... SET), as an administrator may:
+// each of `settings` is "name = value". Its tables are in schema public.
+// Dropped afterwards, sessions still open on it included.
+class ServerDatabase {
+public:
+    explicit ServerDatabase(const std::vector<std::string>& settings = {});
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase&) = delete;
+    ServerDatabase& operator=(const ServerDatabase&) = delete;
+
+    bool available() const { return !name_.empty(); }
+    const std::string& conninfo() const { return conninfo_; }
+
+private:
+    std::string name_;
+    std::string conninfo_;
+};
+
+// A session of the administrator's kept open, for a test that asks the
+// server again and again while it waits for something to happen there.
+class AdminSession {
+public:
+    explicit AdminSession(const std::string& conninfo);
+    ~AdminSession();
+    AdminSession(const AdminSession&) = delete;
+    AdminSession& operator=(const AdminSession&) = delete;
+    // The first value of the first row ("" when none or on failure).
+    std::string value(const std::string& sql);
+    // Runs SQL; false with the server's words in *error.
+    bool run(const std::string& sql, std::string* error = nullptr);
+
+private:
+    PGconn* c_ = nullptr;
+};
+
+// Runs SQL on the server `conninfo` names, on a connection of its own: true
+// when it ran; the first value of its first row in *value; the server's
+// words in *error.
+bool runOnServer(const std::string& conninfo, const std::string& sql, std::string* error = nullptr,
+                 std::string* value = nullptr);
 
 }  // namespace tv::test
 

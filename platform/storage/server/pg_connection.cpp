@@ -208,6 +208,7 @@ Status PgConnection::ensureOpen() {
 Status PgConnection::connectNow() {
     close();
     lost_ = false;
+    endedBy_.clear();
     // Defaults first (the connection string may set them otherwise), then
     // the string, then what the program needs whatever it says. Keep-alives
     // find a server that went away without a word.
@@ -243,18 +244,34 @@ Status PgConnection::connectNow() {
     }
     PQsetnonblocking(conn_, 1);
     // The server's notices ("already exists, skipping") are for people at a
-    // console; the layer has its own words.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
-    forgetStatements();
-    // No statement outside a unit waits for ever on a lock (a table being
-    // changed by another station's start); the schema names the write lock.
-    PgResult r;
-    Status st = roundTrip(
-        [](PGconn* c) {
-            return PQsendQuery(c, "SET lock_timeout = '5s'; "
-                                  "SELECT oid::bigint FROM pg_namespace WHERE nspname = current_schema()");
+    // console; the layer has its own words. Its last words before it ends
+    // a session (a FATAL message on an idle socket) say why.
+    PQsetNoticeReceiver(
+        conn_,
+        [](void* self, const PGresult* r) {
+            const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            // An immediate shutdown says it as a warning.
+            if (severity && state &&
+                (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0 || isConnectionLoss(state)))
+                static_cast<PgConnection*>(self)->endedBy_ = state;
         },
-        &r);
+        this);
+    forgetStatements();
+    backendPid_ = PQbackendPID(conn_);
+    // What the program's SQL relies on, whatever the database's or the
+    // role's defaults say: no statement outside a unit waits for ever on a
+    // lock (a table being changed by another station's start); a unit reads
+    // what others committed before it got the lock; backslashes in texts
+    // are characters; a unit's session that stops answering is ended by the
+    // server. The schema names the write lock.
+    const std::string settings =
+        "SET lock_timeout = '5s'; SET default_transaction_isolation = 'read committed'; "
+        "SET standard_conforming_strings = on; SET idle_in_transaction_session_timeout = '" +
+        std::to_string(std::chrono::milliseconds(kUnitIdleLimit).count()) +
+        "ms'; SELECT oid::bigint FROM pg_namespace WHERE nspname = current_schema()";
+    PgResult r;
+    Status st = roundTrip([&](PGconn* c) { return PQsendQuery(c, settings.c_str()); }, &r);
     if (st.ok() && r.rows() != 1)
         st = Status::make(kFileSystemError, unreachableText(serverLabel(), "el esquema de trabajo no existe"));
     if (!st.ok()) {
@@ -280,7 +297,7 @@ Status PgConnection::waitSocket(Want want, std::optional<Clock::time_point> dead
     if (ready(kSpinMs)) return {};
     const threads::ThreadNo me = threads::current();
     const bool keep = me != 0 && !waitingForLock_ && threads::keepsTurn();
-    const bool yield = me != 0 && QCoreApplication::instance() != nullptr && !keep && (!mayYield_ || mayYield_());
+    const bool yield = !keep && mayGiveTurnAway();
     for (;;) {
         if (deadline && Clock::now() >= *deadline) return Status::make(kLockTimeout);
         if (yield) {
@@ -312,13 +329,54 @@ Status PgConnection::waitSocket(Want want, std::optional<Clock::time_point> dead
     }
 }
 
+bool PgConnection::mayGiveTurnAway() const {
+    return threads::current() != 0 && QCoreApplication::instance() != nullptr && (!mayYield_ || mayYield_());
+}
+
+void PgConnection::pause(std::chrono::milliseconds d) {
+    if (!threads::keepsTurn() && mayGiveTurnAway()) {
+        const threads::ThreadNo me = threads::current();
+        QTimer clock;
+        clock.setSingleShot(true);
+        QObject::connect(&clock, &QTimer::timeout, [me] { threads::wake(me); });
+        clock.start(static_cast<int>(d.count()));
+        threads::suspend();
+        return;
+    }
+    ::poll(nullptr, 0, static_cast<int>(d.count()));
+}
+
 // ---------------------------------------------------------------------------
 // Statements
 
 Status PgConnection::lostStatus(const char* why) {
     lost_ = true;
-    std::string detail = why && *why ? why : (conn_ ? PQerrorMessage(conn_) : "");
+    std::string detail = sessionEndedReason(endedBy_);
+    if (detail.empty()) detail = why && *why ? why : (conn_ ? PQerrorMessage(conn_) : "");
     return Status::make(kFileSystemError, lostText(serverLabel(), detail));
+}
+
+void PgConnection::noticeEndedSession() {
+    if (!conn_ || lost_ || busy_) return;
+    const int fd = PQsocket(conn_);
+    if (fd < 0) {
+        lost_ = true;
+        return;
+    }
+    // Nothing said is the usual case. A server that ends a session says
+    // why and closes it: read until there is nothing more, parsed, so that
+    // its last words reach the notice receiver.
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 0) > 0; p.revents = 0) {
+        if (!PQconsumeInput(conn_)) {
+            lost_ = true;
+            return;
+        }
+        PQisBusy(conn_);
+        if (PQstatus(conn_) == CONNECTION_BAD || !endedBy_.empty()) {
+            lost_ = true;
+            return;
+        }
+    }
 }
 
 Status PgConnection::resultStatus(PGresult* r) {
@@ -330,6 +388,7 @@ Status PgConnection::resultStatus(PGresult* r) {
         if (PQstatus(conn_) == CONNECTION_BAD) return lostStatus(PQresultErrorMessage(r));
         return Status::make(kFileSystemError, PQresultErrorMessage(r));
     }
+    lastSqlState_ = state;
     if (isConnectionLoss(state)) lost_ = true;
     return statusForSqlState(state, msg ? msg : "", constraint ? constraint : "", serverLabel());
 }
@@ -402,6 +461,7 @@ struct InUse {
 
 Status PgConnection::ready() {
     if (busy_) return Status::make(kFileSystemError, "connection in use");
+    noticeEndedSession();
     return ensureOpen();
 }
 
@@ -434,10 +494,24 @@ Status PgConnection::prepare(const std::string& sql, int paramCount, Statement& 
         st.generation = generation_;
         return {};
     }
-    InUse use(busy_);
     std::string name = "tv_" + std::to_string(++nextName_);
-    s = roundTrip([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), paramCount, nullptr); },
-                  nullptr);
+    if (inUnit_) {
+        s = prepareGuarded(name, sql, paramCount);
+    } else {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            {
+                InUse use(busy_);
+                s = roundTrip(
+                    [&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), paramCount, nullptr); },
+                    nullptr);
+            }
+            // A session lost on the way held nothing pending: once more on
+            // a new one.
+            if (s.ok() || !lost_ || attempt > 0) break;
+            s = ensureOpen();
+            if (!s.ok()) break;
+        }
+    }
     if (!s.ok()) return s;
     prepared_.emplace(sql, name);
     st.name = name;
@@ -473,29 +547,42 @@ Status PgConnection::beginUnit(std::chrono::milliseconds lockTimeout) {
     const std::string key = std::to_string(lockKey_);
     // A time-out of 0 would make the server wait for ever: no wait at all.
     const bool noWait = lockTimeout.count() <= 0;
-    std::string sql = noWait ? "BEGIN; SELECT pg_try_advisory_xact_lock(" + key + ")"
-                             : "BEGIN; SET LOCAL lock_timeout = '" + std::to_string(lockTimeout.count()) +
-                                   "ms'; SELECT pg_advisory_xact_lock(" + key + ")";
+    // Read committed whatever the defaults say: after its wait for the lock
+    // the unit reads what the station it waited for committed. The unit's
+    // transaction id comes with the lock: a COMMIT whose answer is lost is
+    // looked up by it.
+    const std::string begin = "BEGIN ISOLATION LEVEL READ COMMITTED; ";
+    const std::string xid = ", pg_current_xact_id()::text";
+    std::string sql = noWait ? begin + "SELECT pg_try_advisory_xact_lock(" + key + ")" + xid
+                             : begin + "SET LOCAL lock_timeout = '" + std::to_string(lockTimeout.count()) +
+                                   "ms'; SELECT pg_advisory_xact_lock(" + key + ")" + xid;
     PgResult r;
+    unitXid_.clear();
     if (!noWait && threads::keepsTurn()) {
         // A thread that keeps the turn keeps it while the lock is free; only
         // a wait for another station's unit lets the others run, as the
         // file's wait for its lock does.
-        const std::string tryLock = "BEGIN; SELECT pg_try_advisory_xact_lock(" + key + ")";
+        const std::string tryLock = begin + "SELECT pg_try_advisory_xact_lock(" + key + ")" + xid;
         st = roundTrip([&](PGconn* c) { return PQsendQuery(c, tryLock.c_str()); }, &r);
+        if (st.ok() && r.rows() == 1) unitXid_ = std::string(r.text(0, 1));
         if (st.ok() && r.rows() == 1 && r.boolean(0, 0)) {
             inUnit_ = true;
             return {};
         }
         sql = "SET LOCAL lock_timeout = '" + std::to_string(lockTimeout.count()) +
-              "ms'; SELECT pg_advisory_xact_lock(" + key + ")";
+              "ms'; SELECT pg_advisory_xact_lock(" + key + ")" + xid;
     }
     if (st.ok()) {
         waitingForLock_ = true;
+        lastSqlState_.clear();
         st = roundTrip([&](PGconn* c) { return PQsendQuery(c, sql.c_str()); }, &r);
         waitingForLock_ = false;
+        // The server's own limit on a statement cut the wait short: still a
+        // wait for another station that did not end in time.
+        if (!st.ok() && lastSqlState_ == "57014") st = Status::make(kLockTimeout);
     }
     if (st.ok() && noWait && !(r.rows() == 1 && r.boolean(0, 0))) st = Status::make(kLockTimeout);
+    if (st.ok() && r.rows() == 1) unitXid_ = std::string(r.text(0, 1));
     if (!st.ok()) {
         if (isOpen() && PQtransactionStatus(conn_) != PQTRANS_IDLE)
             roundTrip([](PGconn* c) { return PQsendQuery(c, "ROLLBACK"); }, nullptr);
@@ -507,6 +594,7 @@ Status PgConnection::beginUnit(std::chrono::milliseconds lockTimeout) {
 
 Status PgConnection::beginReadUnit() {
     if (inUnit_) return Status::make(kFileSystemError, "a unit of work is open");
+    unitXid_.clear();
     Status st = execScript("BEGIN");
     if (st.ok()) inUnit_ = true;
     return st;
@@ -521,21 +609,63 @@ void PgConnection::runAtCommit(Statement& st, PgParams params) {
 Status PgConnection::commit() {
     if (!inUnit_) return Status::make(kFileSystemError, "no unit of work is open");
     if (busy_) return Status::make(kFileSystemError, "connection in use");
+    // A session the server has ended (the unit sat idle past its limit)
+    // gets no COMMIT: the unit is known lost.
+    noticeEndedSession();
     if (!isOpen()) {
         inUnit_ = false;
         atCommit_.clear();
         return lostStatus("");
     }
     if (!atCommit_.empty()) return commitWithWrites();
-    InUse use(busy_);
     PgResult r;
-    Status st = roundTrip([](PGconn* c) { return PQsendQuery(c, "COMMIT"); }, &r);
+    Status st;
+    {
+        InUse use(busy_);
+        st = roundTrip([](PGconn* c) { return PQsendQuery(c, "COMMIT"); }, &r);
+    }
     inUnit_ = false;
-    if (!st.ok()) return st;
+    if (!st.ok()) return lost_ ? outcomeOfLostCommit(st) : st;
     // A unit in which a statement failed is rolled back by its COMMIT.
     if (r.raw() && std::strcmp(PQcmdStatus(r.raw()), "ROLLBACK") == 0)
         return Status::make(kFileSystemError, "transaction rolled back");
     return {};
+}
+
+// The COMMIT went out and its answer never came: the server may have
+// committed. A new session asks by the unit's transaction id; while the
+// old session still holds the transaction (the server has not yet seen
+// the connection go) it is ended, so that the answer is final. A server
+// that cannot be reached within kOutcomeWait leaves the outcome unknown.
+Status PgConnection::outcomeOfLostCommit(const Status& lost) {
+    inUnit_ = false;
+    atCommit_.clear();
+    const std::string xid = unitXid_;
+    // A unit without the write lock wrote only the session's own tables,
+    // gone with it.
+    if (xid.empty()) return lost;
+    const int oldPid = backendPid_;
+    const std::string label = serverLabel();
+    const auto deadline = Clock::now() + kOutcomeWait;
+    for (;;) {
+        if (isOpen() || connectNow().ok()) {
+            PgResult r;
+            Status st = exec("SELECT txid_status($1::bigint)", PgParams().add(xid), &r);
+            if (st.ok() && r.rows() == 1) {
+                if (r.isNull(0, 0)) break;   // too old for the server to remember
+                if (r.text(0, 0) == "committed") return {};
+                if (r.text(0, 0) == "aborted") return lost;
+                // In progress: its session has not ended yet. Only a session
+                // that still holds this very transaction is ended.
+                exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1 AND "
+                     "backend_xid::text::bigint = $2::bigint % 4294967296",
+                     PgParams().add(static_cast<int64_t>(oldPid)).add(xid));
+            }
+        }
+        if (Clock::now() >= deadline) break;
+        pause(std::chrono::milliseconds(100));
+    }
+    return Status::make(kOutcomeUnknown, outcomeUnknownText(label));
 }
 
 void PgConnection::rollback() {

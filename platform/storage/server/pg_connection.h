@@ -22,6 +22,23 @@
 // of the same database never wait for each other. The wait for it is
 // bounded by the server's lock_timeout; beyond it the result is
 // kLockTimeout and nothing was done.
+//
+// What the program's SQL needs is set on every session it opens, whatever
+// the server, the database or the role say otherwise: read committed
+// (a unit that waited for another station's lock reads what that station
+// committed), standard conforming strings, a lock wait of 5 s outside a
+// unit, and an end to a session that stays idle inside its transaction
+// (kUnitIdleLimit): no unit waits on the user, so such a session belongs
+// to a station that stopped (hung, suspended, cut off), and the server
+// undoes its unit and lets the lock go for the others.
+//
+// A session the server ended while the station was idle (a restart, an
+// administrator, idle_session_timeout) is opened again before the next
+// statement, without a word; a read outside a unit whose session is lost
+// on the way is run once more on a new one. A unit whose COMMIT's answer
+// is lost asks the server on a new session what became of its transaction
+// (by its id): stored, not stored, or, when the server cannot be asked,
+// kOutcomeUnknown.
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -37,6 +54,13 @@
 #include "platform/storage/storage.h"
 
 namespace tv::storage::server {
+
+// How long the server lets a unit's session sit idle inside its
+// transaction before it ends the session (and so the unit).
+inline constexpr std::chrono::seconds kUnitIdleLimit{5};
+// How long a unit whose COMMIT's answer was lost keeps asking the server
+// what became of it (a restart takes a few seconds).
+inline constexpr std::chrono::seconds kOutcomeWait{10};
 
 // Values bound to a statement's $1, $2, ... in text form; a missing value
 // is SQL NULL.
@@ -131,7 +155,8 @@ public:
     Status run(Statement& st, const PgParams& params, PgResult* out = nullptr);
     // The same inside the open unit, so that its failure leaves the unit
     // usable: the savepoint, the statement and its release go out in one
-    // exchange (a pipeline), and a failed statement is undone alone.
+    // exchange (a pipeline), and a failed statement is undone alone, a
+    // read as a write.
     Status runGuarded(Statement& st, const PgParams& params, PgResult* out = nullptr);
     // SQL text without parameters, inside the open unit, guarded alike.
     Status execScriptGuarded(const std::string& sql);
@@ -141,9 +166,12 @@ public:
     // (kLockTimeout when another station holds it longer). A lost
     // connection is opened again first.
     Status beginUnit(std::chrono::milliseconds lockTimeout);
-    // A transaction that takes no write lock: reads of one snapshot, writes
-    // to the connection's own (temporary) tables.
+    // A transaction that takes no write lock: writes to the connection's
+    // own (temporary) tables; a caller that wants one snapshot for its
+    // reads sets its isolation first thing.
     Status beginReadUnit();
+    // Ok also when the answer was lost but the server, asked again,
+    // committed; kOutcomeUnknown when it could not be asked.
     Status commit();
     // A write whose outcome matters only to the commit (the unit fails
     // whole if it does): it goes out with the COMMIT, in one exchange.
@@ -175,10 +203,19 @@ private:
     Status collect(PgResult* out);
     Status collectPipeline(int wanted, PgResult* out);
     Status pipelineGuarded(Statement& st, const PgParams& params, PgResult* out);
+    Status prepareGuarded(const std::string& name, const std::string& sql, int paramCount);
+    Status inPipeline(const std::function<int(PGconn*)>& sendFn, int wanted, PgResult* out);
     Status undoGuarded();
     Status waitSocket(Want want, std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     Status ensureOpen();
+    // Reads what the server said on an idle socket: a session it ended
+    // is found lost before a statement is sent on it.
+    void noticeEndedSession();
     Status lostStatus(const char* why);
+    Status outcomeOfLostCommit(const Status& lost);
+    // Waits `d`, giving the turn away where a wait for the server would.
+    void pause(std::chrono::milliseconds d);
+    bool mayGiveTurnAway() const;
     Status resultStatus(PGresult* r);
     void forgetStatements();
 
@@ -192,6 +229,10 @@ private:
     uint64_t nextName_ = 0;
     uint64_t yields_ = 0;
     int64_t lockKey_ = 0;          // the schema's write lock
+    int backendPid_ = 0;           // the server's process of this session
+    std::string unitXid_;          // the open unit's transaction id
+    std::string endedBy_;          // SQLSTATE of the server's last FATAL words
+    std::string lastSqlState_;     // of the last failed statement
     std::function<bool()> mayYield_;
     std::unordered_map<std::string, std::string> prepared_;   // sql -> name, this generation
     Statement savepoint_, release_;                            // around a guarded write

@@ -16,7 +16,21 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 bool isConnectionLoss(std::string_view sqlstate) {
-    return sqlstate.substr(0, 2) == "08" || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03";
+    return sqlstate.substr(0, 2) == "08" || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03" ||
+           sqlstate == "57P04" || sqlstate == "57P05" || sqlstate == "25P03";
+}
+
+std::string sessionEndedReason(std::string_view sqlstate) {
+    if (sqlstate == "25P03")
+        return "el servidor cerró la sesión de esta estación porque se quedó detenida a medio guardar más tiempo "
+               "del que el servidor espera";
+    if (sqlstate == "57P05") return "el servidor cerró la sesión por llevar demasiado tiempo inactiva";
+    if (sqlstate == "57P01")
+        return "el servidor terminó la sesión (se detuvo o se reinició, o lo pidió un administrador)";
+    if (sqlstate == "57P02") return "el servidor se reinició tras una falla";
+    if (sqlstate == "57P03") return "el servidor está arrancando o deteniéndose";
+    if (sqlstate == "57P04") return "la base de datos ya no existe en el servidor";
+    return {};
 }
 
 std::string unreachableText(const std::string& server, std::string_view detail) {
@@ -24,6 +38,16 @@ std::string unreachableText(const std::string& server, std::string_view detail) 
     detail = trimmed(detail);
     if (!detail.empty()) t += ": " + std::string(detail);
     return t;
+}
+
+std::string zeroByteText() {
+    return "El texto tiene un carácter nulo (código 0), que no se puede guardar ni buscar";
+}
+
+std::string outcomeUnknownText(const std::string& server) {
+    return "Se perdió la conexión con el servidor de datos " + server +
+           " en el momento de guardar, y no se pudo saber si el servidor alcanzó a guardarlo. Antes de capturarlo "
+           "otra vez, revise en la lista si quedó guardado";
 }
 
 std::string lostText(const std::string& server, std::string_view detail) {
@@ -44,12 +68,22 @@ Status statusForSqlState(std::string_view sqlstate, std::string_view message, st
         st.detail = std::string(constraint);
         return st;
     }
-    if (sqlstate == "55P03" || sqlstate == "40001" || sqlstate == "40P01" || sqlstate == "57014")
-        return Status::make(kLockTimeout);
+    if (sqlstate == "55P03" || sqlstate == "40001" || sqlstate == "40P01") return Status::make(kLockTimeout);
+    if (sqlstate == "57014")
+        return Status::make(kFileSystemError,
+                            "El servidor de datos " + server +
+                                " canceló la operación antes de terminarla: tardó más de lo que el servidor "
+                                "permite a una consulta (statement_timeout), o la canceló un administrador");
+    if (sqlstate == "22003")
+        return Status::make(kFileSystemError, "Un número no cabe en su columna del servidor de datos " + server +
+                                                  ": es más grande de lo que la columna guarda");
     if (sqlstate == "53100") return Status::make(kDiskFull, std::string(errorText(kDiskFull)) + " del servidor " + server);
     if (sqlstate == "25006" || sqlstate == "42501") return Status::make(kAccessDenied);
     if (sqlstate == "XX001" || sqlstate == "XX002") return Status::make(kKeyFileMustBeRebuilt, std::string(message));
-    if (isConnectionLoss(sqlstate)) return Status::make(kFileSystemError, lostText(server, message));
+    if (isConnectionLoss(sqlstate)) {
+        const std::string reason = sessionEndedReason(sqlstate);
+        return Status::make(kFileSystemError, lostText(server, reason.empty() ? message : reason));
+    }
     if (sqlstate == "22021" || sqlstate == "22P05")
         return Status::make(kFileSystemError, "Texto que no es UTF-8 válido: el servidor " + server + " no lo guarda");
     return Status::make(kFileSystemError, message.empty() ? std::string("SQLSTATE ") + std::string(sqlstate)

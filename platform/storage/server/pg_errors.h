@@ -11,19 +11,25 @@ namespace tv::storage::server {
 
 // A failed statement's SQLSTATE and words as a storage status:
 //   23505 unique_violation                        kCreatesDuplicateKey (detail: the index)
-//   55P03 lock_not_available, 40001, 40P01,
-//   57014 query_canceled (a statement time-out)   kLockTimeout
+//   55P03 lock_not_available, 40001, 40P01        kLockTimeout
+//   57014 query_canceled (a statement time-out)   kFileSystemError, said as such
+//   22003 a number too wide for its column        kFileSystemError, said as such
 //   53100 disk_full                               kDiskFull
 //   25006 read_only_sql_transaction, 42501        kAccessDenied
 //   XX001, XX002 (damaged data or index)          kKeyFileMustBeRebuilt
-//   08xxx, 57P01..57P03 (the connection went)     kFileSystemError, lost-connection text
+//   08xxx, 57P01..57P05, 25P03 (the session went) kFileSystemError, lost-connection text
 //   anything else                                 kFileSystemError with the server's words
 // `constraint` is the violated constraint's name when the server gives one.
 Status statusForSqlState(std::string_view sqlstate, std::string_view message, std::string_view constraint,
                          const std::string& server);
 
-// The SQLSTATEs after which the connection is gone.
+// The SQLSTATEs after which the connection is gone: the network, the
+// server stopping, an administrator, and the server's limits on an idle
+// session (57P05) or a session idle inside its transaction (25P03).
 bool isConnectionLoss(std::string_view sqlstate);
+// Why the server ended a session, in Spanish, from the SQLSTATE of its
+// last words (a FATAL message); "" when the code says nothing more.
+std::string sessionEndedReason(std::string_view sqlstate);
 
 // The index a unique violation names, as the layer names its keys'
 // indexes ("tv_<table>_<k>"): k, or -1 when the name is not one of them.
@@ -33,5 +39,10 @@ int keyIndexFromIndexName(std::string_view indexName, std::string_view table);
 // naming it; `detail` is libpq's own explanation.
 std::string unreachableText(const std::string& server, std::string_view detail);
 std::string lostText(const std::string& server, std::string_view detail);
+// A text holding a zero byte, which the server cannot be given whole.
+std::string zeroByteText();
+// The connection went while a COMMIT's answer was awaited and the server
+// could not be asked afterwards whether it committed: what to do.
+std::string outcomeUnknownText(const std::string& server);
 
 }  // namespace tv::storage::server

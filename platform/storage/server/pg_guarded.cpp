@@ -1,9 +1,12 @@
-// Writes inside a unit of work, each under a savepoint of its own: the
+// Statements inside a unit of work, each under a savepoint of its own: the
 // server gives up a whole transaction at a failed statement, where the file
 // gives up the statement alone. The savepoint, the statement and the
-// release travel together through libpq's pipeline, so a write costs one
-// exchange with the server, as it would without the savepoint; only a
-// failed write costs a second one (undoing it back to the savepoint).
+// release travel together through libpq's pipeline, so a statement costs
+// one exchange with the server, as it would without the savepoint; only a
+// failed one costs a second (undoing it back to the savepoint). Reads are
+// guarded as writes are (a read the server's time limit cut short must not
+// take the unit with it), and so is parsing a statement inside a unit (it
+// waits for the tables it names).
 #include "platform/storage/server/pg_connection.h"
 
 namespace tv::storage::server {
@@ -44,14 +47,35 @@ Status PgConnection::runGuarded(Statement& st, const PgParams& params, PgResult*
 }
 
 Status PgConnection::pipelineGuarded(Statement& st, const PgParams& params, PgResult* out) {
+    return inPipeline(
+        [&](PGconn* c) {
+            return PQsendQueryPrepared(c, savepoint_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+                   PQsendQueryPrepared(c, st.name.c_str(), params.size(), params.values(), nullptr, nullptr, 0) &&
+                   PQsendQueryPrepared(c, release_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
+                   PQpipelineSync(c);
+        },
+        1, out);
+}
+
+Status PgConnection::prepareGuarded(const std::string& name, const std::string& sql, int paramCount) {
+    Status s = inPipeline(
+        [&](PGconn* c) {
+            return PQsendQueryParams(c, kSavepoint, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                   PQsendPrepare(c, name.c_str(), sql.c_str(), paramCount, nullptr) &&
+                   PQsendQueryParams(c, kRelease, 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(c);
+        },
+        -1, nullptr);
+    if (!s.ok() && !lost_) undoGuarded();
+    return s;
+}
+
+// Sends what `sendFn` puts into one pipeline (ended by its sync) and
+// collects the answers (see collectPipeline).
+Status PgConnection::inPipeline(const std::function<int(PGconn*)>& sendFn, int wanted, PgResult* out) {
     Busy use(busy_);
     if (!PQenterPipelineMode(conn_)) return Status::make(kFileSystemError, PQerrorMessage(conn_));
-    Status s = send([&](PGconn* c) {
-        return PQsendQueryPrepared(c, savepoint_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
-               PQsendQueryPrepared(c, st.name.c_str(), params.size(), params.values(), nullptr, nullptr, 0) &&
-               PQsendQueryPrepared(c, release_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) && PQpipelineSync(c);
-    });
-    if (s.ok()) s = collectPipeline(1, out);
+    Status s = send(sendFn);
+    if (s.ok()) s = collectPipeline(wanted, out);
     // A pipeline that cannot be left (answers still due after a failure)
     // leaves the connection in a state nothing else expects: it is given
     // up, and with it the unit, which the server then rolls back whole.
@@ -130,30 +154,21 @@ Status PgConnection::commitWithWrites() {
             return s;
         }
     }
-    Status s;
-    {
-        Busy use(busy_);
-        if (!PQenterPipelineMode(conn_)) {
-            s = Status::make(kFileSystemError, PQerrorMessage(conn_));
-        } else {
-            s = send([&](PGconn* c) -> int {
-                for (const AtCommit& w : writes)
-                    if (!PQsendQueryPrepared(c, w.st->name.c_str(), w.params.size(), w.params.values(), nullptr,
-                                             nullptr, 0))
-                        return 0;
-                return PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                       PQpipelineSync(c) ? 1 : 0;
-            });
-            if (s.ok()) s = collectPipeline(-1, nullptr);
-            if (conn_ && PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && !PQexitPipelineMode(conn_)) {
-                Status lost = lostStatus(PQerrorMessage(conn_));
-                if (s.ok()) s = lost;
-            }
-        }
-    }
+    Status s = inPipeline(
+        [&](PGconn* c) -> int {
+            for (const AtCommit& w : writes)
+                if (!PQsendQueryPrepared(c, w.st->name.c_str(), w.params.size(), w.params.values(), nullptr, nullptr,
+                                         0))
+                    return 0;
+            return PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(c) ? 1
+                                                                                                                 : 0;
+        },
+        -1, nullptr);
     if (s.ok() && conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE)
         s = Status::make(kFileSystemError, "transaction rolled back");
     if (!s.ok()) {
+        // Lost on the way: the COMMIT may have reached the server.
+        if (lost_) return outcomeOfLostCommit(s);
         rollback();
         return s;
     }

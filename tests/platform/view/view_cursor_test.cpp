@@ -610,7 +610,7 @@ TEST_F(ViewTest, PushedFiltersSelectExactlyTheEvaluatedRows) {
         "ART:Descripcion = 12 AND (ART:StockMinimo > 0 OR ART:NoArt < 3) AND MATCH(ART:Descripcion, '*a*', 17)",
         "ART:Descripcion > 5 AND ART:StockMinimo <> -0.01 AND NOT ART:Marca = 'x'",
     };
-    auto rowsOf = [&](const char* filter, bool push, bool verify, int* pushed) {
+    auto rowsOf = [&](std::string_view filter, bool push, bool verify, int* pushed) {
         ViewCursor v(conn);
         articleView(v);
         v.setPushDown(push);
@@ -629,6 +629,15 @@ TEST_F(ViewTest, PushedFiltersSelectExactlyTheEvaluatedRows) {
     }
     // Most of these must really run in SQL, or the test proves nothing.
     EXPECT_GE(pushedCount, 30);
+    // A zero byte typed into find or the query window: SQL would stop at
+    // it (a find's "*\0abc*" taken for "*": every row), so such a filter
+    // selects what the evaluator selects.
+    const std::string zero(1, '\0');
+    for (const std::string& f : {"ART:Descripcion >= '" + zero + "'", "ART:Descripcion = '" + zero + "'",
+                                 "UPPER(ART:Descripcion) = 'ABC" + zero + "'"})
+        EXPECT_EQ(rowsOf(f, true, false, nullptr), rowsOf(f, false, true, nullptr)) << f;
+    for (const std::string& f : {"MATCH(ART:Descripcion,'*" + zero + "abc*',17)", "MATCH(ART:Descripcion,'" + zero + "*',1)"})
+        EXPECT_EQ(rowsOf(f, true, false, nullptr), std::vector<long long>{}) << f;
     EXPECT_EQ(rowsOf("ART:Descripcion = 'Cañón'", true, false, nullptr), (std::vector<long long>{1}));
     EXPECT_EQ(rowsOf("UPPER(ART:Descripcion) = 'CAÑÓN'", true, false, nullptr), (std::vector<long long>{1, 2, 3}));
 }

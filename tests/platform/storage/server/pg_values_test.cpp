@@ -74,10 +74,11 @@ TEST(PgErrors, SqlStatesMeanWhatTheLayerSays) {
         int code;
     } cases[] = {
         {"23505", kCreatesDuplicateKey}, {"55P03", kLockTimeout},         {"40001", kLockTimeout},
-        {"40P01", kLockTimeout},         {"57014", kLockTimeout},         {"53100", kDiskFull},
+        {"40P01", kLockTimeout},         {"57014", kFileSystemError},     {"53100", kDiskFull},
         {"25006", kAccessDenied},        {"42501", kAccessDenied},        {"XX001", kKeyFileMustBeRebuilt},
         {"XX002", kKeyFileMustBeRebuilt}, {"08006", kFileSystemError},    {"57P01", kFileSystemError},
         {"42P01", kFileSystemError},     {"22021", kFileSystemError},     {"P0001", kFileSystemError},
+        {"22003", kFileSystemError},     {"25P03", kFileSystemError},     {"57P05", kFileSystemError},
     };
     for (const Case& c : cases)
         EXPECT_EQ(statusForSqlState(c.state, "words", "", "«srv:5432/talvor»").code, c.code) << c.state;
@@ -91,6 +92,22 @@ TEST(PgErrors, SqlStatesMeanWhatTheLayerSays) {
               "No puede quedar sin administrador");
     EXPECT_TRUE(isConnectionLoss("08003"));
     EXPECT_FALSE(isConnectionLoss("23505"));
+    // A session the server ended for sitting idle (inside a unit, or at
+    // all) is a lost connection, said with the reason in Spanish.
+    for (const char* state : {"25P03", "57P05"}) {
+        EXPECT_TRUE(isConnectionLoss(state)) << state;
+        const Status st = statusForSqlState(state, "terminating connection due to idle timeout", "", "«s»");
+        EXPECT_EQ(st.text.find("terminating"), std::string::npos) << st.text;
+        EXPECT_NE(st.text.find("no se guardó"), std::string::npos) << st.text;
+    }
+    // A statement the server's time limit cut short is no wait for another
+    // station; a number too wide for its column is said in Spanish.
+    const Status cut = statusForSqlState("57014", "canceling statement due to statement timeout", "", "«s»");
+    EXPECT_EQ(cut.text.find("otra estación"), std::string::npos) << cut.text;
+    EXPECT_NE(cut.text.find("statement_timeout"), std::string::npos) << cut.text;
+    const Status wide = statusForSqlState("22003", "numeric field overflow", "", "«s»");
+    EXPECT_EQ(wide.text.find("overflow"), std::string::npos) << wide.text;
+    EXPECT_NE(wide.text.find("no cabe"), std::string::npos) << wide.text;
 }
 
 TEST(PgErrors, AUniqueViolationNamesTheKeyByItsIndex) {
