@@ -161,12 +161,23 @@ TEST_F(Stations, AFormClosedWhenTheStoreRefusedItsCancelLeavesNothingInTheWay) {
     ASSERT_TRUE(a.AddLine(Line(1)));
     ASSERT_TRUE(a.AddLine(Line(2)));
     {
-        storage::Transaction busy(other.connection);   // another station's long unit
-        ASSERT_TRUE(busy.ok());
+        // Another station's long unit, at work all along (a server ends a
+        // unit that stays idle, so an idle one would not hold the lock).
+        test::PausedStation busy([](const test::Pause& pause) {
+            ChildTables c;
+            storage::Transaction unit(c.connection);
+            if (!unit.ok()) return 1;
+            data::TableGateway& g = c.tables.gateway(TableId::Folios);
+            bool reads = true;
+            pause([&] { reads = reads && g.SetPositionToStart() == data::kDone && g.ReadNextQuiet() == data::kDone; });
+            unit.rollback();
+            return reads ? 0 : 2;
+        });
+        ASSERT_TRUE(busy.Paused());
         EXPECT_FALSE(a.Close());
         ASSERT_FALSE(presenter.empty());
         EXPECT_EQ(messageNumber(presenter.shown().front().box), 24);
-        busy.rollback();
+        EXPECT_EQ(busy.Finish(), 0) << "the other station's unit was at work all along";
     }
     EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 2}));
     // Another station passes over it, as over any folio an open form holds.
@@ -326,7 +337,7 @@ TEST_F(Stations, FourStationsPostingAtOnceAreNeverRefused) {
 // and another station's open form is untouched and completes.
 TEST_F(Stations, AStationKilledAnywhereLeavesNothingAfterTheNextStart) {
     CloseDb();
-    test::PausedStation live([](const std::function<void()>& pause) {
+    test::PausedStation live([](const test::Pause& pause) {
         ChildTables c;
         FormStation f(c.tables, *kReceipt.rule, kReceipt.shape);
         if (f.Open() == 0 || !f.AddLine({1, Decimal(1), D(100)}) || !f.AddLine({2, Decimal(1), D(100)})) return 1;

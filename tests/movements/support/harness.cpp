@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -53,7 +55,7 @@ Crash RunAndKillAt(const StepPoint& at, const std::function<int()>& body) {
     return code == 0 ? Crash::FinishedFirst : Crash::ChildFailed;
 }
 
-PausedStation::PausedStation(const std::function<int(const std::function<void()>& pause)>& body) {
+PausedStation::PausedStation(const std::function<int(const Pause& pause)>& body) {
     int reached[2], go[2];
     if (pipe(reached) != 0) return;
     if (pipe(go) != 0) {
@@ -64,12 +66,20 @@ PausedStation::PausedStation(const std::function<int(const std::function<void()>
     pid_ = spawn([&] {
         close(reached[0]);
         close(go[1]);
-        return body([&] {
+        return body(Pause([&](const std::function<void()>& meanwhile) {
             const char c = 'p';
             if (write(reached[1], &c, 1) != 1) _exit(5);
+            if (meanwhile) {
+                pollfd p{go[0], POLLIN, 0};
+                for (;;) {
+                    const int n = poll(&p, 1, 50);
+                    if (n > 0 || (n < 0 && errno != EINTR)) break;
+                    meanwhile();
+                }
+            }
             char g = 0;
             if (read(go[0], &g, 1) != 1) _exit(6);
-        });
+        }));
     });
     close(reached[1]);
     close(go[0]);

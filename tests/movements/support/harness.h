@@ -51,12 +51,24 @@ enum class Crash { KilledAtStep, FinishedFirst, ChildFailed };
 // else or died otherwise.
 Crash RunAndKillAt(const StepPoint& at, const std::function<int()>& body);
 
+// Where a paused station waits. `meanwhile`, when given, runs again and
+// again while it waits: a station whose unit is still at work (a server
+// ends a unit that stays idle past its limit).
+class Pause {
+public:
+    explicit Pause(std::function<void(const std::function<void()>&)> wait) : wait_(std::move(wait)) {}
+    void operator()(const std::function<void()>& meanwhile = {}) const { wait_(meanwhile); }
+
+private:
+    std::function<void(const std::function<void()>&)> wait_;
+};
+
 // Another station that keeps working while the test goes on: `body` runs in
 // a child process; where it calls `pause` (its form open, say) the
 // constructor returns, and the child waits there until Finish().
 class PausedStation {
 public:
-    explicit PausedStation(const std::function<int(const std::function<void()>& pause)>& body);
+    explicit PausedStation(const std::function<int(const Pause& pause)>& body);
     ~PausedStation();   // a station never finished is killed
     PausedStation(const PausedStation&) = delete;
     PausedStation& operator=(const PausedStation&) = delete;
