@@ -55,8 +55,16 @@ protected:
                 result = mine();
                 done = true;
             }, 0);
+            // The other station's unit stays at work while this one is seen
+            // waiting: the server ends a unit left idle for a few seconds,
+            // and a slow machine may take that long.
+            auto atWork = std::chrono::steady_clock::now();
             const bool waiting = threads::runUntil(
                 [&] {
+                    if (std::chrono::steady_clock::now() - atWork > 500ms) {
+                        EXPECT_TRUE(other.conn->exec("SELECT 1").ok());
+                        atWork = std::chrono::steady_clock::now();
+                    }
                     return done || admin.value("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT "
                                                "granted AND database = (SELECT oid FROM pg_database WHERE datname "
                                                "= current_database())") == "1";

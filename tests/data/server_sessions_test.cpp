@@ -220,6 +220,50 @@ TEST_F(OnServer, AReadCutShortInsideAUnitIsSaidAsSuchAndTheUnitGoesOn) {
     EXPECT_NE(presenter.shown[0].text.find("statement_timeout"), std::string::npos) << presenter.shown[0].text;
 }
 
+// A number wider than its column (an article's receipts past what the
+// column holds) is refused by the server: said in Spanish, as what it is,
+// in the change's message and in the new record's (whose attempts end with
+// the question whether to try again), and nothing of it is stored.
+TEST_F(OnServer, ANumberTooWideForItsColumnIsSaidInSpanish) {
+    TableGateway& g = set->gateway(T::Articulo);
+    const int noArt = field(T::Articulo, "ART:NoArt"), received = field(T::Articulo, "ART:Entradas");
+    const long long tooWide = 1000000000000LL * 100;   // the column holds 9 digits before the point
+    g.BUFFER.clear();
+    g.BUFFER.set(noArt, Value(7));
+    ASSERT_EQ(g.InsertRecord(), kDone);
+    struct Write {
+        const char* what;
+        int message;
+        std::function<int()> run;
+    } writes[] = {
+        {"a change", 28, [&] { return g.UpdateRecord(); }},
+        {"a new record", 35,
+         [&] {
+             g.BUFFER.set(noArt, Value(8));
+             return g.InsertRecord();
+         }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        presenter.shown.clear();
+        g.BUFFER.clear();
+        g.BUFFER.set(noArt, Value(7));
+        ASSERT_EQ(g.ReadByKey("ART:KeyNoArt"), kDone);
+        g.BUFFER.setRaw(received, tooWide);
+        presenter.answers = {Answer::No};
+        EXPECT_NE(w.run(), kDone);
+        ASSERT_EQ(presenter.numbers(), std::vector<int>{w.message});
+        const std::string& said = presenter.shown[0].text;
+        EXPECT_NE(said.find("no cabe en su columna"), std::string::npos) << said;
+        EXPECT_EQ(said.find("overflow"), std::string::npos) << said;
+    }
+    EXPECT_EQ(g.RecordCount(), 1);
+    g.BUFFER.clear();
+    g.BUFFER.set(noArt, Value(7));
+    ASSERT_EQ(g.ReadByKey("ART:KeyNoArt"), kDone);
+    EXPECT_EQ(g.BUFFER.raw(received), 0);
+}
+
 // A database whose administrator turned standard_conforming_strings off
 // (backslashes in texts are escapes there): the program's tables are made
 // on it and its filters run on the server all the same.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -63,19 +64,41 @@ struct Tracked {
     std::atomic<int> outcome{0};
     std::atomic<int> unknown{0};   // an outcome said to be unknown on the way
     std::atomic<int> refusals{0};
+    // Refusals that said "not stored", and those of them after which the
+    // server, asked at once, held the document all the same.
+    std::atomic<int> saidNotStored{0}, saidNotStoredButStored{0};
 };
 
 // Shared by the stations and the test, in memory the processes share.
 struct Figures {
     std::atomic<int> next{0};
     Tracked documents[kMaxDocuments];
-    std::atomic<long long> formsClosedWhileAway{0}, opensRefused{0}, linesRefused{0};
+    std::atomic<long long> formsClosedWhileAway{0}, opensRefused{0}, linesRefused{0}, takenWhileTyping{0};
     std::atomic<int> stop{0};
 };
 
 std::chrono::seconds RunLength() { return test::StressSeconds(12); }
 
 bool Says(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
+// What a refusal says of a form's document: its folio taken by another
+// station, or its lines gone.
+bool SaysTaken(const std::string& text) { return Says(text, "Record Not Available") || Says(text, "de otro documento"); }
+
+// Whether the document of `folio` is stored, as the server says it now;
+// nothing while the server cannot say.
+std::optional<bool> StoredNow(data::ThreadTableSet& tables, const Document& d, long long folio) {
+    data::TableGateway& g = tables.gateway(d.rule->header);
+    if (g.UseOnDemand() != data::kDone || g.file() == nullptr) return std::nullopt;
+    const data::TableDecl& decl = g.declaration();
+    Record probe(g.BUFFER.layoutPtr());
+    probe.clear();
+    probe.set(decl.fieldIndex(d.rule->folioField), Value(folio));
+    const storage::Status st = g.file()->readByKey(decl.keyIndex(d.rule->folioKey), probe);
+    if (st.ok()) return true;
+    if (st.code == storage::kRecordNotAvailable) return false;
+    return std::nullopt;
+}
 
 class RestartedWhilePosting : public test::DocumentDb {
 protected:
@@ -124,11 +147,23 @@ protected:
             for (int l = 0; typed && l < lines; ++l) {
                 std::this_thread::sleep_for(std::chrono::microseconds(rnd() % 20000));  // the user types
                 const test::SeedLine line{1 + static_cast<int>(rnd() % kArticles), Decimal(1), D(100 + rnd() % 50)};
+                bool taken = false;
                 typed = Patiently([&] {
+                    const std::size_t said = presenter.count();
                     if (f.AddLine(line)) return true;
                     ++k.linesRefused;
+                    if (presenter.count() > said && SaysTaken(presenter.last().text)) {
+                        std::fprintf(stderr, "taken while typing: folio %lld: %s\n", f.Folio(),
+                                     presenter.last().text.c_str());
+                        taken = true;
+                        return true;
+                    }
                     return false;
                 });
+                if (taken) {
+                    ++k.takenWhileTyping;
+                    typed = false;
+                }
             }
             if (!typed) {
                 ++k.formsClosedWhileAway;
@@ -150,9 +185,20 @@ protected:
                     ++doc.unknown;
                     return FolioStored(c.tables, *d.rule, f.Folio());
                 }
-                if (Says(text, "Record Not Available") || Says(text, "de otro documento")) {
+                if (SaysTaken(text)) {
                     doc.outcome = static_cast<int>(Outcome::Taken);
                     std::fprintf(stderr, "taken: folio %lld: %s\n", f.Folio(), text.c_str());
+                } else if (Says(text, "no se guardó")) {
+                    // Said not stored: the server, asked as soon as it
+                    // answers, must not hold it.
+                    ++doc.saidNotStored;
+                    std::optional<bool> held;
+                    Patiently([&] { return (held = StoredNow(c.tables, d, f.Folio())).has_value(); });
+                    if (held.value_or(false)) {
+                        ++doc.saidNotStoredButStored;
+                        std::fprintf(stderr, "said not stored, yet stored: folio %lld: %s\n", f.Folio(),
+                                     text.c_str());
+                    }
                 }
                 return false;
             });
@@ -199,7 +245,7 @@ TEST_F(RestartedWhilePosting, NothingSaidStoredIsLostNothingSaidNotStoredIsStore
     for (const Record& r : Rows(TableId::Salidas)) issues.insert(Get(r, "SAL:Folio").asNumber().toInt64());
 
     long long storedSaid = 0, storedAfterRefusal = 0, unknown = 0, unknownStored = 0, givenUp = 0, taken = 0;
-    long long saidStoredMissing = 0, saidNotStoredStored = 0, trackedInDatabase = 0;
+    long long saidStoredMissing = 0, saidNotStoredStored = 0, trackedInDatabase = 0, saidNotStored = 0;
     const int count = std::min(figures_->next.load(), kMaxDocuments);
     for (int i = 0; i < count; ++i) {
         const Tracked& doc = figures_->documents[i];
@@ -210,6 +256,9 @@ TEST_F(RestartedWhilePosting, NothingSaidStoredIsLostNothingSaidNotStoredIsStore
             ++unknown;
             if (inDatabase) ++unknownStored;
         }
+        saidNotStored += doc.saidNotStored.load();
+        // Found stored right after a refusal that said it was not.
+        bool notStoredButStored = doc.saidNotStoredButStored.load() != 0;
         switch (static_cast<Outcome>(doc.outcome.load())) {
         case Outcome::Stored:
             ++storedSaid;
@@ -219,18 +268,21 @@ TEST_F(RestartedWhilePosting, NothingSaidStoredIsLostNothingSaidNotStoredIsStore
         case Outcome::GivenUp:
             ++givenUp;
             // Said unknown, the user was told to look; else it was said not stored.
-            if (inDatabase && doc.unknown.load() == 0) ++saidNotStoredStored;
+            if (inDatabase && doc.unknown.load() == 0) notStoredButStored = true;
             break;
         case Outcome::Taken: ++taken; break;
         }
+        if (notStoredButStored) ++saidNotStoredStored;
     }
+    taken += figures_->takenWhileTyping.load();
     std::printf("%d stations, %llds, %d restarts: %lld documents said stored (%lld after a refusal), %lld in the "
-                "database; %lld outcomes said unknown (%lld of them stored); %lld given up; said stored and not "
-                "stored %lld; said not stored and stored %lld; open documents taken %lld; %lld forms closed while "
-                "the server was away; %lld forms and %lld lines refused while it was\n",
+                "database; %lld refusals said not stored; %lld outcomes said unknown (%lld of them stored); %lld "
+                "given up; said stored and not stored %lld; said not stored and stored %lld; open documents taken "
+                "%lld; %lld forms closed while the server was away; %lld forms and %lld lines refused while it "
+                "was\n",
                 kStations, static_cast<long long>(RunLength().count()), restarts, storedSaid, storedAfterRefusal,
-                static_cast<long long>(receipts.size() + issues.size()), unknown, unknownStored, givenUp,
-                saidStoredMissing, saidNotStoredStored, taken, figures_->formsClosedWhileAway.load(),
+                static_cast<long long>(receipts.size() + issues.size()), saidNotStored, unknown, unknownStored,
+                givenUp, saidStoredMissing, saidNotStoredStored, taken, figures_->formsClosedWhileAway.load(),
                 figures_->opensRefused.load(), figures_->linesRefused.load());
     EXPECT_GT(restarts, 0);
     EXPECT_GT(storedSaid, 0);

@@ -83,13 +83,14 @@ protected:
         });
         return codes.size() == 1 && codes[0] != 99 ? codes[0] : -1;
     }
-    // "Aceptar" on the open receipt; a connection the server dropped while
-    // the form was open may refuse the first unit (saying so, nothing
-    // stored), never the next.
+    // "Aceptar" on the open receipt: the session the server dropped while
+    // the form sat open held nothing pending, so a new one serves at once
+    // and nothing is said.
     bool Accept(data::ThreadTableSet& t, FormStation& form) {
-        if (receipts::CompleteReceipt(t, &form.Tracker())) return true;
-        if (presenter.empty() || presenter.last().text.find("servidor de datos") == std::string::npos) return false;
-        return receipts::CompleteReceipt(t, &form.Tracker());
+        presenter.clear();
+        const bool stored = receipts::CompleteReceipt(t, &form.Tracker());
+        EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+        return stored;
     }
     void ExpectPostedOnce() {
         EXPECT_EQ(Count(TableId::Entradas), 1);
@@ -166,8 +167,7 @@ TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoes
     EXPECT_EQ(StartAnotherStation(), 3);   // its header, its folio, its line
     EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 2}));
 
-    presenter.clear();
-    ASSERT_TRUE(Accept(a.tables, form)) << presenter.last().text;
+    ASSERT_TRUE(Accept(a.tables, form));
     ExpectPostedOnce();
 }
 
@@ -234,12 +234,14 @@ TEST_F(EndedSession, TheStationKeepsItsDocumentWhileItCannotGetBackInAndTakesIts
                      "' AND a.application_name = 'talvor " + station + "'") == "t";
     }));
 
+    // Every session of the station ended (its liveness session and the
+    // one its form works on), as a network drop would.
     storage::setOwnersGrace(600s);
     ASSERT_TRUE(Exec("ALTER ROLE " + role_ + " NOLOGIN"));
-    ASSERT_EQ(Admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'talvor " +
-                    station + "'"),
-              "t");
-    ASSERT_TRUE(Eventually([&] { return Admin("SELECT count(*) FROM " + SessionOf(station) + " s") == "0"; }));
+    const std::string sessions = "(SELECT pid FROM pg_stat_activity WHERE usename = '" + role_ + "')";
+    ASSERT_EQ(Admin("SELECT count(*) FROM " + SessionOf(station) + " s"), "1");
+    ASSERT_TRUE(Exec("SELECT pg_terminate_backend(pid) FROM " + sessions + " s"));
+    ASSERT_TRUE(Eventually([&] { return Admin("SELECT count(*) FROM " + sessions + " s") == "0"; }));
     // Another station starts meanwhile: the lock is missing, the station's
     // last sign is recent, so it is not taken for gone.
     EXPECT_EQ(StartAnotherStation(), 0);
@@ -249,8 +251,7 @@ TEST_F(EndedSession, TheStationKeepsItsDocumentWhileItCannotGetBackInAndTakesIts
     EXPECT_TRUE(Eventually([&] { return LockHeld(station); })) << "the station takes its lock again by itself";
     EXPECT_EQ(StartAnotherStation(), 0);
 
-    presenter.clear();
-    ASSERT_TRUE(Accept(a, form)) << presenter.last().text;
+    ASSERT_TRUE(Accept(a, form));
     ExpectPostedOnce();
 }
 
