@@ -128,7 +128,7 @@ talvor_apply_settings() {
   echo "PostgreSQL restarts now: $pending take effect only then."
   if [ "${sessions:-0}" != 0 ]; then
     echo "The $sessions sessions connected now (stations at work among them) are cut; each station connects"
-    echo "again by itself, and what it was storing at that moment is not stored (it says so)."
+    echo "again by itself, and says what became of what it was storing at that moment (stored or not)."
   fi
   pg_restart
   echo "PostgreSQL restarted."

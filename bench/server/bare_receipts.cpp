@@ -226,8 +226,9 @@ std::string SchemasDiffer(const std::string& conninfo, const std::string& a, con
     std::string differs;
     PGresult* tables = PQexec(c, ("SELECT table_name, string_agg(quote_ident(column_name), ',' ORDER BY "
                                   "ordinal_position) FROM information_schema.columns WHERE table_schema='" +
-                                  a + "' AND column_name NOT IN ('tv_version','tv_owner') AND table_name <> '" +
-                                  storage::kStationsTable + "' GROUP BY table_name "
+                                  a + "' AND column_name NOT IN ('tv_version','tv_owner') AND table_name NOT IN ('" +
+                                  storage::kStationsTable + "', '" + storage::server::kUnitsTable +
+                                  "') GROUP BY table_name "
                                       "ORDER BY table_name")
                                      .c_str());
     if (PQresultStatus(tables) != PGRES_TUPLES_OK || PQntuples(tables) == 0) differs = "no tables to compare";

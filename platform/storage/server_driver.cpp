@@ -271,16 +271,19 @@ Statement::Step ServerStatement::stepAtCommit() {
     return Step::Done;
 }
 
-// The side table of auto-numbers, made under the schema's lock only when it
-// is missing: a station opening its tables while another holds the lock
-// through a long unit (a closing) must not wait for it.
-Status makeAutoNumberTable(PgConnection& pg, std::chrono::milliseconds lockTimeout) {
+// The side tables of auto-numbers and of the connections' notes of their
+// units, made under the schema's lock only when one is missing: a station
+// opening its tables while another holds the lock through a long unit (a
+// closing) must not wait for it.
+Status makeSideTables(PgConnection& pg, std::chrono::milliseconds lockTimeout) {
     PgResult r;
-    Status st = pg.exec("SELECT to_regclass('tv_autonumber') IS NOT NULL", {}, &r);
+    Status st = pg.exec(std::string("SELECT to_regclass('tv_autonumber') IS NOT NULL AND to_regclass('") +
+                            server::kUnitsTable + "') IS NOT NULL",
+                        {}, &r);
     if (!st.ok() || (r.rows() == 1 && r.boolean(0, 0))) return st;
     st = pg.beginUnit(lockTimeout);
     if (!st.ok()) return st;
-    st = pg.execScript(server::serverAutoNumberTableSql());
+    st = pg.execScript(server::serverAutoNumberTableSql() + ";\n" + server::serverUnitTableSql());
     if (!st.ok()) {
         pg.rollback();
         return st;
@@ -312,8 +315,14 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chron
         return d;
     }
     status = server::installServerFunctions(pg, lockTimeout);
-    if (status.ok()) status = makeAutoNumberTable(pg, lockTimeout);
+    if (status.ok()) status = makeSideTables(pg, lockTimeout);
     if (!status.ok()) return nullptr;
+    // Each unit notes itself with its COMMIT, where this role may: what
+    // became of a unit whose COMMIT's answer was lost is then its note.
+    status = pg.exec(std::string("SELECT has_table_privilege('") + server::kUnitsTable + "', 'INSERT, UPDATE')", {},
+                     &r);
+    if (!status.ok()) return nullptr;
+    pg.markUnits(r.rows() == 1 && r.boolean(0, 0));
     return d;
 }
 

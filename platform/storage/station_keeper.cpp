@@ -24,6 +24,7 @@
 
 #include "platform/storage/owners.h"
 #include "platform/storage/pgpass.h"
+#include "platform/storage/server/pg_connection.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {
@@ -289,9 +290,12 @@ bool StationKeeper::State::connectAndHold(std::string& why) {
         return false;
     }
     held = true;
-    // Rows of stations gone for a day are of no use to anyone's judgement.
-    if (heartbeat())
+    // Rows of stations gone for a day are of no use to anyone's judgement,
+    // nor notes of units a day old to anyone asking what became of one.
+    if (heartbeat()) {
         exchange("DELETE FROM " + std::string(kStationsTable) + " WHERE seen < now() - interval '1 day'", {});
+        exchange("DELETE FROM " + std::string(server::kUnitsTable) + " WHERE at < now() - interval '1 day'", {});
+    }
     return conn != nullptr && PQstatus(conn) == CONNECTION_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <random>
 
 #include "platform/storage/pgpass.h"
 #include "platform/storage/server/pg_errors.h"
@@ -150,7 +151,15 @@ int64_t PgResult::affected() const {
 // ---------------------------------------------------------------------------
 // Connecting
 
-PgConnection::PgConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+PgConnection::PgConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {
+    // The connection's row among the notes: any number nobody else draws.
+    std::random_device rd;
+    markId_ = static_cast<int64_t>(((static_cast<uint64_t>(rd()) << 32) | rd()) >> 1);
+    marker_.sql = std::string("INSERT INTO ") + kUnitsTable +
+                  "(conn, unit, at) VALUES($1, $2, now()) ON CONFLICT (conn) DO UPDATE SET unit = excluded.unit, "
+                  "at = excluded.at";
+    marker_.paramCount = 2;
+}
 
 PgConnection::~PgConnection() { close(); }
 
@@ -269,7 +278,8 @@ Status PgConnection::connectNow() {
         "SET lock_timeout = '5s'; SET default_transaction_isolation = 'read committed'; "
         "SET standard_conforming_strings = on; SET idle_in_transaction_session_timeout = '" +
         std::to_string(std::chrono::milliseconds(kUnitIdleLimit).count()) +
-        "ms'; SELECT oid::bigint FROM pg_namespace WHERE nspname = current_schema()";
+        "ms'; SELECT n.oid::bigint, extract(epoch FROM a.backend_start)::text FROM pg_namespace n, "
+        "pg_stat_activity a WHERE n.nspname = current_schema() AND a.pid = pg_backend_pid()";
     PgResult r;
     Status st = roundTrip([&](PGconn* c) { return PQsendQuery(c, settings.c_str()); }, &r);
     if (st.ok() && r.rows() != 1)
@@ -279,6 +289,7 @@ Status PgConnection::connectNow() {
         return st;
     }
     lockKey_ = kLockClass + r.int64(0, 0);
+    backendStart_ = std::string(r.text(0, 1));
     return {};
 }
 
@@ -617,6 +628,9 @@ Status PgConnection::commit() {
         atCommit_.clear();
         return lostStatus("");
     }
+    // The unit's note goes with its COMMIT: stored with it, or not at all.
+    unitMarked_ = markUnits_ && !unitXid_.empty();
+    if (unitMarked_) runAtCommit(marker_, PgParams().add(markId_).add(++unitNo_));
     if (!atCommit_.empty()) return commitWithWrites();
     PgResult r;
     Status st;
@@ -633,10 +647,15 @@ Status PgConnection::commit() {
 }
 
 // The COMMIT went out and its answer never came: the server may have
-// committed. A new session asks by the unit's transaction id; while the
-// old session still holds the transaction (the server has not yet seen
-// the connection go) it is ended, so that the answer is final. A server
-// that cannot be reached within kOutcomeWait leaves the outcome unknown.
+// committed. A new session asks. A unit that carried its note is stored
+// when the note is there; while the old session (its process and start)
+// still lives, the server has not yet seen the connection go and may still
+// commit: it is ended first, so that the answer is final. A unit without
+// a note (the tables' set-up) is asked after by its transaction id, which
+// proves a commit only where the server has not restarted since the unit
+// began (after a crash the server hands out again the ids of units it never
+// logged). A server that cannot be reached within kOutcomeWait, or cannot
+// tell, leaves the outcome unknown.
 Status PgConnection::outcomeOfLostCommit(const Status& lost) {
     inUnit_ = false;
     atCommit_.clear();
@@ -644,22 +663,43 @@ Status PgConnection::outcomeOfLostCommit(const Status& lost) {
     // A unit without the write lock wrote only the session's own tables,
     // gone with it.
     if (xid.empty()) return lost;
-    const int oldPid = backendPid_;
+    const bool marked = unitMarked_;
+    const std::string oldStart = backendStart_;
+    PgParams oldSession;
+    oldSession.add(static_cast<int64_t>(backendPid_)).add(oldStart);
     const std::string label = serverLabel();
     const auto deadline = Clock::now() + kOutcomeWait;
     for (;;) {
         if (isOpen() || connectNow().ok()) {
-            PgResult r;
-            Status st = exec("SELECT txid_status($1::bigint)", PgParams().add(xid), &r);
-            if (st.ok() && r.rows() == 1) {
-                if (r.isNull(0, 0)) break;   // too old for the server to remember
-                if (r.text(0, 0) == "committed") return {};
-                if (r.text(0, 0) == "aborted") return lost;
-                // In progress: its session has not ended yet. Only a session
-                // that still holds this very transaction is ended.
-                exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1 AND "
-                     "backend_xid::text::bigint = $2::bigint % 4294967296",
-                     PgParams().add(static_cast<int64_t>(oldPid)).add(xid));
+            // First whether the old session is over (it ends after its
+            // transaction), then, in a later statement, what it left.
+            PgResult a;
+            Status st = exec("SELECT EXISTS(SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND "
+                             "extract(epoch FROM backend_start)::text = $2)",
+                             oldSession, &a);
+            if (st.ok() && a.rows() == 1 && a.boolean(0, 0)) {
+                // Not yet: only that very session (its process and start) is ended.
+                exec("SELECT pg_terminate_backend($1) FROM pg_stat_activity WHERE pid = $1 AND "
+                     "extract(epoch FROM backend_start)::text = $2",
+                     oldSession);
+            } else if (st.ok() && a.rows() == 1) {
+                PgResult r;
+                if (marked) {
+                    st = exec(std::string("SELECT EXISTS(SELECT 1 FROM ") + kUnitsTable +
+                                  " WHERE conn = $1 AND unit = $2)",
+                              PgParams().add(markId_).add(unitNo_), &r);
+                    if (st.ok() && r.rows() == 1) return r.boolean(0, 0) ? Status{} : lost;
+                } else {
+                    st = exec("SELECT txid_status($1::bigint), pg_postmaster_start_time() < to_timestamp($2::float8)",
+                              PgParams().add(xid).add(oldStart), &r);
+                    if (st.ok() && r.rows() == 1) {
+                        if (r.isNull(0, 0)) break;   // too old for the server to remember
+                        if (r.text(0, 0) != "committed") return lost;
+                        // Perhaps another unit's, given the same id after a crash.
+                        if (r.isNull(0, 1) || !r.boolean(0, 1)) break;
+                        return {};
+                    }
+                }
             }
         }
         if (Clock::now() >= deadline) break;

@@ -36,9 +36,13 @@
 // administrator, idle_session_timeout) is opened again before the next
 // statement, without a word; a read outside a unit whose session is lost
 // on the way is run once more on a new one. A unit whose COMMIT's answer
-// is lost asks the server on a new session what became of its transaction
-// (by its id): stored, not stored, or, when the server cannot be asked,
-// kOutcomeUnknown.
+// is lost asks the server on a new session what became of it: stored, not
+// stored, or, when the server cannot be asked, kOutcomeUnknown. Where the
+// tables are set up (markUnits), each unit's COMMIT carries the
+// connection's note of the unit (a row of kUnitsTable), so the answer is
+// the note itself: a transaction id alone is no proof after a crash of the
+// server, which hands out again an id it had given to a unit it never
+// logged.
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -61,6 +65,9 @@ inline constexpr std::chrono::seconds kUnitIdleLimit{5};
 // How long a unit whose COMMIT's answer was lost keeps asking the server
 // what became of it (a restart takes a few seconds).
 inline constexpr std::chrono::seconds kOutcomeWait{10};
+// The table of the connections' notes of their last unit (in the working
+// schema): one row a connection, written with each unit's COMMIT.
+inline constexpr const char* kUnitsTable = "tv_unit";
 
 // Values bound to a statement's $1, $2, ... in text form; a missing value
 // is SQL NULL.
@@ -179,6 +186,9 @@ public:
     void runAtCommit(Statement& st, PgParams params);
     void rollback();
     bool inUnit() const { return inUnit_; }
+    // From now on each unit under the write lock notes itself in
+    // kUnitsTable with its COMMIT (the table must exist).
+    void markUnits(bool on) { markUnits_ = on; }
     // A statement of the unit failed: the server refuses the rest of it
     // until it is rolled back.
     bool unitFailed() const;
@@ -230,6 +240,12 @@ private:
     uint64_t yields_ = 0;
     int64_t lockKey_ = 0;          // the schema's write lock
     int backendPid_ = 0;           // the server's process of this session
+    std::string backendStart_;     // and when it began (with the pid, the session)
+    int64_t markId_ = 0;           // this connection's row in kUnitsTable
+    int64_t unitNo_ = 0;           // the number of its last unit noted there
+    bool markUnits_ = false;
+    bool unitMarked_ = false;      // the open unit's COMMIT carries its note
+    Statement marker_;
     std::string unitXid_;          // the open unit's transaction id
     std::string endedBy_;          // SQLSTATE of the server's last FATAL words
     std::string lastSqlState_;     // of the last failed statement

@@ -1,6 +1,7 @@
 #include "platform/storage/server/pg_sql.h"
 
 #include "platform/storage/sql_util.h"
+#include "platform/storage/server/pg_connection.h"
 
 namespace tv::storage::server {
 
@@ -207,6 +208,11 @@ std::vector<std::string> serverTableSql(const TableDef& def) {
 std::string serverAutoNumberTableSql() {
     return "CREATE TABLE IF NOT EXISTS tv_autonumber(tbl text COLLATE \"C\" NOT NULL, col text COLLATE \"C\" "
            "NOT NULL, last bigint NOT NULL, PRIMARY KEY(tbl, col))";
+}
+
+std::string serverUnitTableSql() {
+    return std::string("CREATE TABLE IF NOT EXISTS ") + kUnitsTable +
+           "(conn bigint PRIMARY KEY, unit bigint NOT NULL, at timestamptz NOT NULL DEFAULT now())";
 }
 
 }  // namespace tv::storage::server

@@ -50,6 +50,8 @@ std::string serverColumnType(const FieldSpec& f);
 // TEMPORARY one: the server drops it with the session.
 std::vector<std::string> serverTableSql(const TableDef& def);
 std::string serverAutoNumberTableSql();
+// The table of the connections' notes of their units (kUnitsTable).
+std::string serverUnitTableSql();
 
 // One key component as indexes and ORDER BY take it: tv_nocase(col) for a
 // no-case text, the column itself otherwise (its collation is "C").

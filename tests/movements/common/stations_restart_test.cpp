@@ -142,6 +142,14 @@ protected:
                 std::this_thread::sleep_for(200ms);
                 continue;
             }
+            // What the form was told since it opened, for a report of what went wrong.
+            const std::size_t opened = presenter.count();
+            auto told = [&] {
+                std::string all;
+                for (std::size_t i = opened; i < presenter.count(); ++i)
+                    all += "\n    " + presenter.shown()[i].box.text;
+                return all;
+            };
             const int lines = 1 + static_cast<int>(rnd() % 3);
             bool typed = true;
             for (int l = 0; typed && l < lines; ++l) {
@@ -153,8 +161,7 @@ protected:
                     if (f.AddLine(line)) return true;
                     ++k.linesRefused;
                     if (presenter.count() > said && SaysTaken(presenter.last().text)) {
-                        std::fprintf(stderr, "taken while typing: folio %lld: %s\n", f.Folio(),
-                                     presenter.last().text.c_str());
+                        std::fprintf(stderr, "taken while typing: folio %lld:%s\n", f.Folio(), told().c_str());
                         taken = true;
                         return true;
                     }
@@ -166,6 +173,7 @@ protected:
                 }
             }
             if (!typed) {
+                std::fprintf(stderr, "form closed, its lines refused: folio %lld:%s\n", f.Folio(), told().c_str());
                 ++k.formsClosedWhileAway;
                 f.Close();
                 continue;
@@ -206,6 +214,7 @@ protected:
                 doc.outcome = static_cast<int>(Outcome::Stored);
             } else {
                 if (doc.outcome.load() == 0) doc.outcome = static_cast<int>(Outcome::GivenUp);
+                std::fprintf(stderr, "given up: folio %lld:%s\n", f.Folio(), told().c_str());
                 f.Close();
             }
         }

@@ -117,8 +117,9 @@ std::string DumpServer(const std::string& conninfo) {
     std::string out;
     for (int t = 0; t < names.rows(); ++t) {
         const std::string n(names.text(t, 0));
-        // The running stations' signs of life change by themselves.
-        if (n == storage::kStationsTable) continue;
+        // The running stations' signs of life change by themselves, and the
+        // connections' notes of their units with every unit.
+        if (n == storage::kStationsTable || n == storage::server::kUnitsTable) continue;
         storage::server::PgResult r;
         if (!c.exec("SELECT * FROM \"" + n + "\"", {}, &r).ok()) continue;
         std::vector<std::string> rows;

@@ -15,6 +15,7 @@
 #include "data/thread_table_set.h"
 #include "data/transaction.h"
 #include "platform/storage/driver.h"
+#include "platform/storage/server/pg_connection.h"
 #include "platform/storage/station_keeper.h"
 #include "platform/types/date.h"
 #include "platform/types/decimal.h"
@@ -161,8 +162,9 @@ inline std::string dumpDatabase(storage::Connection& c, const std::vector<std::s
     std::string out;
     for (const std::string& t : tables) {
         if (!only.empty() && std::find(only.begin(), only.end(), t) == only.end()) continue;
-        // The running stations' signs of life change by themselves.
-        if (t == storage::kStationsTable) continue;
+        // The running stations' signs of life change by themselves, and the
+        // connections' notes of their units with every unit.
+        if (t == storage::kStationsTable || t == storage::server::kUnitsTable) continue;
         // Columns by name: the two stores list them in their own orders.
         std::vector<std::string> columns;
         for (const std::string& name : firsts(d.dialect().columnsSql(), t)) {
