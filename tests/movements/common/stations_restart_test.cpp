@@ -2,10 +2,13 @@
 // as a crash would (pg_ctl -m immediate) every few seconds, on a server of
 // the test's own. Each station behaves as its user would: when "Aceptar" is
 // refused it tries again once the server is back; when the outcome is
-// unknown it looks for the document before typing anything again; when
-// the server stays away it closes the form. Afterwards every document said
-// to be stored is stored, none said not to be stored is, no open document
-// was taken from its station, and every stored line was posted once.
+// unknown it looks for the document before typing anything again; when a
+// form opened while the server was away finds its folio gone to another
+// document at its first line, it takes another; when the server stays
+// away it closes the form. Every refusal that says "not stored" is checked
+// against the server at once. Afterwards every document said to be stored
+// is stored, none said not to be stored is, no open document was taken
+// from its station, and every stored line was posted once.
 // Short by default; TALVOR_STRESS_SECONDS sets how long it lasts (minutes
 // for a soak run), and it prints its figures.
 #include <gtest/gtest.h>
@@ -73,7 +76,10 @@ struct Tracked {
 struct Figures {
     std::atomic<int> next{0};
     Tracked documents[kMaxDocuments];
-    std::atomic<long long> formsClosedWhileAway{0}, opensRefused{0}, linesRefused{0}, takenWhileTyping{0};
+    std::atomic<long long> formsClosed{0}, opensRefused{0}, linesRefused{0}, takenWhileTyping{0};
+    // Forms opened while the server was away, whose folio went to another
+    // document before their first line could hold it.
+    std::atomic<long long> foliosGoneBeforeTheFirstLine{0};
     std::atomic<int> stop{0};
 };
 
@@ -84,6 +90,14 @@ bool Says(const std::string& text, const char* words) { return text.find(words) 
 // What a refusal says of a form's document: its folio taken by another
 // station, or its lines gone.
 bool SaysTaken(const std::string& text) { return Says(text, "Record Not Available") || Says(text, "de otro documento"); }
+// The same for a line refused: a form whose opening could not hold its
+// folio (the server away) holds it only with its first line, and the
+// user types another folio when that one went to another document
+// meanwhile; once the form held it, nobody takes it.
+bool SaysLineTaken(const std::string& text, bool folioHeld) {
+    return Says(text, "Record Not Available") ||
+           (folioHeld && (Says(text, "de otro documento") || Says(text, "ya es de")));
+}
 
 // Whether the document of `folio` is stored, as the server says it now;
 // nothing while the server cannot say.
@@ -150,31 +164,37 @@ protected:
                     all += "\n    " + presenter.shown()[i].box.text;
                 return all;
             };
+            // Whether the opening held the folio (it cannot while the server is away).
+            std::optional<storage::Claim> claim;
+            const bool heldAtOpen =
+                storage::findClaim(c.connection, data::ClaimTable(d.rule->header), f.Folio(), claim).ok() && claim &&
+                claim->owner == c.connection.owner();
             const int lines = 1 + static_cast<int>(rnd() % 3);
             bool typed = true;
             for (int l = 0; typed && l < lines; ++l) {
                 std::this_thread::sleep_for(std::chrono::microseconds(rnd() % 20000));  // the user types
                 const test::SeedLine line{1 + static_cast<int>(rnd() % kArticles), Decimal(1), D(100 + rnd() % 50)};
-                bool taken = false;
+                bool taken = false, otherFolio = false;
                 typed = Patiently([&] {
                     const std::size_t said = presenter.count();
                     if (f.AddLine(line)) return true;
                     ++k.linesRefused;
-                    if (presenter.count() > said && SaysTaken(presenter.last().text)) {
+                    const std::string text = presenter.count() > said ? presenter.last().text : std::string();
+                    if (SaysLineTaken(text, heldAtOpen || l > 0)) {
                         std::fprintf(stderr, "taken while typing: folio %lld:%s\n", f.Folio(), told().c_str());
                         taken = true;
-                        return true;
+                    } else if (!heldAtOpen && l == 0 && Says(text, "Escriba otro folio")) {
+                        otherFolio = true;   // the user types another, as a new form does here
                     }
-                    return false;
+                    return taken || otherFolio;
                 });
-                if (taken) {
-                    ++k.takenWhileTyping;
-                    typed = false;
-                }
+                if (taken) ++k.takenWhileTyping;
+                if (otherFolio) ++k.foliosGoneBeforeTheFirstLine;
+                if (taken || otherFolio) typed = false;
             }
             if (!typed) {
                 std::fprintf(stderr, "form closed, its lines refused: folio %lld:%s\n", f.Folio(), told().c_str());
-                ++k.formsClosedWhileAway;
+                ++k.formsClosed;
                 f.Close();
                 continue;
             }
@@ -287,12 +307,13 @@ TEST_F(RestartedWhilePosting, NothingSaidStoredIsLostNothingSaidNotStoredIsStore
     std::printf("%d stations, %llds, %d restarts: %lld documents said stored (%lld after a refusal), %lld in the "
                 "database; %lld refusals said not stored; %lld outcomes said unknown (%lld of them stored); %lld "
                 "given up; said stored and not stored %lld; said not stored and stored %lld; open documents taken "
-                "%lld; %lld forms closed while the server was away; %lld forms and %lld lines refused while it "
-                "was\n",
+                "%lld; %lld forms closed before their lines were in (%lld of them for a folio gone to another "
+                "document before the first line); %lld forms and %lld lines refused while the server was away\n",
                 kStations, static_cast<long long>(RunLength().count()), restarts, storedSaid, storedAfterRefusal,
                 static_cast<long long>(receipts.size() + issues.size()), saidNotStored, unknown, unknownStored,
-                givenUp, saidStoredMissing, saidNotStoredStored, taken, figures_->formsClosedWhileAway.load(),
-                figures_->opensRefused.load(), figures_->linesRefused.load());
+                givenUp, saidStoredMissing, saidNotStoredStored, taken, figures_->formsClosed.load(),
+                figures_->foliosGoneBeforeTheFirstLine.load(), figures_->opensRefused.load(),
+                figures_->linesRefused.load());
     EXPECT_GT(restarts, 0);
     EXPECT_GT(storedSaid, 0);
     EXPECT_EQ(saidStoredMissing, 0);
