@@ -146,6 +146,8 @@ protected:
     // The next start releases what is left; afterwards nothing is, and
     // every stored document's lines were posted once.
     void ExpectWhole(const char* what, long long kills) {
+        // Every station has ended: the next start finds the killed ones gone.
+        AwaitStationsGone(StationsHoldingRows());
         data::Released r;
         ASSERT_EQ(data::ReleaseLeftovers(tables(), &r), data::kDone);
         const Figures& k = *figures_;

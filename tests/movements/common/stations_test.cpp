@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
+#include <string>
 
 #include "data/leftovers.h"
 #include "movements/issues/issue_posting.h"
@@ -65,6 +67,7 @@ protected:
     // once `work` is done.
     void EndWithoutClosing(const std::function<bool(data::ThreadTableSet&)>& work) {
         CloseDb();
+        const std::set<std::string> before = StationsHoldingRows();
         const std::vector<int> codes = test::RunInProcesses(1, [&](int) {
             ChildTables c;
             std::fflush(nullptr);
@@ -72,6 +75,9 @@ protected:
             return 1;
         });
         ASSERT_EQ(codes, std::vector<int>{0});
+        std::set<std::string> ended = StationsHoldingRows();
+        for (const std::string& s : before) ended.erase(s);
+        AwaitStationsGone(ended);
     }
     bool LastSaid(const char* words) {
         return !presenter.empty() && presenter.last().caption == kFolioCaption &&
@@ -347,6 +353,7 @@ TEST_F(Stations, AStationKilledAnywhereLeavesNothingAfterTheNextStart) {
     ASSERT_TRUE(live.Paused());
     const Unfinished held = CountUnfinished();
     EXPECT_EQ(held, (Unfinished{1, 1, 2}));
+    const std::set<std::string> running = StationsHoldingRows();
     struct Kill {
         StepPoint at;
         const Document* d;
@@ -370,6 +377,9 @@ TEST_F(Stations, AStationKilledAnywhereLeavesNothingAfterTheNextStart) {
             return k.d->complete(c.tables, &f.Tracker()) ? 0 : 1;
         });
         ASSERT_EQ(crash, Crash::KilledAtStep);
+        std::set<std::string> killed = StationsHoldingRows();
+        for (const std::string& s : running) killed.erase(s);
+        AwaitStationsGone(killed);
         data::Released released;
         ASSERT_EQ(data::ReleaseLeftovers(tables(), &released), data::kDone);  // the next start
         EXPECT_EQ(released.claims, k.at.step == "committed" ? 0 : 1);

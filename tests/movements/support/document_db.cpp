@@ -1,7 +1,9 @@
 #include "tests/movements/support/document_db.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include <sqlite3.h>
@@ -249,6 +251,46 @@ void DocumentDb::ExpectKilledAtEachLeavesItAsBefore(const std::vector<StepPoint>
         ASSERT_EQ(RunAndKillAt(at, body), Crash::KilledAtStep) << at.step << " " << at.n;
         EXPECT_TRUE(IntegrityOk()) << at.step << " " << at.n;
         EXPECT_EQ(Dump(), before) << at.step << " " << at.n;
+    }
+}
+
+std::set<std::string> DocumentDb::StationsHoldingRows() {
+    std::set<std::string> out;
+    const std::string server = storage::databaseServer();
+    if (server.empty()) return out;
+    storage::server::PgConnection c(server);
+    if (!c.open().ok()) return out;
+    storage::server::PgResult tables;
+    c.exec("SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
+           "column_name = 'tv_owner'",
+           {}, &tables);
+    std::string sql = "SELECT split_part(owner, '.', 1) FROM tv_claim";
+    for (int i = 0; i < tables.rows(); ++i)
+        sql += " UNION SELECT split_part(tv_owner, '.', 1) FROM \"" + std::string(tables.text(i, 0)) +
+               "\" WHERE tv_pending<>0 AND tv_owner IS NOT NULL";
+    storage::server::PgResult r;
+    if (c.exec(sql, {}, &r).ok())
+        for (int i = 0; i < r.rows(); ++i) out.insert(std::string(r.text(i, 0)));
+    return out;
+}
+
+void DocumentDb::AwaitStationsGone(const std::set<std::string>& stations) {
+    const std::string server = storage::databaseServer();
+    if (server.empty() || stations.empty()) return;
+    storage::server::PgConnection c(server);
+    ASSERT_TRUE(c.open().ok());
+    std::string names = "{";
+    for (const std::string& s : stations) names += (names.size() > 1 ? ",\"talvor " : "\"talvor ") + s + "\"";
+    names += "}";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        storage::server::PgResult r;
+        ASSERT_TRUE(c.exec("SELECT count(*) FROM pg_stat_activity WHERE application_name = ANY($1::text[])",
+                           storage::server::PgParams().add(names), &r)
+                        .ok());
+        if (r.rows() == 1 && r.int64(0, 0) == 0) return;
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the server never saw the stations go";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,15 @@ protected:
     bool IntegrityOk();
     // What is not finished (see Unfinished).
     Unfinished CountUnfinished();
+    // On a server: the stations whose claims or reservations are here.
+    // A station killed a moment ago still counts as alive until the server
+    // has seen its connection end and let its session lock go, as the next
+    // start of a real station, seconds later, would find it: a test's "next
+    // start" right after a kill waits for that first (AwaitStationsGone,
+    // at most a minute). Both do nothing on the file, whose lock goes with
+    // the process.
+    std::set<std::string> StationsHoldingRows();
+    void AwaitStationsGone(const std::set<std::string>& stations);
     // Runs `body` in a child process killed with SIGKILL at each point: every
     // time the database is whole and dumps as `before`.
     void ExpectKilledAtEachLeavesItAsBefore(const std::vector<StepPoint>& points, const std::function<int()>& body,
