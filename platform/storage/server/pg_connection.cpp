@@ -558,10 +558,12 @@ Status PgConnection::beginUnit(std::chrono::milliseconds lockTimeout) {
                                    "ms'; SELECT pg_advisory_xact_lock(" + key + ")" + xid;
     PgResult r;
     unitXid_.clear();
-    if (!noWait && threads::keepsTurn()) {
-        // A thread that keeps the turn keeps it while the lock is free; only
-        // a wait for another station's unit lets the others run, as the
-        // file's wait for its lock does.
+    if (!noWait) {
+        // The lock is asked for without a wait first: its answer comes by
+        // itself (a thread that keeps the turn keeps it while the lock is
+        // free); only a wait for another station's unit is a wait for the
+        // lock, and only that lets a thread that keeps the turn give it
+        // away, as the file's wait for its lock does.
         const std::string tryLock = begin + "SELECT pg_try_advisory_xact_lock(" + key + ")" + xid;
         st = roundTrip([&](PGconn* c) { return PQsendQuery(c, tryLock.c_str()); }, &r);
         if (st.ok() && r.rows() == 1) unitXid_ = std::string(r.text(0, 1));
