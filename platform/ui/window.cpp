@@ -627,6 +627,10 @@ Control& Window::add(const ControlDecl& decl) {
             t->setSelectionBehavior(QAbstractItemView::SelectRows);
             t->setSelectionMode(QAbstractItemView::SingleSelection);
             t->verticalHeader()->hide();
+            // Tab (and Enter, which a form turns into Tab) leaves a list for
+            // the next control, as it leaves any other; the arrow keys move
+            // in it, and a cell being edited takes Tab itself.
+            t->setTabKeyNavigation(false);
             QObject::connect(t, &QTableWidget::currentCellChanged, t,
                              [this, num](int row, int, int prev, int) {
                                  if (row != prev) post({EventKind::NewSelection, num});
