@@ -4,6 +4,7 @@
 #include "platform/ui/cell_editor.h"
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
+#include "platform/ui/mnemonics.h"
 
 #include <algorithm>
 #include <set>
@@ -1121,6 +1122,21 @@ bool Window::filterInput(QObject* receiver, QEvent* e) {
     }
     auto* w = static_cast<QWidget*>(receiver);
     Control* c = controlOf(w);
+    // Inside the frame the window's own "&" keys come before the frame's
+    // menus, which would take Alt and a letter both underline.
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
+        placement_ == Placement::FrameChild && w->window()->windowType() != Qt::Popup &&
+        CellEditor::listOf(w) == 0) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!isAlertKey(keyCode(ke->key(), ke->modifiers()), c != nullptr ? c->number() : 0)) {
+            const std::vector<MnemonicTarget> targets = mnemonicTargets(*this, ke->keyCombination());
+            if (!targets.empty()) {
+                if (e->type() == QEvent::ShortcutOverride) e->accept();
+                else activateMnemonic(targets, w);
+                return true;
+            }
+        }
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* ke = static_cast<QKeyEvent*>(e);
         const int code = keyCode(ke->key(), ke->modifiers());
