@@ -291,13 +291,18 @@ Status makeAutoNumberTable(PgConnection& pg, std::chrono::milliseconds lockTimeo
 }  // namespace
 
 std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chrono::milliseconds lockTimeout,
-                                         std::function<bool()> mayYield, Status& status) {
+                                         std::function<bool()> mayYield, Status& status, bool* gone) {
     auto d = std::make_unique<ServerDriver>(conninfo);
     d->setLockTimeout(lockTimeout);
     PgConnection& pg = d->pg();
     pg.setMayYield(std::move(mayYield));
+    if (gone) *gone = false;
+    auto failed = [&] {
+        if (gone) *gone = pg.serverGone();
+        return nullptr;
+    };
     status = pg.open();
-    if (!status.ok()) return nullptr;
+    if (!status.ok()) return failed();
     // A role that may only read works read-only, as a file this station
     // cannot write (message 2).
     PgResult r;
@@ -306,16 +311,22 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chron
         "'CREATE') AND (to_regclass('tv_autonumber') IS NULL OR NOT has_table_privilege('tv_autonumber', "
         "'INSERT'))",
         {}, &r);
-    if (!status.ok()) return nullptr;
+    if (!status.ok()) return failed();
     if (r.rows() == 1 && r.boolean(0, 0)) {
         status = Status::make(kAccessDenied);
         return d;
     }
     status = server::installServerFunctions(pg, lockTimeout);
     if (status.ok()) status = makeAutoNumberTable(pg, lockTimeout);
-    if (!status.ok()) return nullptr;
+    if (!status.ok()) return failed();
     return d;
 }
+
+bool serverSessionGone(const Driver& d) {
+    return const_cast<ServerDriver&>(static_cast<const ServerDriver&>(d)).pg().serverGone();
+}
+
+Status reconnectServer(Driver& d) { return static_cast<ServerDriver&>(d).pg().open(); }
 
 std::string serverLabelOf(const Driver& d) {
     return const_cast<ServerDriver&>(static_cast<const ServerDriver&>(d)).pg().serverLabel();
