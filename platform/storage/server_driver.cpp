@@ -296,13 +296,16 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chron
     d->setLockTimeout(lockTimeout);
     PgConnection& pg = d->pg();
     pg.setMayYield(std::move(mayYield));
-    if (gone) *gone = false;
-    auto failed = [&] {
-        if (gone) *gone = pg.serverGone();
-        return nullptr;
-    };
+    // On the way out of a failed open: for want of the server, or refused?
+    struct SayGone {
+        const std::unique_ptr<ServerDriver>& d;
+        bool* gone;
+        ~SayGone() {
+            if (gone) *gone = d && d->pg().serverGone();
+        }
+    } sayGone{d, gone};
     status = pg.open();
-    if (!status.ok()) return failed();
+    if (!status.ok()) return nullptr;
     // A role that may only read works read-only, as a file this station
     // cannot write (message 2).
     PgResult r;
@@ -311,27 +314,27 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chron
         "'CREATE') AND (to_regclass('tv_autonumber') IS NULL OR NOT has_table_privilege('tv_autonumber', "
         "'INSERT'))",
         {}, &r);
-    if (!status.ok()) return failed();
+    if (!status.ok()) return nullptr;
     if (r.rows() == 1 && r.boolean(0, 0)) {
         status = Status::make(kAccessDenied);
         return d;
     }
     status = server::installServerFunctions(pg, lockTimeout);
     if (status.ok()) status = makeAutoNumberTable(pg, lockTimeout);
-    if (!status.ok()) return failed();
+    if (!status.ok()) return nullptr;
     return d;
 }
-
-bool serverSessionGone(const Driver& d) {
-    return const_cast<ServerDriver&>(static_cast<const ServerDriver&>(d)).pg().serverGone();
-}
-
-Status reconnectServer(Driver& d) { return static_cast<ServerDriver&>(d).pg().open(); }
 
 std::string serverLabelOf(const Driver& d) {
     return const_cast<ServerDriver&>(static_cast<const ServerDriver&>(d)).pg().serverLabel();
 }
 
 std::string conninfoLabel(const std::string& conninfo) { return PgConnection(conninfo).serverLabel(); }
+
+bool serverSessionGone(const Driver& d) {
+    return const_cast<ServerDriver&>(static_cast<const ServerDriver&>(d)).pg().serverGone();
+}
+
+Status reconnectServer(Driver& d) { return static_cast<ServerDriver&>(d).pg().open(); }
 
 }  // namespace tv::storage::detail
