@@ -208,6 +208,7 @@ Status PgConnection::ensureOpen() {
 Status PgConnection::connectNow() {
     close();
     lost_ = false;
+    refused_ = false;
     endedBy_.clear();
     // Defaults first (the connection string may set them otherwise), then
     // the string, then what the program needs whatever it says. Keep-alives
@@ -231,12 +232,16 @@ Status PgConnection::connectNow() {
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string text = unreachableText(serverLabel(), PQerrorMessage(conn_));
         // "no password supplied" alone tells a new user nothing: say where the password goes.
-        if (const std::string hint = passwordHint(conn_); !hint.empty()) text += ". " + hint;
+        if (const std::string hint = passwordHint(conn_); !hint.empty()) {
+            text += ". " + hint;
+            refused_ = true;
+        }
         Status st = Status::make(kFileSystemError, text);
         close();
         return st;
     }
     if (PQserverVersion(conn_) < kMinServerVersion) {
+        refused_ = true;
         Status st = Status::make(kFileSystemError,
                                  unreachableText(serverLabel(), "hace falta PostgreSQL 13 o posterior"));
         close();
@@ -272,8 +277,10 @@ Status PgConnection::connectNow() {
         "ms'; SELECT oid::bigint FROM pg_namespace WHERE nspname = current_schema()";
     PgResult r;
     Status st = roundTrip([&](PGconn* c) { return PQsendQuery(c, settings.c_str()); }, &r);
-    if (st.ok() && r.rows() != 1)
+    if (st.ok() && r.rows() != 1) {
         st = Status::make(kFileSystemError, unreachableText(serverLabel(), "el esquema de trabajo no existe"));
+        refused_ = true;
+    }
     if (!st.ok()) {
         close();
         return st;
