@@ -30,6 +30,11 @@ enum : int {
 std::string upper(std::string_view s) { return toUpper(s); }
 }  // namespace
 
+Answer RaiseTableMessage(int number, int errorCode) {
+    ErrorReporter& er = ErrorReporter::instance();
+    return errorCode == storage::kServerUnreachable ? er.raiseAsStop(number) : er.raise(number);
+}
+
 TableGateway::TableGateway(ThreadTableSet& set, TableId id, Record& buffer)
     : BUFFER(buffer), set_(set), decl_(&decl(id)) {}
 
@@ -146,6 +151,15 @@ int TableGateway::openFile(bool) {
             level = kUnusable;
             break;
         }
+        if (st.code == storage::kServerUnreachable) {
+            // The server went away while the program runs (restarting, a
+            // network cut) and did not come back in the while waited for
+            // it: said as a stop, the procedure goes without the table, and
+            // the other windows keep what they hold. The next use tries again.
+            report(kMsgOpen, st);
+            level = kUnusable;
+            break;
+        }
         if (st.code == storage::kFileReplaced) {
             // The database was removed under the running program: said, and
             // the program goes on (its other windows keep what they hold).
@@ -218,7 +232,7 @@ Answer TableGateway::ShowLastError() {
         return Answer::Ok;
     }
     setErrorSubstitutions();
-    return ErrorReporter::instance().raise(LASTERROR);
+    return RaiseTableMessage(LASTERROR, lastErrorCode_);
 }
 
 // ---------------------------------------------------------------------------

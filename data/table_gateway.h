@@ -56,6 +56,12 @@ enum UseType : int {
 inline constexpr uint8_t kOpenReadWriteShared = 0x42;
 inline constexpr uint8_t kOpenReadOnlyShared = 0x40;
 
+// Shows message `number` (its substitutions set) for a failure of the
+// storage's `errorCode`: a server this running station cannot reach for the
+// moment is a passing fault, never the end of the program (a fatal
+// message's words shown as a stop).
+Answer RaiseTableMessage(int number, int errorCode);
+
 class TableGateway {
 public:
     // One registered key (KEYS).

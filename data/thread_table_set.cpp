@@ -150,7 +150,7 @@ void ThreadTableSet::showDeferred() {
         er.setFile(d.file);
         er.setErrorText(d.errorCode, d.errorText);
         er.setMessage(d.message);
-        er.raise(d.number);
+        RaiseTableMessage(d.number, d.errorCode);
     }
 }
 

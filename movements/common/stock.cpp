@@ -1,5 +1,6 @@
 #include "movements/common/stock.h"
 
+#include <tuple>
 #include <vector>
 
 #include "platform/types/picture.h"
@@ -13,6 +14,7 @@ using data::TableId;
 // Field indexes, looked up once (a posting uses them per line).
 struct Fields {
     int noArt = Posting::Field(TableId::Articulo, "ART:NoArt");
+    int descripcion = Posting::Field(TableId::Articulo, "ART:Descripcion");
     int anterior = Posting::Field(TableId::Articulo, "ART:ExistenciaAnterior");
     int entradas = Posting::Field(TableId::Articulo, "ART:Entradas");
     int salidas = Posting::Field(TableId::Articulo, "ART:Salidas");
@@ -36,6 +38,15 @@ struct Fields {
 const Fields& F() {
     static const Fields f;
     return f;
+}
+
+// How a refusal names an article total.
+std::string TotalWords(std::string_view field) {
+    if (field == "ART:Entradas") return "sus entradas";
+    if (field == "ART:Salidas") return "sus salidas";
+    if (field == "ART:Pedido") return "lo pedido";
+    if (field == "ART:Recibido") return "lo recibido";
+    return std::string(field);
 }
 
 int articleField(std::string_view field) {
@@ -79,6 +90,26 @@ std::string DocumentText(std::string_view prefix, long long folio) {
     return std::string(prefix) + std::to_string(folio);
 }
 
+std::string QuantityText(const Decimal& d) { return std::string(trim(formatWithPicture("n-24.2", Value(d)))); }
+
+Decimal LargestIn(const FieldSpec& field) {
+    const auto whole = static_cast<std::size_t>(field.size - field.places);
+    const auto places = static_cast<std::size_t>(field.places);
+    return Decimal::parse(std::string(whole, '9') + (places > 0 ? "." + std::string(places, '9') : "")).value();
+}
+
+bool FitsIn(const FieldSpec& field, const Decimal& d) {
+    return d.rounded(field.places).integerDigits() <= field.size - field.places;
+}
+
+std::string ArticleNamed(const Record& a) {
+    const Fields& f = F();
+    std::string named = "El artículo " + a.number(f.noArt).toText();
+    const std::string description(trim(a.get(f.descripcion).asText()));
+    if (!description.empty()) named += " (" + description + ")";
+    return named;
+}
+
 bool ReadArticle(Posting& p, const Decimal& noArt, ArticleNeeds needs) {
     if (p.Failed()) return false;
     const Fields& f = F();
@@ -98,9 +129,36 @@ bool ReadArticle(Posting& p, const Decimal& noArt, ArticleNeeds needs) {
 
 bool WriteArticle(Posting& p) { return p.UpdateStored(TableId::Articulo); }
 
+namespace {
+// Article `noArt` as a refusal names it: its description is read when the
+// posting read only its totals (the unit is rolled back anyway).
+std::string ArticleRefused(Posting& p, const Decimal& noArt) {
+    const Fields& f = F();
+    const Record& a = p.Buffer(TableId::Articulo);
+    if (a.number(f.noArt) != noArt || trim(a.get(f.descripcion).asText()).empty())
+        ReadArticle(p, noArt, ArticleNeeds::Whole);
+    if (a.number(f.noArt) == noArt) return ArticleNamed(a);
+    Record only = a;
+    only.clear();
+    only.setNumber(f.noArt, noArt);
+    return ArticleNamed(only);
+}
+}  // namespace
+
 bool AddToArticle(Posting& p, std::string_view field, const Decimal& amount) {
+    if (p.Failed()) return false;
     const int f = articleField(field);
-    return p.Store(TableId::Articulo, f, Value(p.Buffer(TableId::Articulo).number(f) + amount));
+    const Record& a = p.Buffer(TableId::Articulo);
+    const Decimal total = a.number(f) + amount;
+    const FieldSpec& spec = a.layout().field(f);
+    if (!FitsIn(spec, total)) {
+        const std::string largest = QuantityText(LargestIn(spec));
+        return p.RefuseWith("Total demasiado grande", ArticleRefused(p, a.number(F().noArt)) + " llegaría a " +
+                                                          QuantityText(total) + " en " + TotalWords(field) +
+                                                          ", más de " + largest +
+                                                          ", lo más que puede guardar. No se guardó nada.");
+    }
+    return p.Store(TableId::Articulo, f, Value(total));
 }
 
 bool RaiseArticleTotal(Posting& p, std::string_view field, const Decimal& amount) {
@@ -121,6 +179,19 @@ bool AddLedgerRow(Posting& p, const LedgerRow& row) {
     if (p.Failed()) return false;
     constexpr TableId k = TableId::Kardex;
     const Fields& f = F();
+    // A stock is a sum of three article totals and may need more digits
+    // than the ledger holds; a count's difference may be as large.
+    for (const auto& [value, field, words] :
+         {std::tuple{&row.stock, f.karExistencia, "una existencia"}, std::tuple{&row.in, f.karEntrada, "una entrada"},
+          std::tuple{&row.out, f.karSalida, "una salida"}}) {
+        const FieldSpec& spec = p.Buffer(k).layout().field(field);
+        if (FitsIn(spec, *value)) continue;
+        const std::string largest = QuantityText(LargestIn(spec));
+        return p.RefuseWith("Existencia demasiado grande",
+                            ArticleRefused(p, row.article) + " quedaría con " + words + " de " + QuantityText(*value) +
+                                ", que no cabe en el kardex: sus cantidades van de -" + largest + " a " + largest +
+                                ". No se guardó nada.");
+    }
     p.Buffer(k).clear();
     return p.Store(k, f.karArticulo, Value(row.article)) && p.Store(k, f.karFecha, Value(row.date)) &&
            p.Store(k, f.karDocumento, Value(row.document)) && p.Store(k, f.karConcepto, Value(row.concepto)) &&

@@ -35,6 +35,16 @@ LineRefusal AmountRefusal(const Decimal& amount);
 // "ENT-" and the folio's plain digits.
 std::string DocumentText(std::string_view prefix, long long folio);
 
+// What a refusal says in the user's terms: a quantity with grouped digits,
+// two places and its sign; the largest a decimal field holds
+// (999,999,999.99 for an article's totals and the ledger's quantities);
+// "El artículo 10 (TORNILLO 1/4)" from an Articulo record (without a
+// description it did not read).
+std::string QuantityText(const Decimal& d);
+Decimal LargestIn(const FieldSpec& field);
+bool FitsIn(const FieldSpec& field, const Decimal& d);
+std::string ArticleNamed(const Record& articulo);
+
 // What a posting reads of an article per line. A long document reads one
 // article per line, and the article is a wide record: reading only the
 // totals it works on saves most of the read. The other fields stay blank
@@ -52,7 +62,8 @@ bool ReadArticle(Posting& p, const Decimal& noArt, ArticleNeeds needs = ArticleN
 // buffer since it was read (AddToArticle, Posting::Store); the other
 // columns, and the keys on them, are not rewritten.
 bool WriteArticle(Posting& p);
-// Adds to a total of the Articulo buffer (refused when it would not fit).
+// Adds to a total of the Articulo buffer; refused, naming the article and
+// the total, when the total would not fit.
 bool AddToArticle(Posting& p, std::string_view field, const Decimal& amount);
 // Adds to one total of the article last read and writes that field alone.
 bool RaiseArticleTotal(Posting& p, std::string_view field, const Decimal& amount);
@@ -68,7 +79,9 @@ struct TypeRule {
 bool ReadTypeDescription(Posting& p, const TypeRule& rule, const Value& code, std::string& out);
 
 // One ledger row ("Kardex"), every field given (nothing left over from an
-// earlier row); KAR:ID is numbered.
+// earlier row); KAR:ID is numbered. A quantity or stock the ledger cannot
+// hold is refused naming the article (from the Articulo buffer when it is
+// the row's) and the value.
 struct LedgerRow {
     Decimal article{};
     long date = 0;

@@ -137,7 +137,11 @@ std::string ErrorReporter::substitute(std::string_view text) const {
     return substituteWith(text, threadState().errorStatus, currentProcedure());
 }
 
-Answer ErrorReporter::raise(int number) {
+Answer ErrorReporter::raise(int number) { return show(number, false); }
+
+Answer ErrorReporter::raiseAsStop(int number) { return show(number, true); }
+
+Answer ErrorReporter::show(int number, bool neverFatal) {
     MessageBox box;
     MessagePresenter* presenter = nullptr;
     std::function<void(int)> fatal;
@@ -165,8 +169,8 @@ Answer ErrorReporter::raise(int number) {
                     break;
                 case 2:
                 case 3:
-                    isFatal = true;
-                    box.text += kFatalSuffix;
+                    isFatal = !neverFatal;
+                    if (isFatal) box.text += kFatalSuffix;
                     box.buttons = MessageBox::Buttons::Ok;
                     box.preset = Answer::Ok;
                     box.icon = MessageBox::Icon::Error;

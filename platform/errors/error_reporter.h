@@ -73,6 +73,10 @@ public:
     // appended and call the fatal handler.
     Answer raise(int number);
     Answer raise(int number, std::string_view message);  // sets %Message first
+    // A fatal message's words shown as a stop (the error icon, OK), and the
+    // program goes on: the same failure where it is a passing fault.
+    // Other messages as raise().
+    Answer raiseAsStop(int number);
 
     // An exception that escaped a logical thread's procedure (installed as
     // the threads' handler by setUp): written to stderr and shown as an error.
@@ -85,6 +89,7 @@ public:
 
 private:
     ErrorReporter() = default;
+    Answer show(int number, bool neverFatal);
     mutable std::recursive_mutex lock_;
     std::vector<MessageDef> messages_;
     MessagePresenter* presenter_ = nullptr;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "platform/storage/driver.h"
 #include "platform/storage/owners.h"
@@ -102,7 +103,9 @@ Connection::Connection(fs::path path) : path_(std::move(path)) {
 
 Connection::Connection(Server server) : conninfo_(std::move(server.conninfo)) {
     noteConnectionOpened(this);
+    const auto start = Clock::now();
     openServer();
+    if (!driver_) openFailed_ = OpenFailure{start, Clock::now()};
 }
 
 Connection::~Connection() {
@@ -236,6 +239,23 @@ void Connection::openDb(bool mayCreate) {
     openStatus_ = rc == SQLITE_OK ? Status::make(kAccessDenied) : file_->statusOf(rc);
 }
 
+namespace {
+// The servers a connection of this process has reached: a station that
+// cannot reach one of them now is running, with windows open, and the
+// fault is passing; one it never reached is its start's failure.
+std::mutex reachedLock;
+std::set<std::string>& reachedServers() {
+    static std::set<std::string> s;
+    return s;
+}
+bool reachedBefore(const std::string& conninfo) {
+    std::lock_guard<std::mutex> g(reachedLock);
+    return reachedServers().count(conninfo) != 0;
+}
+// Between two tries for a server that is gone.
+constexpr std::chrono::milliseconds kServerRetry{200};
+}  // namespace
+
 // The server: connected, its functions and side tables made (a station
 // that may write), or why not. A logical thread's waits for the server give
 // the turn away unless it holds the write lock, as with the file.
@@ -244,11 +264,69 @@ void Connection::openServer() {
     readOnly_ = false;
     openStatus_ = {};
     Status st;
-    driver_ = openServerDriver(conninfo_, lockTimeout_, [this] { return !holdsWriteLock(); }, st);
-    openStatus_ = st;
+    driver_ = openServerDriver(conninfo_, lockTimeout_, [this] { return !holdsWriteLock(); }, st, &serverGone_);
+    openStatus_ = serverGoneStatus(st);
     if (!driver_) return;
+    serverGone_ = false;
+    {
+        std::lock_guard<std::mutex> g(reachedLock);
+        reachedServers().insert(conninfo_);
+    }
     prepareHandle();
     readOnly_ = st.code == kAccessDenied;
+}
+
+bool Connection::serverGone() const {
+    if (!onServer()) return false;
+    return driver_ ? serverSessionGone(*driver_) : serverGone_;
+}
+
+Status Connection::serverGoneStatus(Status st) const {
+    if (st.ok() || st.code == kServerUnreachable || !serverGone() || !reachedBefore(conninfo_)) return st;
+    Status gone = Status::make(kServerUnreachable,
+                               "No se puede llegar ahora al servidor de datos " + storeName() +
+                                   ": vuelva a intentarlo en unos momentos. Lo que tiene abierto en las demás "
+                                   "ventanas sigue como estaba");
+    gone.detail = st.text;
+    return gone;
+}
+
+// A restart of the server takes a few seconds; a station that reached it
+// before waits that long before it troubles the user. Its first
+// connection does not: the start says at once that the server is out of
+// reach (one try more at each use, never a wait).
+Status Connection::reach() {
+    if (!onServer()) return driver_ ? Status{} : openStatus_;
+    if (driver_ && (holdsWriteLock() || !serverSessionGone(*driver_))) return {};
+    // The connect made with the connection, when it failed moments ago, is
+    // this use's first try: the wait counts from it.
+    const auto now = Clock::now();
+    auto from = now;
+    bool tryNow = true;
+    if (openFailed_ && now - openFailed_->ended < serverWait()) {
+        from = openFailed_->began;
+        tryNow = now - openFailed_->ended >= kServerRetry;
+    }
+    openFailed_.reset();
+    const auto deadline = reachedBefore(conninfo_) ? from + serverWait() : from;
+    for (;;) {
+        Status st = openStatus_;
+        if (tryNow && driver_) {
+            st = reconnectServer(*driver_);
+        } else if (tryNow) {
+            openServer();
+            st = driver_ ? Status{} : openStatus_;
+        }
+        if (tryNow && st.ok()) return {};
+        tryNow = true;
+        if (!serverGone() || Clock::now() >= deadline || !threads::pauseGivingTurnAway(kServerRetry))
+            return serverGoneStatus(st);
+    }
+}
+
+bool Connection::usable() {
+    if (!driver_ && onServer()) reach();
+    return driver_ != nullptr;
 }
 
 std::string Connection::storeName() const {
@@ -382,7 +460,7 @@ const Dialect& Connection::dialect() const {
 }
 
 Status Connection::prepare(const std::string& sql, std::unique_ptr<Statement>& out) {
-    if (!driver_) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
+    if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     Status st;
     out = driver_->prepare(sql, st);
     return out ? Status{} : noteFailure(st);
@@ -400,18 +478,18 @@ Status Connection::lostUnit() const {
 }
 
 Status Connection::exec(const std::string& sql) {
-    if (!driver_) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
+    if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     return noteFailure(driver_->exec(sql));
 }
 
 Status Connection::integrityCheck() {
-    if (!driver_) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
+    if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     quiesce();
     return driver_->integrityCheck();
 }
 
 Status Connection::rebuild() {
-    if (!driver_) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
+    if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     if (readOnly_) return Status::make(kAccessDenied);
     quiesce();
     if (!file_) return driver_->reindex();
@@ -524,7 +602,7 @@ Status Connection::writeNumbers() {
 int64_t Connection::nextVersion() { return versionSeed_ + static_cast<int64_t>(++versionCounter_); }
 
 Status Connection::beginImmediate(std::chrono::milliseconds timeout, bool ownTablesOnly) {
-    if (!driver_) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
+    if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     if (readOnly_ && !ownTablesOnly) return Status::make(kAccessDenied);
     quiesce();
     lostBy_ = {};
@@ -576,7 +654,7 @@ void Connection::rollbackNow() {
 }
 
 Status Connection::beginWrite(bool ownTableOnly) {
-    if (!driver_) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
+    if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     if (readOnly_ && !ownTableOnly) return Status::make(kAccessDenied);
     if (doomed_) return lostUnit();
     quiesce();

@@ -294,11 +294,19 @@ Status makeSideTables(PgConnection& pg, std::chrono::milliseconds lockTimeout) {
 }  // namespace
 
 std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chrono::milliseconds lockTimeout,
-                                         std::function<bool()> mayYield, Status& status) {
+                                         std::function<bool()> mayYield, Status& status, bool* gone) {
     auto d = std::make_unique<ServerDriver>(conninfo);
     d->setLockTimeout(lockTimeout);
     PgConnection& pg = d->pg();
     pg.setMayYield(std::move(mayYield));
+    // On the way out of a failed open: for want of the server, or refused?
+    struct SayGone {
+        const std::unique_ptr<ServerDriver>& d;
+        bool* gone;
+        ~SayGone() {
+            if (gone) *gone = d && d->pg().serverGone();
+        }
+    } sayGone{d, gone};
     status = pg.open();
     if (!status.ok()) return nullptr;
     // A role that may only read works read-only, as a file this station
@@ -331,5 +339,11 @@ std::string serverLabelOf(const Driver& d) {
 }
 
 std::string conninfoLabel(const std::string& conninfo) { return PgConnection(conninfo).serverLabel(); }
+
+bool serverSessionGone(const Driver& d) {
+    return const_cast<ServerDriver&>(static_cast<const ServerDriver&>(d)).pg().serverGone();
+}
+
+Status reconnectServer(Driver& d) { return static_cast<ServerDriver&>(d).pg().open(); }
 
 }  // namespace tv::storage::detail

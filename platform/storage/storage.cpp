@@ -1,6 +1,8 @@
 // Error texts and declarations.
 #include "platform/storage/storage.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <string_view>
@@ -26,6 +28,8 @@ std::string_view errorText(int code) {
     case kOutcomeUnknown:
         return "Se perdió la conexión al guardar y no se sabe si se guardó: revise si quedó guardado antes de "
                "capturarlo otra vez";
+    case kServerUnreachable:
+        return "No se puede llegar ahora al servidor de datos: vuelva a intentarlo en unos momentos";
     default: return "Error en el archivo de datos";
     }
 }
@@ -60,7 +64,11 @@ std::filesystem::path databasePath() {
 
 namespace {
 std::string serverInfo;
+std::atomic<int64_t> serverWaitMs{10000};
 }  // namespace
+
+void setServerWait(std::chrono::milliseconds wait) { serverWaitMs = std::max<int64_t>(0, wait.count()); }
+std::chrono::milliseconds serverWait() { return std::chrono::milliseconds(serverWaitMs.load()); }
 
 void setDatabaseServer(const std::string& conninfo) {
     std::lock_guard<std::mutex> g(pathLock);

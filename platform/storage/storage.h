@@ -86,6 +86,9 @@ enum ErrorCode : int {
     kEmptyFile = 94,              // the database's file is empty (0 bytes): not taken for a new database
     kOutcomeUnknown = 95,         // a server's answer to a commit was lost and it could not be asked
                                   // afterwards: the unit may or may not be stored; the text says how to check
+    kServerUnreachable = 96,      // the server this station reached earlier in its run cannot be reached
+                                  // now (restarting, a network cut): a passing fault; the next use tries
+                                  // again. The station's first connection says kFileSystemError instead
 };
 
 // The words for a code ("File Not Found", "Disco lleno: ..."); "" for kOk.
@@ -158,6 +161,13 @@ std::filesystem::path databasePath();
 void setDatabaseServer(const std::string& conninfo);
 std::string databaseServer();
 
+// How long a connection of a running station waits for a server it
+// reached before and cannot reach now (a restart takes a few seconds):
+// 10 s, as a unit whose commit's answer was lost asks for its outcome.
+// Tests set it shorter.
+void setServerWait(std::chrono::milliseconds wait);
+std::chrono::milliseconds serverWait();
+
 class Table;
 
 class Connection {
@@ -194,6 +204,22 @@ public:
     static std::unique_ptr<Connection> open(const std::filesystem::path& file);
 
     const Status& openStatus() const { return openStatus_; }
+    // A server connection without a session (its connect failed, or the
+    // server ended the session) connects again here: ok when it is usable
+    // now, else why not. Where this station reached the server before in
+    // this run, a server that is gone is waited for up to serverWait(),
+    // giving the turn away (only on a logical thread that may: the GUI is
+    // never put to sleep), and then said as kServerUnreachable; the
+    // station's first connection does not wait: its start says at once,
+    // as kFileSystemError, that the server cannot be reached. Nothing is
+    // done inside a unit of work (its statements say what became of it).
+    // A file's connection: its open status.
+    Status reach();
+    // On a server: no session, for want of the server (not its refusal).
+    bool serverGone() const;
+    // `st`, said as kServerUnreachable where serverGone() and this station
+    // reached the server before in this run.
+    Status serverGoneStatus(Status st) const;
     // The open status, after one more try of a set-up that found the
     // database busy (kLockTimeout above).
     const Status& setUpAgainIfBusy();
@@ -311,6 +337,8 @@ private:
     enum class FileState { Same, Missing, Replaced, Overwritten };
     void openDb(bool mayCreate = true);
     void openServer();
+    // A server connection whose connect failed tries again (reach()).
+    bool usable();
     void noteFile();
     FileState fileState();
     Status fileChanged(FileState s) const;
@@ -337,6 +365,13 @@ private:
     std::unique_ptr<Driver> driver_;
     detail::SqliteDriver* file_ = nullptr;   // driver_ when it is the database file's
     Status openStatus_;
+    bool serverGone_ = false;       // the server's connect failed for want of the server
+    // The connection's own first connect, when it failed: the first use
+    // waits from then on, not afresh.
+    struct OpenFailure {
+        std::chrono::steady_clock::time_point began, ended;
+    };
+    std::optional<OpenFailure> openFailed_;
     bool readOnly_ = false;
     std::chrono::milliseconds lockTimeout_{5000};
     mutable Status lostBy_;         // why SQLite rolled the open unit back
@@ -534,6 +569,7 @@ public:
 
 private:
     Status openSchema(bool create, bool* missing);
+    Status openSchemaOnce(bool create, bool* missing);
     Status widenDecimals(std::vector<std::string>& ddl);
     Status rowNumbersReused(bool& reused);
     Status step(int dir, Record& rec);

@@ -14,12 +14,27 @@ Status Table::checkSchema(bool& missing) {
     return openSchema(false, &missing);
 }
 
+// A server that is gone when the table is opened (restarting, a network
+// cut) is waited for as Connection::reach() says: before the open, and once
+// more when the loss shows only on the way (the session the server ended
+// while the station was idle). Still gone: a passing fault, said so.
+Status Table::openSchema(bool create, bool* missingOut) {
+    if (impl_->detached) return Status::make(kFileSystemError, "la conexión con el archivo de datos se cerró");
+    Status st = c_.reach();
+    if (!st.ok()) return st;
+    st = openSchemaOnce(create, missingOut);
+    if (!st.ok() && c_.serverGone() && !c_.holdsWriteLock()) {
+        st = c_.reach();
+        if (st.ok()) st = openSchemaOnce(create, missingOut);
+    }
+    return c_.serverGoneStatus(st);
+}
+
 // Reads which columns, keys and rules of the declaration the database has;
 // with `create`, adds what is missing (in a unit of work, joined to the
 // caller's when one is open); without, only says so in `*missing`.
-Status Table::openSchema(bool create, bool* missingOut) {
+Status Table::openSchemaOnce(bool create, bool* missingOut) {
     Impl& m = *impl_;
-    if (m.detached) return Status::make(kFileSystemError, "la conexión con el archivo de datos se cerró");
     if (!c_.isOpen()) return c_.openStatus();
     const Status& cs = c_.setUpAgainIfBusy();
     if (!cs.ok() && cs.code != kAccessDenied) return cs;
@@ -172,7 +187,7 @@ Status Table::openSchema(bool create, bool* missingOut) {
             if (!inUnit && !own) {
                 // What was read before the lock was held may have been made
                 // (or mended) by another station since: read again under it.
-                Status st = openSchema(true, nullptr);
+                Status st = openSchemaOnce(true, nullptr);
                 if (st.ok()) st = tx.commit();
                 if (!st.ok()) c_.forgetReadyTables();
                 return st;

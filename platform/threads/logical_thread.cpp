@@ -466,6 +466,17 @@ void yieldNow() {
     s.suspendCurrent(State::Runnable);
 }
 
+bool pauseGivingTurnAway(std::chrono::milliseconds d) {
+    const ThreadNo me = current();
+    if (me == 0 || QCoreApplication::instance() == nullptr || keepsTurn()) return false;
+    QTimer clock;
+    clock.setSingleShot(true);
+    QObject::connect(&clock, &QTimer::timeout, [me] { wake(me); });
+    clock.start(static_cast<int>(d.count()));
+    suspend();
+    return true;
+}
+
 void maybeYield() {
     Scheduler& s = Scheduler::get();
     if (s.current == 0) return;

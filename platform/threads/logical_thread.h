@@ -44,6 +44,11 @@ void suspend();
 // Marks the thread runnable; it resumes from the main loop. Safe to call from
 // any logical thread or the main stack; waking a dead thread does nothing.
 void wake(ThreadNo t);
+// Suspends the current logical thread for about `d` (a wake() may end it
+// sooner); the main loop and the other threads run meanwhile. False, at
+// once, where the turn cannot be given away (the main stack, no Qt
+// application, a thread holding KeepTurn): nothing here sleeps the GUI.
+bool pauseGivingTurnAway(std::chrono::milliseconds d);
 // Lets the main loop and the other logical threads run once, then continues.
 // On the main stack it only processes pending Qt events.
 void yieldNow();

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <utility>
 
@@ -37,6 +40,8 @@ bool holdsOthers(ControlKind k) {
 bool hiddenItself(const Control& c) { return c.widget() == nullptr || c.widget()->isHidden(); }
 
 int neededWidth(const Control& c) {
+    if (auto* e = c.as<QLineEdit>())
+        return e->width() - entryTextRoom(*e) + e->fontMetrics().horizontalAdvance(e->text().trimmed());
     if (auto* l = c.as<QLabel>()) return l->sizeHint().width();
     if (auto* b = c.as<QAbstractButton>()) return b->sizeHint().width();
     return 0;
@@ -77,12 +82,24 @@ std::vector<QString> layoutFaults(const Window& w) {
 std::vector<QString> numberDisplayFaults(const Window& w) {
     std::vector<QString> faults;
     for (const Control* c : w.controls()) {
-        if (c->kind() != ControlKind::DisplayString || hiddenItself(*c) || !isNumberText(c->text())) continue;
+        const auto* e = c->as<QLineEdit>();
+        const bool shows = c->kind() == ControlKind::DisplayString || (e != nullptr && e->isReadOnly());
+        if (!shows || hiddenItself(*c) || !isNumberText(c->text())) continue;
         const QRect r = c->widget()->geometry();
         if (const int need = neededWidth(*c); need > r.width())
             faults.push_back(shown(*c) + QStringLiteral(" needs %1 pixels and has %2").arg(need).arg(r.width()));
     }
     return faults;
+}
+
+int entryTextRoom(const QLineEdit& e) {
+    QStyleOptionFrame panel;
+    panel.initFrom(&e);
+    panel.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &e) : 0;
+    const QRect r = e.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &e);
+    const QMargins m = e.textMargins();
+    // The entry keeps a margin of two pixels on each side of its text.
+    return r.width() - m.left() - m.right() - 4;
 }
 
 std::function<void(Window&)> setLayoutObserver(std::function<void(Window&)> o) {

@@ -1,12 +1,15 @@
 #pragma once
 // Finds the layout faults a user would see on an open window: a prompt, a
 // check box or an option cut short by its own width, or lying over another
-// control of the same tab or group, a number a display shows cut short, or
+// control of the same tab or group, a number a display or a read-only entry
+// shows cut short, or
 // a list's column that does not show whole (past the list's edge, its
 // heading or a row's text cut short).
 // Tests run it on every window they open.
 #include <QString>
 #include <functional>
+
+class QLineEdit;
 #include <vector>
 
 namespace tv::ui {
@@ -14,8 +17,11 @@ namespace tv::ui {
 class Window;
 
 std::vector<QString> layoutFaults(const Window& w);
-// Of those, the numbers the window's displays show cut short.
+// Of those, the numbers the window's displays and read-only entries show
+// cut short.
 std::vector<QString> numberDisplayFaults(const Window& w);
+// Pixels an entry has for its text, inside its frame and margins.
+int entryTextRoom(const QLineEdit& e);
 
 // Called with every window as it opens and as it closes, laid out as the
 // user last saw it (tests install the audit here); gives back the observer

@@ -4,6 +4,7 @@
 #include "platform/ui/cell_editor.h"
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
+#include "platform/ui/mnemonics.h"
 
 #include <algorithm>
 #include <set>
@@ -261,24 +262,36 @@ const char* kindName(ControlKind k) {
 
 namespace {
 
-// A number too wide for the display that shows it shrinks into it, down to
-// half its size, as the reports print it: a number cut short reads wrong.
-// Any other text, or a number that fits, is shown in the display's own font.
-void fitNumber(QLabel& l) {
-    const QVariant before = l.property(kFontProp);
-    const QFont own = before.isValid() ? before.value<QFont>() : l.font();
+// A number too wide for the display (or the read-only entry) that shows it
+// shrinks into it, down to half its size, as the reports print it: a number
+// cut short reads wrong. Any other text, or a number that fits, is shown in
+// the control's own font. `room`: the pixels its text has.
+void fitNumber(QWidget& w, const QString& text, int room) {
+    const QVariant before = w.property(kFontProp);
+    const QFont own = before.isValid() ? before.value<QFont>() : w.font();
     QFont shown = own;
-    if (own.pointSizeF() > 0 && isNumberText(l.text())) {
-        const int room = l.contentsRect().width() - 2 * l.margin() - std::max(l.indent(), 0);
+    if (own.pointSizeF() > 0 && isNumberText(text)) {
         for (qreal size = own.pointSizeF();
-             QFontMetrics(shown).horizontalAdvance(l.text().trimmed()) > room && size - 0.5 >= own.pointSizeF() / 2;) {
+             QFontMetrics(shown).horizontalAdvance(text.trimmed()) > room && size - 0.5 >= own.pointSizeF() / 2;) {
             size -= 0.5;
             shown.setPointSizeF(size);
         }
     }
-    if (shown == l.font()) return;
-    if (!before.isValid()) l.setProperty(kFontProp, own);
-    l.setFont(shown);
+    if (shown == w.font()) return;
+    if (!before.isValid()) w.setProperty(kFontProp, own);
+    w.setFont(shown);
+}
+
+void fitNumber(QLabel& l) {
+    fitNumber(l, l.text(), l.contentsRect().width() - 2 * l.margin() - std::max(l.indent(), 0));
+}
+
+// A read-only entry shows a value it was given: a number shrinks into it,
+// and what does not fit even so shows its first digits, never only its last.
+void fitNumber(QLineEdit& e) {
+    if (e.isReadOnly()) fitNumber(e, e.text(), entryTextRoom(e));
+    else fitNumber(e, QString(), 0);
+    e.setCursorPosition(0);
 }
 
 }  // namespace
@@ -315,6 +328,7 @@ void Control::setText(const QString& t) {
     if (w == nullptr) return;
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(t);
+        fitNumber(*e);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
         p->setPlainText(t);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
@@ -627,6 +641,10 @@ Control& Window::add(const ControlDecl& decl) {
             t->setSelectionBehavior(QAbstractItemView::SelectRows);
             t->setSelectionMode(QAbstractItemView::SingleSelection);
             t->verticalHeader()->hide();
+            // Tab (and Enter, which a form turns into Tab) leaves a list for
+            // the next control, as it leaves any other; the arrow keys move
+            // in it, and a cell being edited takes Tab itself.
+            t->setTabKeyNavigation(false);
             QObject::connect(t, &QTableWidget::currentCellChanged, t,
                              [this, num](int row, int, int prev, int) {
                                  if (row != prev) post({EventKind::NewSelection, num});
@@ -1117,6 +1135,21 @@ bool Window::filterInput(QObject* receiver, QEvent* e) {
     }
     auto* w = static_cast<QWidget*>(receiver);
     Control* c = controlOf(w);
+    // Inside the frame the window's own "&" keys come before the frame's
+    // menus, which would take Alt and a letter both underline.
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
+        placement_ == Placement::FrameChild && w->window()->windowType() != Qt::Popup &&
+        CellEditor::listOf(w) == 0) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!isAlertKey(keyCode(ke->key(), ke->modifiers()), c != nullptr ? c->number() : 0)) {
+            const std::vector<MnemonicTarget> targets = mnemonicTargets(*this, ke->keyCombination());
+            if (!targets.empty()) {
+                if (e->type() == QEvent::ShortcutOverride) e->accept();
+                else activateMnemonic(targets, w);
+                return true;
+            }
+        }
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* ke = static_cast<QKeyEvent*>(e);
         const int code = keyCode(ke->key(), ke->modifiers());

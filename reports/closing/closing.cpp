@@ -6,8 +6,6 @@
 #include "movements/common/stock.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/errors/error_reporter.h"
-#include "platform/types/picture.h"
-#include "platform/types/text.h"
 
 namespace tv::reports {
 
@@ -21,7 +19,7 @@ namespace {
 
 // Field indexes, looked up once.
 struct Fields {
-    int artNoArt, artDescripcion, artEntradas, artSalidas, artAnterior, artCosto;
+    int artNoArt, artEntradas, artSalidas, artAnterior, artCosto;
     FieldSpec ledgerQuantity;
     int ordPorcSurtido, ordFolio;
     int dorOrden, dorCantidad, dorRecibido;
@@ -29,7 +27,6 @@ struct Fields {
     Fields() {
         const auto& art = data::decl(TableId::Articulo);
         artNoArt = art.fieldIndex("ART:NoArt");
-        artDescripcion = art.fieldIndex("ART:Descripcion");
         const auto& kar = data::decl(TableId::Kardex);
         ledgerQuantity = kar.layout->field(kar.fieldIndex("KAR:Entrada"));
         artEntradas = art.fieldIndex("ART:Entradas");
@@ -51,27 +48,20 @@ const Fields& fields() {
     return f;
 }
 
-// A quantity as the user reads it: grouped digits, two places, its sign.
-std::string Shown(const Decimal& d) { return std::string(trim(formatWithPicture("n-24.2", Value(d)))); }
-
 // The ledger's quantities hold as many digits as an article's totals, but
 // a stock on hand is a sum of three of them and may need more. Such a
 // stock cannot be carried into the opening row: the closing is refused
 // with the article and the value, in the user's terms.
 bool RefuseStockTooLarge(Posting& p, const Record& article, const Decimal& stock) {
     const FieldSpec& q = fields().ledgerQuantity;
-    if (stock.rounded(q.places).integerDigits() <= q.size - q.places) return true;
-    const std::string largest =
-        Shown(Decimal::parse(std::string(static_cast<std::size_t>(q.size - q.places), '9') + "." +
-                             std::string(static_cast<std::size_t>(q.places), '9'))
-                  .value());
-    const Fields& f = fields();
+    if (movements::FitsIn(q, stock)) return true;
+    const std::string largest = movements::QuantityText(movements::LargestIn(q));
     return p.RefuseWith("Existencia demasiado grande",
-                        "El artículo " + article.number(f.artNoArt).toText() + " (" +
-                            std::string(trim(article.get(f.artDescripcion).asText())) + ") tiene una existencia de " +
-                            Shown(stock) + ", que no cabe en el kardex: sus cantidades van de -" + largest + " a " +
-                            largest + ". Registre una entrada o una salida que la deje dentro de ese límite y "
-                                      "vuelva a hacer el cierre.");
+                        movements::ArticleNamed(article) + " tiene una existencia de " +
+                            movements::QuantityText(stock) + ", que no cabe en el kardex: sus cantidades van de -" +
+                            largest + " a " + largest +
+                            ". Registre una entrada o una salida que la deje dentro de ese límite y "
+                            "vuelva a hacer el cierre.");
 }
 
 // The five passes, each a step of the unit of work for every record it reads

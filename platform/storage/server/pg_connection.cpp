@@ -217,6 +217,7 @@ Status PgConnection::ensureOpen() {
 Status PgConnection::connectNow() {
     close();
     lost_ = false;
+    refused_ = false;
     endedBy_.clear();
     // Defaults first (the connection string may set them otherwise), then
     // the string, then what the program needs whatever it says. Keep-alives
@@ -240,12 +241,16 @@ Status PgConnection::connectNow() {
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string text = unreachableText(serverLabel(), PQerrorMessage(conn_));
         // "no password supplied" alone tells a new user nothing: say where the password goes.
-        if (const std::string hint = passwordHint(conn_); !hint.empty()) text += ". " + hint;
+        if (const std::string hint = passwordHint(conn_); !hint.empty()) {
+            text += ". " + hint;
+            refused_ = true;
+        }
         Status st = Status::make(kFileSystemError, text);
         close();
         return st;
     }
     if (PQserverVersion(conn_) < kMinServerVersion) {
+        refused_ = true;
         Status st = Status::make(kFileSystemError,
                                  unreachableText(serverLabel(), "hace falta PostgreSQL 13 o posterior"));
         close();
@@ -282,8 +287,10 @@ Status PgConnection::connectNow() {
         "pg_stat_activity a WHERE n.nspname = current_schema() AND a.pid = pg_backend_pid()";
     PgResult r;
     Status st = roundTrip([&](PGconn* c) { return PQsendQuery(c, settings.c_str()); }, &r);
-    if (st.ok() && r.rows() != 1)
+    if (st.ok() && r.rows() != 1) {
         st = Status::make(kFileSystemError, unreachableText(serverLabel(), "el esquema de trabajo no existe"));
+        refused_ = true;
+    }
     if (!st.ok()) {
         close();
         return st;
@@ -569,10 +576,12 @@ Status PgConnection::beginUnit(std::chrono::milliseconds lockTimeout) {
                                    "ms'; SELECT pg_advisory_xact_lock(" + key + ")" + xid;
     PgResult r;
     unitXid_.clear();
-    if (!noWait && threads::keepsTurn()) {
-        // A thread that keeps the turn keeps it while the lock is free; only
-        // a wait for another station's unit lets the others run, as the
-        // file's wait for its lock does.
+    if (!noWait) {
+        // The lock is asked for without a wait first: its answer comes by
+        // itself (a thread that keeps the turn keeps it while the lock is
+        // free); only a wait for another station's unit is a wait for the
+        // lock, and only that lets a thread that keeps the turn give it
+        // away, as the file's wait for its lock does.
         const std::string tryLock = begin + "SELECT pg_try_advisory_xact_lock(" + key + ")" + xid;
         st = roundTrip([&](PGconn* c) { return PQsendQuery(c, tryLock.c_str()); }, &r);
         if (st.ok() && r.rows() == 1) unitXid_ = std::string(r.text(0, 1));

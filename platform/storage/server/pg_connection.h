@@ -138,6 +138,11 @@ public:
     // The connection broke (the server stopped or restarted, the network
     // went): the open unit is lost; the next open() or unit connects again.
     bool lost() const { return lost_; }
+    // No session, and none could be had for want of the server (not
+    // running, restarting, out of reach): it may be back in a moment. A
+    // server that answered and refused (no password, too old, no working
+    // schema) is not gone.
+    bool serverGone() const { return !isOpen() && !refused_; }
     void close();
 
     // The server as the messages name it: "host:port/database" (the
@@ -232,6 +237,7 @@ private:
     std::string conninfo_;
     PGconn* conn_ = nullptr;
     bool lost_ = false;
+    bool refused_ = false;         // the last connect was answered with a refusal
     bool busy_ = false;
     bool inUnit_ = false;
     bool waitingForLock_ = false;  // beginUnit's wait for the schema's lock

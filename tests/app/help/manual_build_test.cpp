@@ -195,6 +195,7 @@ TEST(ManualBuild, ExplainsEveryMessage) {
         movements::kMissingArticleCaption, movements::counts::kMissingArticlesCaption,
         movements::issues::kShortStockText, "Acceso negado",
         "Dato no válido", "Folio en uso", "Cantidad no válida", "Costo no válido", "Valor demasiado grande",
+        "Total demasiado grande", "Existencia demasiado grande",
         "Error al registrar", "Orden de compra", "El artículo ya está en la lista", "Generación terminada",
         "Cierre de período", "Error al Abrir Vista", "Conversión a Excel", "Hoja de cálculo",
         "No search criteria specified.", "No se encontraron más coincidencias.", "Select a field first.",

@@ -98,15 +98,19 @@ TEST_F(Common, TheMessageComesAfterTheRollback) {
     EXPECT_FALSE(watch.heldWhileShown);
 }
 
-// A total that would not fit its field is refused; nothing loses digits.
+// A total that would not fit its field is refused, naming the article and
+// the total as the user reads them; nothing loses digits.
 TEST_F(Common, AValueThatDoesNotFitIsRefused) {
-    AddArticle({.noArt = 10, .stock = Decimal(999999990)});
+    AddArticle({.noArt = 10, .description = "TORNILLO", .stock = Decimal(999999990)});
     const std::string before = Dump();
     EXPECT_FALSE(Receive(tables(), 10, Decimal(1000000000)));
     EXPECT_EQ(Dump(), before);
     ASSERT_EQ(presenter.count(), 1u);
-    EXPECT_EQ(presenter.last().caption, "Valor demasiado grande");
-    EXPECT_NE(presenter.last().text.find("ART:Entradas"), std::string::npos);
+    EXPECT_EQ(presenter.last().caption, "Total demasiado grande");
+    EXPECT_NE(presenter.last().text.find("El artículo 10 (TORNILLO) llegaría a 1,000,000,000.00 en sus entradas"),
+              std::string::npos)
+        << presenter.last().text;
+    EXPECT_EQ(presenter.last().text.find("ART:"), std::string::npos) << presenter.last().text;
 }
 
 // Articles read only for the totals a posting works on: those totals are

@@ -2,7 +2,8 @@
 // own line form (receipts, issues, orders, counts): Enter moves from entry
 // to entry like Tab, the last entry leads straight to "Aceptar" (the
 // look-up buttons beside the article come after "Cancelar"), and Enter on
-// "Aceptar" stores the line.
+// "Aceptar" stores the line. Back in the document's form, Enter leaves its
+// list of lines for the next control, on to the form's "Aceptar".
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ struct Document {
     const char* name;
     void (*list)();
     int listInsert, lineInsert, cancel;  // the list's "&Agregar"; the document form's line insert and "Cancelar"
+    int linesList, ok;                   // the document form's list of lines and "Aceptar"
     TableId lines;
     const char* quantityField;
     std::vector<Keyed> keyed;            // in the order Enter visits them
@@ -47,14 +49,14 @@ struct Document {
 
 const Document kDocuments[] = {
     {"receipt", receipts::BrowseEntradas, doc_list_ui::kInsert, receipts::form_ui::kLineInsert,
-     receipts::form_ui::kCancel, TableId::DetEntradas, "DEN:Cantidad",
+     receipts::form_ui::kCancel, receipts::form_ui::kLines, receipts::form_ui::kOk, TableId::DetEntradas, "DEN:Cantidad",
      {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {R::kCosto, "12.50"}}},
     {"issue", issues::BrowseSalidas, doc_list_ui::kInsert, issues::form_ui::kLineInsert, issues::form_ui::kCancel,
-     TableId::DetSalidas, "DES:Cantidad", {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {R::kCosto, "1.00"}}},
+     issues::form_ui::kLines, issues::form_ui::kOk, TableId::DetSalidas, "DES:Cantidad", {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {R::kCosto, "1.00"}}},
     {"order", orders::BrowseOrdenes, doc_list_ui::kInsert, orders::form_ui::kLineInsert, orders::form_ui::kCancel,
-     TableId::DetOrdenes, "DOR:Cantidad", {{R::kCodigo, "10"}, {R::kCantidad, "3"}, {R::kCosto, "2.00"}}},
+     orders::form_ui::kLines, orders::form_ui::kOk, TableId::DetOrdenes, "DOR:Cantidad", {{R::kCodigo, "10"}, {R::kCantidad, "3"}, {R::kCosto, "2.00"}}},
     {"count", counts::BrowseFisico, counts::list_ui::kInsert, counts::form_ui::kLineInsert, counts::form_ui::kCancel,
-     TableId::DetFisico, "DFI:Existencia",
+     counts::form_ui::kLines, counts::form_ui::kOk, TableId::DetFisico, "DFI:Existencia",
      {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {counts::count_line_ui::kReferencia, "ANAQUEL 4"}}},
 };
 
@@ -110,6 +112,27 @@ TEST_P(LineFormKeys, EnterGoesThroughTheEntriesToAceptarWhichStoresTheLine) {
         ASSERT_EQ(g.ReadNext(), data::kDone);
         EXPECT_EQ(g.BUFFER.number(g.declaration().fieldIndex(d.quantityField)), Decimal(3));
     });
+
+    // Enter in the form's list of lines moves on like Tab (never from cell
+    // to cell), and the Enters after it reach the form's "Aceptar".
+    QWidget* formTop = form->topWidget()->window();
+    formTop->activateWindow();
+    QApplication::setActiveWindow(formTop);
+    form->at(d.linesList).focus();
+    ASSERT_TRUE(focusReaches(form, d.linesList));
+    QTest::keyClick(form->at(d.linesList).widget(), Qt::Key_Return);
+    EXPECT_TRUE(runFor([&] { return !form->at(d.linesList).hasFocus(); })) << "Enter leaves the list of lines";
+    for (int i = 0; i < 8 && !form->at(d.ok).hasFocus(); ++i) {
+        settle();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(ui::Window::topOf(thread_), form) << "Enter on the way opened a window";
+    }
+    EXPECT_TRUE(focusReaches(form, d.ok))
+        << "Enter reaches the form's \"Aceptar\", not "
+        << (form->focusedControl() != nullptr ? form->focusedControl()->name() : std::string("nothing"));
 
     presenter.answer(Answer::Yes);
     click(form, d.cancel);

@@ -171,6 +171,39 @@ TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoes
     ExpectPostedOnce();
 }
 
+// A receipt's form closed while the server was stopped could not remove
+// its lines: once the server is back, the station's next new document gets
+// that folio with nothing under it, and its "Aceptar" posts.
+TEST_F(RestartedServer, AFormClosedWhileTheServerWasStoppedLeavesNothingInTheWayOnceItIsBack) {
+    CloseDb();
+    test::ChildTables a;
+    FormStation closed(a.tables, receipts::kReceiptFolio, kReceiptShape);
+    ASSERT_EQ(closed.Open(), 1);
+    ASSERT_TRUE(closed.AddLine({1, Decimal(1), D(100)}));
+    ASSERT_TRUE(closed.AddLine({2, Decimal(1), D(100)}));
+    ASSERT_TRUE(server_.run("halt"));
+    presenter.clear();
+    EXPECT_FALSE(closed.Close());
+    ASSERT_FALSE(presenter.empty()) << "the cancel's failure is said";
+    ASSERT_TRUE(server_.run("start"));
+    EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 2}));
+
+    // The station's next new document: what was left goes first. A session
+    // the server dropped may refuse the first unit (saying so), never the next.
+    presenter.clear();
+    FormStation next(a.tables, receipts::kReceiptFolio, kReceiptShape);
+    long long folio = next.Open();
+    if (folio != 1 && !presenter.empty() && presenter.last().text.find("servidor de datos") != std::string::npos)
+        folio = next.Open();
+    EXPECT_EQ(folio, 1);
+    EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 0}));
+    ASSERT_TRUE(next.AddLine({1, Decimal(2), D(300)}));
+    ASSERT_TRUE(next.AddLine({2, Decimal(1), D(500)}));
+    presenter.clear();
+    ASSERT_TRUE(Accept(a.tables, next)) << presenter.last().text;
+    ExpectPostedOnce();
+}
+
 // One station's liveness session ended by an administrator; the station
 // (this process, a role of its own) cannot log in again for a while.
 class EndedSession : public ServerStations {

@@ -230,7 +230,9 @@ TEST_F(CountAdjustment, AFailureMidwayLeavesEveryTableAsItWas) {
     EXPECT_FALSE(r.applied);
     EXPECT_EQ(Dump(), full);
     ASSERT_EQ(presenter.count(), 1u);
-    EXPECT_EQ(presenter.last().caption, "Valor demasiado grande");
+    EXPECT_EQ(presenter.last().caption, "Total demasiado grande");
+    EXPECT_NE(presenter.last().text.find("El artículo 4"), std::string::npos) << presenter.last().text;
+    EXPECT_NE(presenter.last().text.find("en sus salidas"), std::string::npos) << presenter.last().text;
     presenter.clear();
 
     SetTotals(4, Decimal(0), Decimal(0));

@@ -211,6 +211,11 @@ TEST_F(IssuePosting, AChangedLineCountsOnceAndTheStockIsReadAfresh) {
 // says why, and the header is still pending for the form to try again.
 TEST_F(IssuePosting, RefusalsPostNothing) {
     ASSERT_TRUE(Complete({.folio = 90, .lines = {{10, Decimal(1), D(100)}}}));
+    // Issued as much as an article holds, with stock to issue more.
+    const Decimal most = D(99999999999);
+    AddRecord(TableId::Articulo, {{"ART:NoArt", Value(60)}, {"ART:Descripcion", Value("ARANDELA")},
+                                  {"ART:ExistenciaAnterior", Value(most)}, {"ART:Entradas", Value(most)},
+                                  {"ART:Salidas", Value(most)}});
     struct Case {
         const char* what;
         Issue issue;
@@ -224,6 +229,8 @@ TEST_F(IssuePosting, RefusalsPostNothing) {
         {"a line of article 0", {.folio = 92, .lines = {{0, Decimal(1), D(100)}}}, -1, "artículo 0"},
         {"a quantity of zero", {.folio = 93, .lines = {{10, Decimal(0), D(100)}}}, -1, "mayor que cero"},
         {"a negative quantity", {.folio = 94, .lines = {{10, Decimal(-2), D(100)}}}, -1, "mayor que cero"},
+        {"a total past what an article holds", {.folio = 95, .lines = {{60, Decimal(5), D(0)}}}, -1,
+         "El artículo 60 (ARANDELA) llegaría a 1,000,000,004.99 en sus salidas, más de 999,999,999.99"},
     };
     for (const Case& c : cases) {
         Enter(tables(), c.issue);

@@ -220,7 +220,7 @@ TEST_F(OrderPosting, RefusalsPostNothing) {
         {"a negative quantity", {.folio = 94, .lines = {{10, Decimal(-2), D(100)}}}, -1, "mayor que cero"},
         {"a negative cost", {.folio = 95, .lines = {{10, Decimal(1), D(-100)}}}, -1, "negativo"},
         {"an ordered total that would not fit", {.folio = 96, .lines = {{10, Decimal(1), D(0)}, {40, Decimal(1), D(0)}}},
-         -1, "Pedido"},
+         -1, "El artículo 40 (ARTICULO 40) llegaría a 1,000,000,000.99 en lo pedido, más de 999,999,999.99"},
     };
     for (const Case& c : cases) {
         Enter(tables(), c.order);

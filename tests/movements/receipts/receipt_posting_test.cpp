@@ -233,6 +233,11 @@ TEST_F(ReceiptPosting, AReceiptWithoutLinesOnlyStoresItsHeaderAndFolio) {
 // says why, and the header is still pending for the form to try again.
 TEST_F(ReceiptPosting, RefusalsPostNothing) {
     ASSERT_TRUE(Complete({.folio = 90, .lines = {{10, Decimal(1), D(100)}}}));
+    // Totals at the most an article and the ledger hold.
+    const Decimal most = D(99999999999);
+    AddRecord(TableId::Articulo, {{"ART:NoArt", Value(40)}, {"ART:Descripcion", Value("TORNILLO LARGO")},
+                                  {"ART:Entradas", Value(most)}});
+    AddArticle({.noArt = 50, .description = "TUERCA LARGA", .stock = most});
     struct Case {
         const char* what;
         Receipt receipt;
@@ -246,6 +251,10 @@ TEST_F(ReceiptPosting, RefusalsPostNothing) {
         {"a line of article 0", {.folio = 92, .lines = {{0, Decimal(1), D(100)}}}, -1, "artículo 0"},
         {"a quantity of zero", {.folio = 93, .lines = {{10, Decimal(0), D(100)}}}, -1, "mayor que cero"},
         {"a negative cost", {.folio = 94, .lines = {{10, Decimal(1), D(-100)}}}, -1, "negativo"},
+        {"a total past what an article holds", {.folio = 95, .lines = {{40, Decimal(5), D(100)}}}, -1,
+         "El artículo 40 (TORNILLO LARGO) llegaría a 1,000,000,004.99 en sus entradas, más de 999,999,999.99"},
+        {"a stock past what the ledger holds", {.folio = 96, .lines = {{50, Decimal(1), D(100)}}}, -1,
+         "El artículo 50 (TUERCA LARGA) quedaría con una existencia de 1,000,000,000.99, que no cabe en el kardex"},
     };
     for (const Case& c : cases) {
         Enter(tables(), c.receipt);

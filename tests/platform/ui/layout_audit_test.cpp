@@ -4,7 +4,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/window.h"
@@ -85,7 +88,7 @@ TEST(LayoutAudit, FindsAListsHeadingsCutVertically) {
 // A number too wide for its display shrinks into it rather than being cut,
 // and takes the display's own font again when it fits; one too wide even at
 // half its size is a fault; a text that is not a number is a display's own
-// business.
+// business. A read-only entry shows a number as a display does.
 TEST(LayoutAudit, ANumberADisplayShowsIsWholeOrAFault) {
     struct Case {
         QString text;
@@ -100,18 +103,30 @@ TEST(LayoutAudit, ANumberADisplayShowsIsWholeOrAFault) {
         {QStringLiteral("7.50"), false, false},
     };
     auto audit = setLayoutObserver({});
+    // A display, and a read-only entry (the article's stock), alike; an
+    // entry the user types in keeps its font and shows where the typing is.
     Window w(QStringLiteral("Audit"), QSize(300, 100));
     w.add({ControlKind::DisplayString, 1, "?TOTAL", {}, QRect(8, 8, 110, 20)});
+    w.add({ControlKind::Entry, 2, "?EXISTENCIA", {}, QRect(8, 36, 110, 22)});
+    w.add({ControlKind::Entry, 3, "?CANTIDAD", {}, QRect(8, 64, 110, 22)});
+    w.at(2).setReadOnly(true);
     w.open();
-    QLabel* l = w.at(1).as<QLabel>();
-    const qreal own = l->font().pointSizeF();
-    for (const Case& c : cases) {
-        w.at(1).setText(c.text);
-        QApplication::processEvents();
-        EXPECT_EQ(l->font().pointSizeF() < own, c.shrunk) << qPrintable(c.text);
-        EXPECT_GE(l->font().pointSizeF(), own / 2) << qPrintable(c.text);
-        EXPECT_EQ(mentions(layoutFaults(w), "?TOTAL", "needs"), c.fault) << qPrintable(c.text);
+    for (const auto& [number, name] : {std::pair{1, "?TOTAL"}, std::pair{2, "?EXISTENCIA"}}) {
+        QWidget* shown = w.at(number).widget();
+        const qreal own = shown->font().pointSizeF();
+        for (const Case& c : cases) {
+            w.at(number).setText(c.text);
+            QApplication::processEvents();
+            EXPECT_EQ(shown->font().pointSizeF() < own, c.shrunk) << name << " " << qPrintable(c.text);
+            EXPECT_GE(shown->font().pointSizeF(), own / 2) << name << " " << qPrintable(c.text);
+            EXPECT_EQ(mentions(layoutFaults(w), name, "needs"), c.fault) << name << " " << qPrintable(c.text);
+        }
     }
+    // What does not fit even at half its size shows its first digits.
+    EXPECT_EQ(w.at(2).as<QLineEdit>()->cursorPosition(), 0);
+    const qreal typed = w.at(3).widget()->font().pointSizeF();
+    w.at(3).setText(QStringLiteral("99,999,899,900.00"));
+    EXPECT_EQ(w.at(3).widget()->font().pointSizeF(), typed);
     w.close();
     setLayoutObserver(std::move(audit));
 }
