@@ -200,7 +200,7 @@ TEST_F(RestartedServer, AFormClosedWhileTheServerWasStoppedLeavesNothingInTheWay
     ASSERT_TRUE(next.AddLine({1, Decimal(2), D(300)}));
     ASSERT_TRUE(next.AddLine({2, Decimal(1), D(500)}));
     presenter.clear();
-    ASSERT_TRUE(Accept(a.tables, next)) << presenter.last().text;
+    ASSERT_TRUE(Accept(a.tables, next));
     ExpectPostedOnce();
 }
 
