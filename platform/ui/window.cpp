@@ -5,6 +5,7 @@
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
 #include "platform/ui/mnemonics.h"
+#include "platform/ui/placement.h"
 
 #include <algorithm>
 #include <set>
@@ -147,6 +148,7 @@ void installGate() {
     static QPointer<QCoreApplication> installedOn;
     if (QCoreApplication::instance() == nullptr || installedOn == QCoreApplication::instance()) return;
     installedOn = QCoreApplication::instance();
+    placeWindowsAsTheyOpen();
     auto* gate = new InputGate();
     gate->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(gate);
@@ -991,8 +993,14 @@ void Window::restoreAndActivate() {
     // The frame comes forward only from an icon: it gets the focus because
     // it is in front already, and raised again later it would cover a
     // window of the program's own shown meanwhile (a print preview opened
-    // as the printer dialog closed).
-    if (placement_ == Placement::Frame && !surface_->isMinimized()) return;
+    // as the printer dialog closed). Without a window manager nothing hands
+    // it the keys back when a window of its own closes (the login): it
+    // takes them when no window of the program has them.
+    if (placement_ == Placement::Frame && !surface_->isMinimized()) {
+        const QWidget* active = QApplication::activeWindow();
+        if (active == nullptr || !active->isVisible()) surface_->activateWindow();
+        return;
+    }
     if (surface_->isMinimized()) surface_->showNormal();
     surface_->raise();
     if (!surface_->isActiveWindow()) surface_->activateWindow();
