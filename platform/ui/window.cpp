@@ -8,6 +8,7 @@
 #include "platform/ui/placement.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -204,6 +206,41 @@ protected:
 private:
     Window* window_;
     bool root_;
+};
+
+// An entry. Qt reports leaving it only when its text changed since it was
+// last reported; one whose text was refused is reported again the next
+// time the user leaves it, changed or not, so it is read (and refused)
+// again instead of being passed by as it stands.
+class EntryEdit : public QLineEdit {
+public:
+    EntryEdit(const QString& text, QWidget* parent, std::function<void()> left)
+        : QLineEdit(text, parent), left_(std::move(left)) {
+        QObject::connect(this, &QLineEdit::editingFinished, this, [this] { report(); });
+    }
+    void askAgain() { askAgain_ = true; }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override {
+        reported_ = false;
+        QLineEdit::focusOutEvent(e);
+        // Left by the user: not a message box or another window taking the
+        // keys (the entry gets them back), nor the program moving the focus.
+        const Qt::FocusReason r = e->reason();
+        const bool byUser = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
+                            r == Qt::ShortcutFocusReason;
+        if (askAgain_ && !reported_ && byUser) report();
+    }
+
+private:
+    void report() {
+        askAgain_ = false;
+        reported_ = true;
+        left_();
+    }
+    std::function<void()> left_;
+    bool askAgain_ = false;
+    bool reported_ = false;
 };
 
 bool isMovingKey(int qtKey) {
@@ -435,6 +472,10 @@ void Control::setReadOnly(bool r) {
         c->lineEdit()->setReadOnly(r);
 }
 
+void Control::askAgainOnLeaving() {
+    if (auto* e = dynamic_cast<EntryEdit*>(widget_.data())) e->askAgain();
+}
+
 bool Control::isBlank() const { return text().trimmed().isEmpty(); }
 
 QString Control::tip() const {
@@ -608,9 +649,7 @@ Control& Window::add(const ControlDecl& decl) {
 
     switch (decl.kind) {
         case ControlKind::Entry: {
-            auto* e = new QLineEdit(decl.text, parent);
-            QObject::connect(e, &QLineEdit::editingFinished, e, accepted);
-            w = e;
+            w = new EntryEdit(decl.text, parent, accepted);
             break;
         }
         case ControlKind::Prompt:
