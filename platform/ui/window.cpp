@@ -224,12 +224,17 @@ protected:
     void focusOutEvent(QFocusEvent* e) override {
         reported_ = false;
         QLineEdit::focusOutEvent(e);
-        // Left by the user: not a message box or another window taking the
-        // keys (the entry gets them back), nor the program moving the focus.
+        // Left by the user for another control of its window: not for a
+        // message box or another window (the entry gets the keys back), nor
+        // for the window's own frame (a click to maximise it), nor by the
+        // program moving the focus.
         const Qt::FocusReason r = e->reason();
         const bool byUser = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
                             r == Qt::ShortcutFocusReason;
-        if (askAgain_ && !reported_ && byUser) report();
+        const QWidget* to = QApplication::focusWidget();
+        const bool toControl = to != nullptr && to != this && qobject_cast<const QMdiSubWindow*>(to) == nullptr &&
+                               windowOfWidget(to) == windowOfWidget(this);
+        if (askAgain_ && !reported_ && byUser && toControl) report();
     }
 
 private:
