@@ -287,9 +287,13 @@ void FormController::RefreshWindow() { ShowRecord(); }
 
 void FormController::RefuseInput(Control& c, const std::string& error) {
     ShowControl(c);
+    // Left again as it stands, the entry is read (and refused) again.
+    c.askAgainOnLeaving();
     // Leaving the entry by a click on "Aceptar" reads it twice in a row (the
-    // entry's accepted event, then the pass): the message is said once.
-    const bool saidJustNow = refused_.control == c.number() && refused_.text == c.text() &&
+    // entry's accepted event, then the pass): the message is said once. The
+    // user leaving the entry itself is always told.
+    const bool leavingIt = dispatching_.kind == EventKind::Accepted && dispatching_.control == c.number();
+    const bool saidJustNow = !leavingIt && refused_.control == c.number() && refused_.text == c.text() &&
                              refused_.event + 3 >= eventSerial_;
     refused_ = {c.number(), c.text(), eventSerial_};
     if (saidJustNow) {
@@ -570,7 +574,11 @@ uint8_t FormController::CallSubProcedure(int number, uint8_t request) {
 
 int FormController::DispatchEvent(const WindowEvent& e) {
     ++eventSerial_;
-    return WindowController::DispatchEvent(e);
+    const WindowEvent outer = dispatching_;
+    dispatching_ = e;
+    const int r = WindowController::DispatchEvent(e);
+    dispatching_ = outer;
+    return r;
 }
 
 int FormController::OnWindowEvent(const WindowEvent& e) {

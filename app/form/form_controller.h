@@ -169,6 +169,7 @@ private:
         long long event = -10;
     } refused_;
     long long eventSerial_ = 0;
+    ui::WindowEvent dispatching_{ui::EventKind::OpenWindow, 0};  // the event being handled
     bool opened_ = false;          // the primary table was opened by this form
     bool formTornDown_ = false;
 };

@@ -79,15 +79,15 @@ public:
         switch (control) {
             case kFecha:
             case kPlazo:
-                if (Take(control)) ShowDelivery();
+                if (Take(control, true)) ShowDelivery();
                 return 0;
             case kProveedor:
-                if (Take(control)) CheckSupplier();
+                if (Take(control, true)) CheckSupplier();
                 return 0;
             case kElabora:
             case kReferencia:
             case kPrioridad:
-                Take(control);
+                Take(control, true);
                 return 0;
             case kCalendar:
                 PickDate();
@@ -163,10 +163,11 @@ private:
     }
 
     // Reads what the user typed into its value; a text that cannot be read
-    // is refused with the reason, the focus back there.
-    // A text refused once is not refused again until it changes (leaving
-    // the entry for the message box accepts it again); `always` refuses it
-    // anyway (the generation needs every value).
+    // is refused with the reason, the focus back there, and read again
+    // whenever the user leaves the entry. Read for a button (the calendar,
+    // the supplier look-up), a text refused once is not told again until it
+    // changes; `always` tells it anyway: the user leaving the entry, the
+    // generation (it needs every value).
     bool Take(int control, bool always = false) {
         const HeaderEntry* e = EntryOf(control);
         ui::Control& c = Win().at(control);
@@ -176,6 +177,7 @@ private:
             if (refusedControl_ == control) refusedControl_ = 0;
             return true;
         }
+        c.askAgainOnLeaving();
         if (!always && refusedControl_ == control && refusedText_ == text) return false;
         refusedControl_ = control;
         refusedText_ = text;

@@ -13,6 +13,7 @@
 #include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -25,6 +26,7 @@
 
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/window.h"
 
 namespace tv::ui {
@@ -59,6 +61,7 @@ void setButtonCaptions(const QString& commaSeparated) { captions() = commaSepara
 QStringList buttonCaptions() { return captions(); }
 
 int runDialog(QDialog* d) {
+    placeWindowsAsTheyOpen();
     DialogScope busy;  // the asking thread's windows take no input meanwhile
     bool done = false;
     int result = 0;
@@ -128,6 +131,14 @@ Answer QtMessagePresenter::show(const MessageBox& box) {
     for (auto& [b, a] : buttons)
         if (a == box.preset) mb->setDefaultButton(static_cast<QPushButton*>(b));
     mb->setEscapeButton(escape);
+    // As wide as its caption at least, so the title bar shows it whole
+    // ("Cambios no seran Realizados!" over a short question).
+    if (auto* grid = qobject_cast<QGridLayout*>(mb->layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(captionWidth(mb->windowTitle()) - m.left() - m.right(), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      0, 0, 1, grid->columnCount());
+    }
     runDialog(mb.get());
     QAbstractButton* clicked = mb->clickedButton();
     for (auto& [b, a] : buttons)

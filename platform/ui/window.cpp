@@ -5,8 +5,10 @@
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
 #include "platform/ui/mnemonics.h"
+#include "platform/ui/placement.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -147,6 +150,7 @@ void installGate() {
     static QPointer<QCoreApplication> installedOn;
     if (QCoreApplication::instance() == nullptr || installedOn == QCoreApplication::instance()) return;
     installedOn = QCoreApplication::instance();
+    placeWindowsAsTheyOpen();
     auto* gate = new InputGate();
     gate->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(gate);
@@ -202,6 +206,46 @@ protected:
 private:
     Window* window_;
     bool root_;
+};
+
+// An entry. Qt reports leaving it only when its text changed since it was
+// last reported; one whose text was refused is reported again the next
+// time the user leaves it, changed or not, so it is read (and refused)
+// again instead of being passed by as it stands.
+class EntryEdit : public QLineEdit {
+public:
+    EntryEdit(const QString& text, QWidget* parent, std::function<void()> left)
+        : QLineEdit(text, parent), left_(std::move(left)) {
+        QObject::connect(this, &QLineEdit::editingFinished, this, [this] { report(); });
+    }
+    void askAgain() { askAgain_ = true; }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override {
+        reported_ = false;
+        QLineEdit::focusOutEvent(e);
+        // Left by the user for another control of its window: not for a
+        // message box or another window (the entry gets the keys back), nor
+        // for the window's own frame (a click to maximise it), nor by the
+        // program moving the focus.
+        const Qt::FocusReason r = e->reason();
+        const bool byUser = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
+                            r == Qt::ShortcutFocusReason;
+        const QWidget* to = QApplication::focusWidget();
+        const bool toControl = to != nullptr && to != this && qobject_cast<const QMdiSubWindow*>(to) == nullptr &&
+                               windowOfWidget(to) == windowOfWidget(this);
+        if (askAgain_ && !reported_ && byUser && toControl) report();
+    }
+
+private:
+    void report() {
+        askAgain_ = false;
+        reported_ = true;
+        left_();
+    }
+    std::function<void()> left_;
+    bool askAgain_ = false;
+    bool reported_ = false;
 };
 
 bool isMovingKey(int qtKey) {
@@ -433,6 +477,10 @@ void Control::setReadOnly(bool r) {
         c->lineEdit()->setReadOnly(r);
 }
 
+void Control::askAgainOnLeaving() {
+    if (auto* e = dynamic_cast<EntryEdit*>(widget_.data())) e->askAgain();
+}
+
 bool Control::isBlank() const { return text().trimmed().isEmpty(); }
 
 QString Control::tip() const {
@@ -606,9 +654,7 @@ Control& Window::add(const ControlDecl& decl) {
 
     switch (decl.kind) {
         case ControlKind::Entry: {
-            auto* e = new QLineEdit(decl.text, parent);
-            QObject::connect(e, &QLineEdit::editingFinished, e, accepted);
-            w = e;
+            w = new EntryEdit(decl.text, parent, accepted);
             break;
         }
         case ControlKind::Prompt:
@@ -991,8 +1037,14 @@ void Window::restoreAndActivate() {
     // The frame comes forward only from an icon: it gets the focus because
     // it is in front already, and raised again later it would cover a
     // window of the program's own shown meanwhile (a print preview opened
-    // as the printer dialog closed).
-    if (placement_ == Placement::Frame && !surface_->isMinimized()) return;
+    // as the printer dialog closed). Without a window manager nothing hands
+    // it the keys back when a window of its own closes (the login): it
+    // takes them when no window of the program has them.
+    if (placement_ == Placement::Frame && !surface_->isMinimized()) {
+        const QWidget* active = QApplication::activeWindow();
+        if (active == nullptr || !active->isVisible()) surface_->activateWindow();
+        return;
+    }
     if (surface_->isMinimized()) surface_->showNormal();
     surface_->raise();
     if (!surface_->isActiveWindow()) surface_->activateWindow();

@@ -91,6 +91,9 @@ public:
     bool required() const { return required_; }
     void setRequired(bool r) { required_ = r; }
     bool isBlank() const;             // text empty or only blanks
+    // An entry whose text was refused: the next time the user leaves it,
+    // changed or not, it is reported again (Accepted), so it is read again.
+    void askAgainOnLeaving();
     QString tip() const;
     void setTip(const QString& t);
     QString statusText() const;

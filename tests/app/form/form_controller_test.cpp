@@ -25,6 +25,7 @@
 #include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/threads/thread_state.h"
+#include "platform/types/date.h"
 #include "platform/types/text.h"
 #include "platform/ui/desktop.h"
 #include "tests/support/fiber_helpers.h"
@@ -89,6 +90,14 @@ FormDef articuloForm() {
                          .targetField = "ART:Marca",
                          .addForm = 1,
                          .prefillField = {}}};
+}
+
+// A count's header: its number, a date and a description.
+FormDef fisicoForm() {
+    return {"UpdateFisico",
+            TableId::Fisico,
+            {{"FIS:ID", "n9", false, true}, {"FIS:Fecha", "d6"}, {"FIS:Descripcion", "s60"}},
+            {}};
 }
 
 // What the test sees of the forms running on a thread (the innermost last).
@@ -470,6 +479,55 @@ TEST_F(FormTest, BadTypedNumbersAreRefusedWithAMessageAndTheFocusKept) {
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(live.state.responses, std::vector<uint8_t>{kCompleted});
     EXPECT_EQ(stored(TableId::Articulo, 1, "ART:StockMaximo"), "1500.25");
+}
+
+TEST_F(FormTest, ADateLeftAsItWasRefusedIsRefusedAgainAsAtAceptar) {
+    // The date picture reads dd/mm/yyyy only: "15/03/26" could be 1926 or
+    // 2026. Leaving the entry refuses it each time, as "Aceptar" does, with
+    // the same message and the focus kept there; leaving it again as it
+    // stands never lets it pass.
+    const std::string message = "Fecha no válida (use dd/mm/aaaa): \"15/03/26\"";
+    start(fisicoForm(), kInsert, prepareInsert(TableId::Fisico));
+    ASSERT_TRUE(waitOpen());
+    type(controlOf(1), QStringLiteral("15/03/26"));
+    struct Leave { const char* how; std::function<void()> leave; };
+    const Leave leaves[] = {
+        {"Tab", [&] { QTest::keyClick(ctl(controlOf(1)).widget(), Qt::Key_Tab); }},
+        {"Tab again, the text as it was", [&] { QTest::keyClick(ctl(controlOf(1)).widget(), Qt::Key_Tab); }},
+        {"Enter, as Tab", [&] { QTest::keyClick(ctl(controlOf(1)).widget(), Qt::Key_Return); }},
+        {"a click on the next entry", [&] { QTest::mouseClick(ctl(controlOf(2)).widget(), Qt::LeftButton); }},
+        {"Shift+Tab", [&] { QTest::keyClick(ctl(controlOf(1)).widget(), Qt::Key_Backtab, Qt::ShiftModifier); }},
+    };
+    for (const Leave& l : leaves) {
+        SCOPED_TRACE(l.how);
+        presenter.clear();
+        ASSERT_TRUE(runFor([&] { return ctl(controlOf(1)).hasFocus(); }));
+        l.leave();
+        ASSERT_TRUE(runFor([&] { return presenter.count() == 1; }));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(presenter.last().caption, "Dato no válido");
+        EXPECT_EQ(presenter.last().text, message);
+        EXPECT_TRUE(ctl(controlOf(1)).hasFocus()) << "the focus stays on the date";
+        EXPECT_EQ(ctl(controlOf(1)).text(), QStringLiteral("15/03/26")) << "what was typed stays to be mended";
+    }
+    // "Aceptar" says the same, once.
+    presenter.clear();
+    click(kOk);
+    ASSERT_TRUE(runFor([&] { return presenter.count() >= 1; }));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(presenter.count(), 1);
+    EXPECT_EQ(presenter.last().text, message);
+    EXPECT_TRUE(ctl(controlOf(1)).hasFocus());
+    EXPECT_FALSE(live.state.done);
+    // The year in full is taken.
+    presenter.clear();
+    type(controlOf(1), QStringLiteral("15/03/2026"));
+    type(controlOf(2), QStringLiteral("Conteo de marzo"));
+    click(kOk);
+    ASSERT_TRUE(waitDone());
+    EXPECT_TRUE(presenter.empty());
+    EXPECT_EQ(live.state.responses, std::vector<uint8_t>{kCompleted});
+    EXPECT_EQ(stored(TableId::Fisico, 1, "FIS:Fecha"), std::to_string(dateFromYmd(2026, 3, 15)));
 }
 
 TEST_F(FormTest, ANumberLeftIsShownAgainThroughItsPicture) {

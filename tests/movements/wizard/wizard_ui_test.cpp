@@ -273,6 +273,14 @@ TEST_F(WizardUi, BadInputIsRefusedAndNothingIsGeneratedFromIt) {
     enter(W::kFecha, QStringLiteral("31/02/2024"));
     EXPECT_EQ(presenter.last().caption, "Dato no válido");
     EXPECT_TRUE(wizard()->at(W::kFecha).hasFocus());
+    // Left again as it stands (a year of two digits, too), it is refused again.
+    for (const QString typed : {QStringLiteral("15/03/26"), QString()}) {
+        presenter.clear();
+        enter(W::kFecha, typed);
+        ASSERT_EQ(presenter.count(), 1u) << typed.toStdString();
+        EXPECT_EQ(presenter.last().text, "Fecha no válida (use dd/mm/aaaa)");
+        EXPECT_TRUE(wizard()->at(W::kFecha).hasFocus());
+    }
     enter(W::kFecha, QStringLiteral("01/03/2024"));
     presenter.clear();
 
