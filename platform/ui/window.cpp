@@ -1202,6 +1202,18 @@ bool Window::filterInput(QObject* receiver, QEvent* e) {
             }
         }
     }
+    // Alt and a letter or digit that no control and no menu took is a key
+    // nobody has: an entry would type the letter as if Alt were not held.
+    if (e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool letterOrDigit = (ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) ||
+                                   (ke->key() >= Qt::Key_0 && ke->key() <= Qt::Key_9);
+        if (mods == Qt::AltModifier && letterOrDigit &&
+            !isAlertKey(keyCode(ke->key(), ke->modifiers()), c != nullptr ? c->number() : 0) &&
+            w->testAttribute(Qt::WA_InputMethodEnabled))
+            return true;
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* ke = static_cast<QKeyEvent*>(e);
         const int code = keyCode(ke->key(), ke->modifiers());

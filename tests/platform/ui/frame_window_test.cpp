@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
@@ -123,6 +124,19 @@ TEST(FrameWindow, AWindowsOwnKeysComeBeforeTheFramesMenus) {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     bar->setActiveAction(nullptr);
     EXPECT_EQ(accepted(7), 1);
+
+    // A letter nobody underlines types nothing into the entry.
+    sheet->setCurrentIndex(0);
+    child->at(5).focus();
+    ASSERT_TRUE(runFor([&] { return child->at(5).hasFocus(); }));
+    auto* entry = child->at(5).as<QLineEdit>();
+    const QString before = entry->text();
+    altKey(Qt::Key_C);
+    altKey(Qt::Key_4);
+    EXPECT_EQ(entry->text(), before) << "Alt+C and Alt+4 are keys nobody has";
+    EXPECT_FALSE(menuOpen());
+    QTest::keyClicks(entry, "c4");
+    EXPECT_EQ(entry->text(), before + "c4") << "without Alt the letters are typed";
 
     stop = true;
     child->post({EventKind::User, 0});
