@@ -8,8 +8,10 @@
 //   - one-line receipts per second from 1, 2 and 4 processes at once on the
 //     same tables.
 // Each side of a posting pair is checked against the other: after the same
-// receipts both schemas must hold the same rows. Run with
-// --benchmark_repetitions=5 for medians. Without a server every benchmark
+// receipts both schemas must hold the same rows. Beside its times, a posting
+// benchmark gives the processor time of the station and of its sessions on
+// the server, and the exchanges a receipt takes (bench/server/server_meter.h).
+// Run with --benchmark_repetitions=5 for medians. Without a server every benchmark
 // is skipped, saying so.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -24,6 +26,7 @@
 
 #include "bench/posting/posting_bench_support.h"
 #include "bench/server/bare_receipts.h"
+#include "bench/server/server_meter.h"
 #include "tests/support/test_server.h"
 #include "data/tables.h"
 #include "data/transaction.h"
@@ -86,10 +89,14 @@ void receipts(benchmark::State& state, int units, int lines) {
     long long folio = 0;
     {
         Timed side(on(timedSchema), lines);
+        bench::ServerMeter meter(timedSchema.conninfo(), std::to_string(units) + " receipts of " +
+                                                             std::to_string(lines) + " lines, " + Timed::kSide);
         for (auto _ : state) {
             for (int u = 0; u < units; ++u) {
                 state.PauseTiming();
+                meter.Pause();
                 side.Prepare(++folio);
+                meter.Resume();
                 state.ResumeTiming();
                 if (!side.Work(folio)) {
                     state.SkipWithError("a receipt was not stored");
@@ -97,6 +104,8 @@ void receipts(benchmark::State& state, int units, int lines) {
                 }
             }
         }
+        meter.Pause();
+        meter.Report(state, folio);
     }
     {
         Other other(on(otherSchema), lines);
@@ -114,9 +123,11 @@ void receipts(benchmark::State& state, int units, int lines) {
 }
 
 struct Ours : ServerReceipts {
+    static constexpr const char* kSide = "the program";
     Ours(const storage::Connection::Server& s, int lines) : ServerReceipts(s, lines, true) {}
 };
 struct Bare : ServerReceipts {
+    static constexpr const char* kSide = "bare";
     Bare(const storage::Connection::Server& s, int lines) : ServerReceipts(s, lines, true), bare_(s.conninfo) {}
     bool Work(long long folio) { return bare_.Complete(folio, Document().tracker.Ids(), Document().headerRow); }
     bench::BareReceipts bare_;
