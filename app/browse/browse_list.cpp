@@ -182,7 +182,7 @@ Record& BrowseList::Primary() const { return tables_->buffer(setup_.primary); }
 bool BrowseList::SetUpView(data::ThreadTableSet& tables) {
     tables_ = &tables;
     view_ = std::make_unique<view::ViewCursor>(tables.connection());
-    tsv_ = std::make_unique<view::TableSetView>(*view_, tables);
+    tsv_ = std::make_unique<data::TableSetView>(*view_, tables);
     if (!tsv_->setPrimary(setup_.primary)) return false;
     for (const BrowseJoin& j : setup_.joins) tsv_->join(j.table, j.key, j.links, j.kind);
 

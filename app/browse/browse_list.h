@@ -27,12 +27,12 @@
 #include "app/list/scroll_step.h"
 #include "app/list/select_mode.h"
 #include "app/window/window_controller.h"
+#include "data/table_set_view.h"
 #include "data/tables.h"
 #include "platform/expr/program.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/cell_editor.h"
 #include "platform/types/record.h"
-#include "platform/view/table_set_view.h"
 #include "platform/view/view_cursor.h"
 
 class QTableWidget;
@@ -320,7 +320,7 @@ private:
     BrowseListSetup setup_;
     data::ThreadTableSet* tables_ = nullptr;
     std::unique_ptr<view::ViewCursor> view_;
-    std::unique_ptr<view::TableSetView> tsv_;
+    std::unique_ptr<data::TableSetView> tsv_;
     list::ListFormat format_;
     QTableWidget* table_ = nullptr;
     QScrollBar* bar_ = nullptr;

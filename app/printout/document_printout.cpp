@@ -6,6 +6,7 @@
 
 #include "app/globals.h"
 #include "app/window/running_procedures.h"
+#include "data/table_set_view.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/ini/ini_store.h"
@@ -19,7 +20,6 @@
 #include "platform/threads/logical_thread.h"
 #include "platform/threads/thread_state.h"
 #include "platform/ui/window.h"
-#include "platform/view/table_set_view.h"
 #include "platform/view/view_cursor.h"
 
 namespace tv::app {
@@ -59,7 +59,7 @@ private:
 // The view over the lines of one document, with the joined header and
 // look-up records, so that the page header and the detail band show that
 // line's document and article. False when a declaration is wrong.
-bool BuildView(const DocumentPrintoutSetup& s, data::ThreadTableSet& tables, view::TableSetView& tsv) {
+bool BuildView(const DocumentPrintoutSetup& s, data::ThreadTableSet& tables, data::TableSetView& tsv) {
     if (!tsv.setPrimary(s.lines)) return false;
     for (const PrintoutJoin& j : s.joins)
         if (tsv.join(j.table, j.key, j.links) < 0) return false;
@@ -148,7 +148,7 @@ void RunDocumentPrintout(const DocumentPrintoutSetup& s) {
     tables.relations(s.lines).OpenWithRelated();
     scope.opened();
     view::ViewCursor cursor(tables.connection());
-    view::TableSetView tsv(cursor, tables);
+    data::TableSetView tsv(cursor, tables);
     if (!BuildView(s, tables, tsv)) {
         ts.callResponse = kCancelled;
         return;

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <optional>
 
+#include "data/table_set_view.h"
 #include "export/automation/address.h"
 #include "export/automation/file_text.h"
 #include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/types/text.h"
-#include "platform/view/table_set_view.h"
 #include "platform/view/view_cursor.h"
 
 namespace tv::exports {
@@ -91,7 +91,7 @@ Status ReadArticleRows(data::ThreadTableSet& set, std::string_view filter, doubl
     const int orden = static_cast<int>(std::trunc(order));
     if (orden < 1 || orden > 3) return Status::Ok();
     view::ViewCursor v(set.connection());
-    view::TableSetView tv(v, set);
+    data::TableSetView tv(v, set);
     if (!tv.setPrimary(TableId::Articulo)) return Status::Fail("No se pudo abrir la tabla de artículos.");
     if (tv.join(TableId::Unidades, "UNI:KeyCodigo", {{"UNI:Codigo", "ART:UM"}}) < 0 ||
         tv.join(TableId::Marcas, "MAR:KeyCodigo", {{"MAR:Codigo", "ART:Marca"}}) < 0 ||
@@ -127,7 +127,7 @@ Status ReadArticleRows(data::ThreadTableSet& set, std::string_view filter, doubl
 
 Status ReadSupplierRows(data::ThreadTableSet& set, std::string_view filter, const RowSink& onRow) {
     view::ViewCursor v(set.connection());
-    view::TableSetView tv(v, set);
+    data::TableSetView tv(v, set);
     if (!tv.setPrimary(TableId::Proveedores)) return Status::Fail("No se pudo abrir la tabla de proveedores.");
     if (tv.join(TableId::Ciudades, "CIU:KeyNombre", {{"CIU:Nombre", "PVD:CIUDAD"}}) < 0 ||
         tv.join(TableId::Estados, "EST:KeyNombre", {{"EST:Nombre", "PVD:ESTADO"}}) < 0 ||

@@ -1,7 +1,7 @@
 #include "movements/orders/pending_items.h"
 
+#include "data/table_set_view.h"
 #include "platform/types/text.h"
-#include "platform/view/table_set_view.h"
 #include "platform/view/view_cursor.h"
 
 namespace tv::movements::orders {
@@ -18,7 +18,7 @@ std::vector<PendingItem> PendingItems(data::ThreadTableSet& tables) {
     // The view reads into the thread's buffers: they are given back as they were.
     const Record savedArticle = tables.buffer(TableId::Articulo), savedUnit = tables.buffer(TableId::Unidades);
     view::ViewCursor cursor(tables.connection());
-    view::TableSetView v(cursor, tables);
+    data::TableSetView v(cursor, tables);
     if (!v.setPrimary(TableId::Articulo)) return out;
     v.join(TableId::Unidades, "UNI:KeyCodigo", {{"UNI:Codigo", "ART:UM"}});
     if (!v.setOrder("ART:KeyNoArt") || !cursor.setFilter(kPendingFilter)) return out;

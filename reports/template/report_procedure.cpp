@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "app/window/window_controller.h"
+#include "data/table_set_view.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/expr/ast.h"
@@ -20,7 +21,6 @@
 #include "platform/types/text.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/window.h"
-#include "platform/view/table_set_view.h"
 #include "platform/view/view_cursor.h"
 #include "reports/template/page_header.h"
 
@@ -59,7 +59,7 @@ ReportView::~ReportView() = default;
 bool ReportView::SetUp(std::string_view filter, std::string* error) {
     data::ThreadTableSet& set = data::tables();
     cursor_ = std::make_unique<view::ViewCursor>(set.connection());
-    tables_ = std::make_unique<view::TableSetView>(*cursor_, set);
+    tables_ = std::make_unique<data::TableSetView>(*cursor_, set);
     if (!tables_->setPrimary(def_.primary)) {
         if (error) *error = "No se pudo abrir la tabla " + data::decl(def_.primary).fileName;
         return false;

@@ -39,8 +39,10 @@ class IniStore;
 }
 namespace tv::view {
 class ViewCursor;
-class TableSetView;
 }  // namespace tv::view
+namespace tv::data {
+class TableSetView;
+}  // namespace tv::data
 namespace tv::report {
 class PageOutput;
 class ViewRecordSource;
@@ -94,7 +96,7 @@ public:
 private:
     const ReportDefinition& def_;
     std::unique_ptr<view::ViewCursor> cursor_;
-    std::unique_ptr<view::TableSetView> tables_;
+    std::unique_ptr<data::TableSetView> tables_;
     std::unique_ptr<report::ViewRecordSource> source_;
 };
 

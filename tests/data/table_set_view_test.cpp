@@ -1,4 +1,4 @@
-#include "platform/view/table_set_view.h"
+#include "data/table_set_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,41 +8,40 @@
 #include "platform/types/text.h"
 #include "tests/support/scratch_dir.h"
 
-namespace tv::view {
+namespace tv::data {
 namespace {
 
-using data::TableId;
 
-int F(TableId t, const char* name) { return data::decl(t).layout->indexOf(name); }
+int F(TableId t, const char* name) { return decl(t).layout->indexOf(name); }
 
 // The receipt window's line list on a thread's table set: lines of the
 // receipt in the header buffer, joined to their article and its unit.
 TEST(TableSetView, LinesOfTheCurrentReceiptWithTheirArticles) {
     test::ScratchDir dir;
     storage::Connection conn(dir.file("talvor.db"));
-    data::ThreadTableSet set(conn);
+    ThreadTableSet set(conn);
     {
-        storage::Table art(conn, data::storageDef(TableId::Articulo));
-        storage::Table den(conn, data::storageDef(TableId::DetEntradas));
-        storage::Table uni(conn, data::storageDef(TableId::Unidades));
-        Record u(data::decl(TableId::Unidades).layout);
+        storage::Table art(conn, storageDef(TableId::Articulo));
+        storage::Table den(conn, storageDef(TableId::DetEntradas));
+        storage::Table uni(conn, storageDef(TableId::Unidades));
+        Record u(decl(TableId::Unidades).layout);
         u.setRaw(F(TableId::Unidades, "UNI:Codigo"), 3);
         u.setText(F(TableId::Unidades, "UNI:UM"), "CAJA");
         ASSERT_TRUE(uni.insert(u, storage::Table::Numbering::Keep).ok());
-        Record a(data::decl(TableId::Articulo).layout);
+        Record a(decl(TableId::Articulo).layout);
         a.setRaw(F(TableId::Articulo, "ART:NoArt"), 10);
         a.setText(F(TableId::Articulo, "ART:Descripcion"), "Tornillo");
         a.setRaw(F(TableId::Articulo, "ART:UM"), 3);
         ASSERT_TRUE(art.insert(a).ok());
         for (auto [folio, articulo] : std::vector<std::pair<int, int>>{{5, 10}, {6, 10}, {5, 11}}) {
-            Record l(data::decl(TableId::DetEntradas).layout);
+            Record l(decl(TableId::DetEntradas).layout);
             l.setRaw(F(TableId::DetEntradas, "DEN:ENTRADA"), folio);
             l.setRaw(F(TableId::DetEntradas, "DEN:CodigoArticulo"), articulo);
             ASSERT_TRUE(den.insert(l).ok());
         }
     }
 
-    ViewCursor v(conn);
+    view::ViewCursor v(conn);
     TableSetView tv(v, set);
     ASSERT_TRUE(tv.setPrimary(TableId::DetEntradas));
     int a = tv.join(TableId::Articulo, "ART:KeyNoArt", {{"ART:NoArt", "DEN:CodigoArticulo"}});
@@ -75,7 +74,7 @@ TEST(TableSetView, LinesOfTheCurrentReceiptWithTheirArticles) {
     v.reset();
     ASSERT_TRUE(v.next().ok());
     den.setNumber(F(TableId::DetEntradas, "DEN:Cantidad"), Decimal(4));
-    EXPECT_EQ(set.DetEntradasTableGateway().UpdateRecordQuiet(), data::kDone);
+    EXPECT_EQ(set.DetEntradasTableGateway().UpdateRecordQuiet(), kDone);
     ent.setRaw(F(TableId::Entradas, "ENT:Folio"), 6);
     v.reset();
     ASSERT_TRUE(v.next().ok());
@@ -83,10 +82,10 @@ TEST(TableSetView, LinesOfTheCurrentReceiptWithTheirArticles) {
 
     // Fields of the thread's other open tables are known to filters.
     EXPECT_FALSE(v.setFilter("DEN:ENTRADA = ENT:Folio")) << "Entradas is not open yet";
-    ASSERT_EQ(set.EntradasTableGateway().OpenTable(), data::kDone);
+    ASSERT_EQ(set.EntradasTableGateway().OpenTable(), kDone);
     ASSERT_TRUE(v.setFilter("DEN:ENTRADA = ENT:Folio AND ART:NoArt = 10"));
     EXPECT_EQ(rows().size(), 1u);
 }
 
 }  // namespace
-}  // namespace tv::view
+}  // namespace tv::data
