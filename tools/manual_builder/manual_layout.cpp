@@ -1,4 +1,4 @@
-#include "app/help/manual_builder/manual_layout.h"
+#include "tools/manual_builder/manual_layout.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/help/manual_builder/window_pictures.h"
+#include "tools/manual_builder/window_pictures.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,11 +23,11 @@
 
 #include "app/frame/main_frame.h"
 #include "app/globals.h"
-#include "app/help/manual_builder/sample_data.h"
 #include "data/thread_table_set.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
+#include "tools/manual_builder/sample_data.h"
 
 namespace tv::app::manual {
 

@@ -18,14 +18,14 @@
 #include <QTemporaryDir>
 
 #include "app/frame/main_frame.h"
-#include "app/help/manual_builder/manual_layout.h"
-#include "app/help/manual_builder/window_pictures.h"
 #include "app/qt_spanish.h"
 #include "app/registered_modules.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/errors/scripted_presenter.h"
 #include "platform/ini/ini_store.h"
 #include "platform/storage/storage.h"
+#include "tools/manual_builder/manual_layout.h"
+#include "tools/manual_builder/window_pictures.h"
 
 namespace {
 

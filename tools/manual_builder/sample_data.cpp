@@ -1,4 +1,4 @@
-#include "app/help/manual_builder/sample_data.h"
+#include "tools/manual_builder/sample_data.h"
 
 #include <cstdio>
 #include <string>
