@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -27,11 +28,11 @@
 #include "bench/posting/posting_bench_support.h"
 #include "bench/server/bare_receipts.h"
 #include "bench/server/server_meter.h"
-#include "tests/support/test_server.h"
 #include "data/tables.h"
 #include "data/transaction.h"
 #include "movements/receipts/receipt_posting.h"
 #include "platform/view/view_cursor.h"
+#include "tools/scratch_schema/scratch_schema.h"
 
 namespace {
 
@@ -42,9 +43,13 @@ constexpr int kArticles = 200;
 constexpr long kDate = 80000;
 const char* const kNoServer = "no PostgreSQL server: set TALVOR_TEST_SERVER (scripts/test_server.sh starts one)";
 
-// A schema of its own on the server, dropped with everything in it: the
-// tests' own.
-using Schema = test::ServerSchema;
+// A schema of its own on the server, dropped with everything in it, as the
+// tests have theirs; a server that refuses one says so.
+struct Schema : scratch::ServerSchema {
+    Schema() {
+        if (!error().empty()) std::fprintf(stderr, "cannot make a schema on the server: %s\n", error().c_str());
+    }
+};
 
 storage::Connection::Server on(const Schema& s) { return {s.conninfo()}; }
 

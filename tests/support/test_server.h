@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/scratch_schema/scratch_schema.h"
+
 namespace tv::test {
 
-// TALVOR_TEST_SERVER, or nullopt when it is unset or blank.
-std::optional<std::string> testServer();
+using scratch::runOnServer;
+using scratch::testServer;
 
+// A failure to make or drop the schema fails the test.
 class ServerSchema {
 public:
     ServerSchema();   // a new schema on the test server (none without a server)
@@ -24,10 +27,10 @@ public:
     ServerSchema(const ServerSchema&) = delete;
     ServerSchema& operator=(const ServerSchema&) = delete;
 
-    bool available() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
+    bool available() const { return schema_.available(); }
+    const std::string& name() const { return schema_.name(); }
     // The server's connection string with this schema as the working one.
-    const std::string& conninfo() const { return conninfo_; }
+    const std::string& conninfo() const { return schema_.conninfo(); }
     // Runs SQL as the server's administrator (roles, grants, terminating
     // another connection); false with the server's words in *error.
     bool admin(const std::string& sql, std::string* error = nullptr) const;
@@ -35,8 +38,7 @@ public:
     std::string adminValue(const std::string& sql) const;
 
 private:
-    std::string name_;
-    std::string conninfo_;
+    scratch::ServerSchema schema_;
 };
 
 // A throw-away server of the test's own (scripts/test_server.sh), never the
@@ -103,12 +105,6 @@ public:
 private:
     PGconn* c_ = nullptr;
 };
-
-// Runs SQL on the server `conninfo` names, on a connection of its own: true
-// when it ran; the first value of its first row in *value; the server's
-// words in *error.
-bool runOnServer(const std::string& conninfo, const std::string& sql, std::string* error = nullptr,
-                 std::string* value = nullptr);
 
 }  // namespace tv::test
 
