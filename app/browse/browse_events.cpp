@@ -396,12 +396,7 @@ bool BrowseList::TakeEvent(WindowController&, const WindowEvent& e) {
             o.entryLocator.setText(Win().at(e.control).text().toStdString());
             list::LocatorDecision d = o.entryLocator.accept();
             if (d.kind == list::LocatorDecision::Kind::Reposition && o.freeField >= 0) {
-                Primary().set(o.freeField, d.value);
-                view_->setPositionFromBuffer();
-                if (view_->next().ok())
-                    ReadPageFrom(view_->position(), 0);
-                else
-                    ResetFromEnd();
+                PageFromFreeValue(o, d.value);
                 // Picking: the record found is the highlighted row, and
                 // the next Enter picks it.
                 if (enter && picking() && table_ != nullptr) Win().at(setup_.listControl).focus();

@@ -336,15 +336,19 @@ void BrowseList::ThumbMoved(int position) {
         ResetFromEnd();
         return;
     }
-    Primary().set(o.freeField, target.value);
+    PageFromFreeValue(o, target.value);
+}
+
+// ---------------------------------------------------------------- locators
+
+void BrowseList::PageFromFreeValue(const Order& o, const Value& v) {
+    Primary().set(o.freeField, v);
     view_->setPositionFromBuffer();
     if (view_->next().ok())
         ReadPageFrom(view_->position(), 0);
     else
         ResetFromEnd();
 }
-
-// ---------------------------------------------------------------- locators
 
 void BrowseList::TypeCharacter(const std::string& ch) {
     if (order_ <= 0) return;
@@ -369,12 +373,7 @@ void BrowseList::TypeCharacter(const std::string& ch) {
     }
     list::LocatorDecision d = o.stepLocator.onChar(ch, rv);
     if (d.kind != list::LocatorDecision::Kind::Reposition) return;
-    Primary().set(o.freeField, d.value);
-    view_->setPositionFromBuffer();
-    if (view_->next().ok())
-        ReadPageFrom(view_->position(), 0);
-    else
-        ResetFromEnd();
+    PageFromFreeValue(o, d.value);
 }
 
 void BrowseList::ReloadDependents() {
