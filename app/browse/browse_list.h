@@ -253,7 +253,6 @@ public:
     // that cannot be read is dropped after its message), or, with
     // keep = false, the row as it was before the editing.
     void EndEdit(bool keep);
-    ui::CellEditor* Editor() const { return cellEditor_.get(); }
 
     // ----- WindowComponent
     void RegisterAlertKeys(ui::Window& w) override;

@@ -59,8 +59,6 @@ public:
     bool TableFailed(data::TableGateway& g);
     // Shows the reason (the unit calls it after the rollback).
     void ShowRefusal() const;
-    // The reason in words, for tests and logs.
-    std::string RefusalText() const;
 
     // --- steps
     // A named step of the work ("line", 12). Tests hook in here (a failure

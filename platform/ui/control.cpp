@@ -2,7 +2,6 @@
 // and focus, whatever widget (or action) stands for it.
 #include "platform/ui/window.h"
 
-#include "platform/images/picture_loader.h"
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/list_columns.h"
 #include "platform/ui/window_p.h"
@@ -256,12 +255,6 @@ void Control::setPicture(const QPixmap& p) {
     } else {
         setIcon(QIcon(p));
     }
-}
-
-bool Control::setPictureFile(const QString& path) {
-    const PictureResult r = loadPicture(path.toStdString());
-    setPicture(r.ok() ? QPixmap::fromImage(r.image) : QPixmap());
-    return r.ok();
 }
 
 void Control::setFont(const QFont& f) {

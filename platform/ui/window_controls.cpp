@@ -63,36 +63,6 @@ void EntryEdit::report() {
 
 using namespace detail;
 
-const char* kindName(ControlKind k) {
-    switch (k) {
-    case ControlKind::Entry: return "entry";
-    case ControlKind::Prompt: return "prompt";
-    case ControlKind::FixedText: return "fixed text";
-    case ControlKind::DisplayString: return "display string";
-    case ControlKind::Sheet: return "sheet";
-    case ControlKind::Tab: return "tab";
-    case ControlKind::List: return "list";
-    case ControlKind::Combo: return "combo";
-    case ControlKind::SpinBox: return "spin box";
-    case ControlKind::MultiLineText: return "multi-line text";
-    case ControlKind::CheckBox: return "check box";
-    case ControlKind::RadioButton: return "radio button";
-    case ControlKind::OptionGroup: return "option group";
-    case ControlKind::DropList: return "drop list";
-    case ControlKind::DropCombo: return "drop combo";
-    case ControlKind::Button: return "button";
-    case ControlKind::ProgressBar: return "progress bar";
-    case ControlKind::Picture: return "picture";
-    case ControlKind::GroupBox: return "group box";
-    case ControlKind::Region: return "region";
-    case ControlKind::MenuBar: return "menu bar";
-    case ControlKind::Menu: return "menu";
-    case ControlKind::MenuItem: return "menu item";
-    case ControlKind::Toolbar: return "toolbar";
-    case ControlKind::ToolbarButton: return "toolbar button";
-    }
-    return "?";
-}
 QWidget* Window::containerFor(int parent) {
     if (parent == 0) return surface_;
     Control& c = at(parent);

@@ -111,8 +111,6 @@ void Window::alertKey(int key, int control) {
         alerts_.emplace_back(key, control);
 }
 
-void Window::clearAlertKeys() { alerts_.clear(); }
-
 bool Window::isAlertKey(int key, int control) const {
     for (const auto& [k, c] : alerts_)
         if (k == key && (c == 0 || c == control)) return true;
