@@ -333,13 +333,6 @@ int TableGateway::ReadPrevious() { return readSeq(false, false); }
 int TableGateway::ReadNextQuiet() { return readSeq(true, true); }
 int TableGateway::ReadPreviousQuiet() { return readSeq(false, true); }
 
-int TableGateway::SetOrder(int key) {
-    int r = UseOnDemand();
-    if (r != kDone) return r;
-    FILE->setOrder(key);
-    return kDone;
-}
-
 int TableGateway::SetPositionByKey(int key) {
     int r = UseOnDemand();
     if (r != kDone) return r;
@@ -369,12 +362,6 @@ int64_t TableGateway::RecordCount() {
 int TableGateway::UpdateRecordQuiet() { return updateQuiet(nullptr); }
 
 int TableGateway::UpdateFieldsQuiet(const std::vector<int>& fields) { return updateQuiet(&fields); }
-
-int TableGateway::UpdateFields(const std::vector<int>& fields) {
-    int r = updateQuiet(&fields);
-    if (r == kNotDone) ShowLastError();
-    return r;
-}
 
 int TableGateway::updateQuiet(const std::vector<int>* fields) {
     int r = UseOnDemand();
@@ -575,12 +562,6 @@ void TableGateway::RestoreBuffer(int handle) {
     if (handle < 0 || handle >= static_cast<int>(saved_.size()) || !saved_[static_cast<size_t>(handle)]) return;
     BUFFER = *saved_[static_cast<size_t>(handle)];
     saved_[static_cast<size_t>(handle)].reset();
-}
-
-bool TableGateway::BufferChanged(int handle) const {
-    if (handle < 0 || handle >= static_cast<int>(saved_.size()) || !saved_[static_cast<size_t>(handle)])
-        return false;
-    return !(BUFFER == *saved_[static_cast<size_t>(handle)]);
 }
 
 void TableGateway::DiscardBuffer(int handle) {

@@ -81,7 +81,6 @@ public:
 
     const TableDecl& declaration() const { return *decl_; }
     TableId id() const { return decl_->id; }
-    ThreadTableSet& tableSet() const { return set_; }
     storage::Connection& connection() const;
     // The storage handle; null until the table is first physically opened.
     storage::Table* file() const { return FILE.get(); }
@@ -124,7 +123,6 @@ public:
     // Order and position for ReadNext/ReadPrevious: a key index or
     // storage::Table::kRecordOrder; positions at the buffer's key values, or
     // at the start of the order.
-    int SetOrder(int key);
     int SetPositionByKey(int key);
     int SetPositionToStart(int key = storage::Table::kRecordOrder);
     // Record count (-1 when the table cannot be used).
@@ -133,9 +131,8 @@ public:
     // --- writing ---
     int UpdateRecord();
     int UpdateRecordQuiet();
-    // UpdateRecord for the given fields alone (indexes in the layout): the
+    // UpdateRecordQuiet for the given fields alone (indexes in the layout): the
     // others stay as stored, and the keys on them are not rewritten.
-    int UpdateFields(const std::vector<int>& fields);
     int UpdateFieldsQuiet(const std::vector<int>& fields);
     int DeleteCurrentRecord(bool ask);
     // Deletes every record at once, without a question; a failure is
@@ -164,7 +161,6 @@ public:
     // --- buffer copies (a form compares, a select list restores) ---
     int SaveBuffer();                 // returns a handle
     void RestoreBuffer(int handle);   // puts the copy back and discards it
-    bool BufferChanged(int handle) const;
     void DiscardBuffer(int handle);
 
     // --- stream mode (buffered writing for long runs) ---

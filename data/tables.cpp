@@ -384,12 +384,6 @@ int TableDecl::primaryKey() const {
     return -1;
 }
 
-bool TableDecl::hasAutoNumber() const {
-    for (const KeyDecl& k : keys)
-        if (k.autoNumbered) return true;
-    return false;
-}
-
 const std::array<TableDecl, kTableCount>& tableDecls() {
     static const std::array<TableDecl, kTableCount> decls = build();
     return decls;

@@ -107,7 +107,6 @@ struct TableDecl {
     // Index of the key by name ("ART:KeyNoArt") or registered label, case-insensitive; -1 if none.
     int keyIndex(std::string_view name) const;
     int primaryKey() const;        // index of the primary key, -1 if none
-    bool hasAutoNumber() const;
 };
 
 // All 31 declarations, indexed by TableId.

@@ -47,7 +47,6 @@ public:
     // the frame's record buttons act on.
     BrowseList& AddList(BrowseListSetup setup);
     BrowseList& List(std::size_t i = 0) { return *lists_.at(i); }
-    std::size_t ListCount() const { return lists_.size(); }
     // Procedure `number` of the window (1 the form, 2 the printout).
     void SetProcedure(int number, std::function<void()> procedure);
     // The "Cerrar" button: closes with response 2.

@@ -6,7 +6,11 @@
 // stripes, the list keys and mouse, the ask cycle that runs the table's form,
 // select mode, view mode, the search keys F3/F6/F4 and the frame's record
 // buttons (ListToolbarBinding) all live here; the decisions come from
-// app/list, this class carries them out on the window and the view.
+// app/list, this class carries them out on the window and the view. Its
+// parts: set-up, columns and orders (browse_list.cpp), the page and moving
+// through the view (browse_pages.cpp), keys, buttons and the ask cycle
+// (browse_events.cpp), the search keys (browse_search.cpp), rows edited in
+// place (browse_in_place.cpp).
 //
 // A list procedure declares it with a BrowseListSetup and adds it to its
 // BrowseController (browse_controller.h), which sets it up with the window.
@@ -249,7 +253,6 @@ public:
     // that cannot be read is dropped after its message), or, with
     // keep = false, the row as it was before the editing.
     void EndEdit(bool keep);
-    ui::CellEditor* Editor() const { return cellEditor_.get(); }
 
     // ----- WindowComponent
     void RegisterAlertKeys(ui::Window& w) override;
@@ -288,6 +291,9 @@ private:
     void ShowLines(int selected);
     void UpdateThumb();
     void SetThumbLimits(Order& o);
+    // The page from where the order's free field reaches `v` (the last
+    // page when no record does).
+    void PageFromFreeValue(const Order& o, const Value& v);
     int KeyToSearch(int key) const;
     void HandleListKey(int code);
     void HandleMouse(const ui::WindowEvent& e);

@@ -28,7 +28,6 @@ public:
               const std::vector<int>& indent);
     // Lays the columns out for the rows the list shows now.
     void fit();
-    int leastWidth(int column) const { return least_[static_cast<std::size_t>(column)]; }
 
     bool eventFilter(QObject* o, QEvent* e) override;
 

@@ -47,15 +47,6 @@ std::string ShowField(const Record& record, int field, const Picture& picture) {
     return std::string(trim(shown));
 }
 
-std::optional<Value> PeekField(const Record& record, int field, const Picture& picture, std::string_view typed) {
-    std::string error;
-    std::optional<Value> v = picture.read(typed, &error);
-    if (!v) return std::nullopt;
-    Record probe = record;
-    if (probe.setChecked(field, *v) != StoreStatus::Ok) return std::nullopt;
-    return probe.get(field);
-}
-
 namespace {
 // What a typed number would lose in the field: a sign the picture has no
 // room for, or decimals beyond the picture's places. Empty when it fits.

@@ -27,9 +27,6 @@ struct ReadResult {
 // Reads `typed` through the picture and stores it in the field with a
 // checked store; on failure the field keeps its value.
 ReadResult ReadField(Record& record, int field, const Picture& picture, std::string_view typed);
-// The same without storing: whether the text can be read, and the value it
-// gives (for deciding whether a record was changed without touching it).
-std::optional<Value> PeekField(const Record& record, int field, const Picture& picture, std::string_view typed);
 
 // A required entry is blank when its text is blank or, for a numeric
 // field, when its value is zero.

@@ -54,8 +54,6 @@ public:
     // one the record already holds), or a name (the first of that name in
     // code order); nullopt when none.
     std::optional<long long> Match(const std::string& typed) const;
-    // The entries listed, in code order: code and name.
-    const std::vector<std::pair<long long, std::string>>& Entries() const { return entries_; }
 
     // Connects the combo's own editing (once the window has its control).
     void Attach();

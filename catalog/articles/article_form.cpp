@@ -121,9 +121,6 @@ private:
 
 }  // namespace
 
-void SetArticleAddForms(ArticleAddForms forms) { addForms() = std::move(forms); }
-const ArticleAddForms& ArticleAddFormsInUse() { return addForms(); }
-
 void UpdateArticulo() {
     using namespace article_form;
     ui::Window w(QStringLiteral("Form Articulo"), QSize(600, 500), ui::Window::Placement::FrameChild);

@@ -22,14 +22,12 @@ void BrowseArticuloBarras();
 void RegisterArticleProcedures();
 
 // The add forms the article form's drop combos open: brand (1), category
-// (2) and unit (3). By default the catalogue forms UpdateMarcas,
-// UpdateCatArticulos and UpdateUnidades; an empty function opens nothing.
+// (2) and unit (3), the catalogue forms UpdateMarcas, UpdateCatArticulos
+// and UpdateUnidades; an empty function opens nothing.
 struct ArticleAddForms {
     std::function<void()> brand;
     std::function<void()> category;
     std::function<void()> unit;
 };
-void SetArticleAddForms(ArticleAddForms forms);
-const ArticleAddForms& ArticleAddFormsInUse();
 
 }  // namespace tv::catalog

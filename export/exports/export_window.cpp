@@ -56,7 +56,6 @@ bool ExportConverter::Convert(ui::Window& window, ExportRequest request) {
         ShowExportMessage("No se pudo hacer la conversión a Excel.\n\n" + st.message(), true);
         return false;
     }
-    lastFile_ = *file;
     if (const std::string notice = RepairedTextsNotice(summary); !notice.empty())
         ShowExportMessage("El libro se guardó en \"" + request.path + "\".\n\n" + notice, false);
     if (!ui::desktopOpener().open(*file))

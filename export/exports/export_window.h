@@ -29,16 +29,12 @@ public:
     // workbook was written. The request's path and company are filled here.
     bool Convert(ui::Window& window, ExportRequest request);
 
-    automation::AutomationContainer& Container() { return container_; }
-    const QString& LastFile() const { return lastFile_; }
-
 private:
     std::optional<QString> AskFile(ui::Window& window, ExportKind kind);
 
     automation::AutomationContainer container_;
     automation::SpreadsheetAutomation xl_;
     QString folder_;
-    QString lastFile_;
 };
 
 // A message box of the exports (through the ErrorReporter's presenter).

@@ -73,7 +73,6 @@ protected:
 
     LineTracker& Tracker() { return tracker_; }
     app::BrowseList& Lines() { return *lines_; }
-    const DocumentFormSetup& Setup() const { return setup_; }
     long long Folio() const;
     // Once the document has a line its folio stays: the lines carry it.
     void LockFolio();

@@ -69,20 +69,6 @@ void Posting::ShowRefusal() const {
     }
 }
 
-std::string Posting::RefusalText() const {
-    switch (kind_) {
-        case Kind::None: return {};
-        case Kind::Message: {
-            ErrorReporter& er = ErrorReporter::instance();
-            er.setMessage(text_);
-            return er.formatText(message_);
-        }
-        case Kind::Table: return "table " + failed_->FILENAMEVALUE + " message " + std::to_string(failed_->LASTERROR);
-        case Kind::Box: return caption_ + ": " + text_;
-    }
-    return {};
-}
-
 bool Posting::Step(std::string_view step, long long n) {
     if (Failed()) return false;
     if (!probe() || probe()(step, n)) return true;

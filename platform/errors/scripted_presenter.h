@@ -48,7 +48,6 @@ public:
     std::size_t count() const { return shown_.size(); }
     bool empty() const { return shown_.empty(); }
     const MessageBox& last() const { return shown_.back().box; }
-    std::size_t pendingAnswers() const { return answers_.size(); }
     void clear() {
         shown_.clear();
         answers_.clear();

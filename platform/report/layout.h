@@ -89,7 +89,6 @@ struct Item {
 
     Item& withFont(Font f) { font = std::move(f); return *this; }
     Item& withWholeDigits(int digits) { wholeDigits = digits; return *this; }
-    Item& withHeight(Mils height) { h = height; return *this; }
 };
 
 struct Band {

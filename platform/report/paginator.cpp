@@ -55,12 +55,9 @@ Paginator::Paginator(ReportLayout layout) : layout_(std::move(layout)) {
     keys_.resize(layout_.groups.size());
 }
 
-ValueMap Paginator::snapshot(const RecordValues& record, const Band* extra) const {
+ValueMap Paginator::snapshot(const RecordValues& record) const {
     ValueMap out;
     for (const std::string& f : fields_) out.set(f, record.value(f));
-    if (extra)
-        for (const Item& it : extra->items)
-            if (!it.field.empty()) out.set(it.field, record.value(it.field));
     return out;
 }
 
@@ -111,11 +108,6 @@ void Paginator::addRecord(const RecordValues& record) {
     accumulate(cur);
     printFlowBand(layout_.detail, cur);
     ++records_;
-}
-
-void Paginator::printBand(const Band& band, const RecordValues& record) {
-    if (finished_) return;
-    printFlowBand(band, snapshot(record, &band));
 }
 
 std::vector<Page> Paginator::finish() {

@@ -25,8 +25,6 @@ public:
     // Prints one record: the footers of the groups it closes, the headers of
     // the groups it opens, then its detail band.
     void addRecord(const RecordValues& record);
-    // Prints a band of the caller's own in the flow (a closing band).
-    void printBand(const Band& band, const RecordValues& record);
     // Prints the open groups' footers and the last page footer. Without any
     // record there is no page at all. Gives the pages kept (none when they
     // went to a sink).
@@ -54,7 +52,7 @@ private:
         long long count = 0;
     };
 
-    ValueMap snapshot(const RecordValues& record, const Band* extra = nullptr) const;
+    ValueMap snapshot(const RecordValues& record) const;
     std::string breakKey(const ValueMap& values, std::size_t group) const;
     void printFooters(std::size_t downTo, const ValueMap& values);
     void resetTotals(int group);

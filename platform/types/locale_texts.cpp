@@ -53,8 +53,6 @@ bool setLocaleTexts(std::string_view months, std::string_view shortMonths, std::
     return all;
 }
 
-const LocaleTexts& localeTexts() { return texts(); }
-
 const std::string& monthName(int month) {
     static const std::string none;
     return month >= 1 && month <= 12 ? texts().months[static_cast<std::size_t>(month - 1)] : none;

@@ -18,7 +18,6 @@ struct LocaleTexts {
 // Each list is taken only when it has the right number of items (12, 12,
 // 2); false when one was refused (that one stays as it was).
 bool setLocaleTexts(std::string_view months, std::string_view shortMonths, std::string_view amPm);
-const LocaleTexts& localeTexts();
 
 // Month 1..12; "" outside.
 const std::string& monthName(int month);

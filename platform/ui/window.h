@@ -7,6 +7,10 @@
 // A window takes no input while another window or dialog of its own logical
 // thread is on top of it (a form called from a list, a message box); windows
 // of other threads go on working.
+//
+// Its parts: the window itself, its stacks and queue (window.cpp), a control
+// (control.cpp), building and finding controls (window_controls.cpp), the
+// input gate and keys (window_input.cpp); what they share, window_p.h.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -41,7 +45,6 @@ enum class ControlKind {
     ProgressBar, Picture, GroupBox, Region,
     MenuBar, Menu, MenuItem, Toolbar, ToolbarButton,
 };
-const char* kindName(ControlKind k);
 
 class Window;
 
@@ -100,14 +103,12 @@ public:
     void setStatusText(const QString& t);
     void setIcon(const QIcon& icon);
     void setPicture(const QPixmap& p);
-    bool setPictureFile(const QString& path);  // JPEG, BMP, GIF; false when it cannot be shown
     void setFont(const QFont& f);
     QFont font() const;
     // Position and size in the window's units (the window's surface coordinates).
     QRect position() const;
     void setPosition(const QRect& r);  // relative to the parent, as declared
     int dropRows() const { return dropRows_; }
-    void setDropRows(int n) { dropRows_ = n; }
     // Lists: report keys to the procedure (ListKey) instead of the list's own
     // handling, except the moving keys.
     bool reportsKeys() const { return reportKeys_; }
@@ -203,7 +204,6 @@ public:
     // Alert keys: the key raises AlertKey instead of its own handling, anywhere
     // in the window (control 0) or in one control.
     void alertKey(int key, int control = 0);
-    void clearAlertKeys();
     bool isAlertKey(int key, int control) const;
     // Presses a key into the window: the key goes to the focused control as if
     // typed (Tab moves the focus on, Shift+Enter stays in a text box).

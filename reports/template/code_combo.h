@@ -30,7 +30,6 @@ public:
 
     // Reads the catalogue on the current thread into the list.
     void Load();
-    const std::vector<std::pair<long long, std::string>>& Entries() const { return entries_; }
     // The code in the entry; an empty entry is 0. nullopt, with the reason
     // in *error, when the text is not a number.
     std::optional<Decimal> Code(std::string* error) const;

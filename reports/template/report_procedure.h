@@ -91,7 +91,6 @@ public:
     // *error, when a table cannot be used or the text cannot be read.
     bool SetUp(std::string_view filter, std::string* error);
     report::ViewRecordSource& Source() { return *source_; }
-    view::ViewCursor& Cursor() { return *cursor_; }
 
 private:
     const ReportDefinition& def_;
