@@ -3,8 +3,8 @@
 // closes the table together with its related tables, and deletes or changes
 // a record together with what refers to it, inside one storage transaction.
 //
-// Deletes and changes through this object run in one unit (BEGIN IMMEDIATE,
-// waiting LOGOUTTIMEOUT seconds for the write lock): the cascades (the lines
+// Deletes and changes through this object run in one unit (the write lock
+// taken as it begins, waited for LOGOUTTIMEOUT seconds): the cascades (the lines
 // of an order, receipt, issue or count, a supplier's contacts) and the record
 // itself are deleted together or not at all. Messages and questions come only
 // after the transaction has ended, never while the write lock is held.

@@ -7,8 +7,8 @@
 //         return p.Step("header") && p.Insert(TableId::Entradas);
 //     });
 //
-// The unit begins the write transaction (BEGIN IMMEDIATE: completions on
-// other logical threads and stations wait for each other), runs the work and
+// The unit takes the store's write lock as it begins (completions on other
+// logical threads and stations wait for each other), runs the work and
 // commits. When the work refuses (or any step fails, or the commit does)
 // everything is rolled back, the thread's record buffers and table handles
 // are put back as they were before the unit (a completed reservation is

@@ -97,7 +97,7 @@ std::string_view errorText(int code);
 struct Status {
     int code = kOk;
     std::string text;     // errorText(code), or what failed, in Spanish, for kFileSystemError
-    std::string detail;   // SQLite's own words when it said more (for logs and tests; never shown)
+    std::string detail;   // the store's own words when it said more (for logs and tests; never shown)
     int keyIndex = -1;    // kCreatesDuplicateKey: index (declaration order) of the
                           // FIRST key the record duplicates
     bool ok() const { return code == kOk; }
