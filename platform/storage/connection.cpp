@@ -1,16 +1,13 @@
 // Connections, transactions and stream mode.
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <random>
-#include <set>
 
 #include "platform/storage/driver.h"
 #include "platform/storage/owners.h"
-#include "platform/storage/server_driver.h"
 #include "platform/storage/sql_util.h"
-#include "platform/storage/sqlite_driver.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/store.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {
@@ -22,32 +19,34 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kNotOpen = "el archivo de datos no está abierto";
+// Between two tries for a store that is out of reach.
+constexpr std::chrono::milliseconds kServerRetry{200};
 
 }  // namespace
 
 Connection::Connection(fs::path path) : path_(std::move(path)) {
     noteConnectionOpened(this);
-    openDb();
-    noteFileInUse(path_, true);
+    store_ = fileStore(path_, false);
+    openStore();
 }
 
-Connection::Connection(ReadOnlyFile file) : path_(std::move(file.path)), readOnlyAsked_(true) {
+Connection::Connection(ReadOnlyFile file) : path_(std::move(file.path)) {
     noteConnectionOpened(this);
-    openDb();
-    noteFileInUse(path_, true);
+    store_ = fileStore(path_, true);
+    openStore();
 }
 
 Connection::Connection(Server server) : conninfo_(std::move(server.conninfo)) {
     noteConnectionOpened(this);
+    store_ = serverStore(conninfo_);
     const auto start = Clock::now();
-    openServer();
+    openStore();
     if (!driver_) openFailed_ = OpenFailure{start, Clock::now()};
 }
 
 Connection::~Connection() {
     closeHandle(false);
     noteConnectionClosed(this);
-    if (!onServer()) noteFileInUse(path_, false);
 }
 
 // Lets go of the store. Handles of tables that outlive it stop using the
@@ -74,77 +73,30 @@ void Connection::closeHandle(bool keepTables) {
     ready_.clear();
 }
 
-// The file's open with its fall-backs (sqlite_file.cpp). A connection that
-// only reads opens it as it stands.
-void Connection::openDb(bool mayCreate) {
+// The store's open with its fall-backs (a file's in sqlite_file.cpp). A
+// logical thread's waits for it give the turn away unless it holds the
+// write lock.
+void Connection::openStore(bool mayCreate) {
     closeHandle(true);
-    bool readOnly = true;
-    driver_ = readOnlyAsked_ ? openFileDriverReadOnly(path_, lockTimeout_, openStatus_)
-                             : openFileDriver(path_, mayCreate, lockTimeout_, openStatus_, readOnly);
+    bool readOnly = false;
+    openStatus_ = {};
+    driver_ = store_->open(
+        mayCreate, lockTimeout_, [this] { return !holdsWriteLock(); }, openStatus_, readOnly);
     readOnly_ = readOnly;
     if (driver_) prepareHandle();
 }
 
-namespace {
-// The servers a connection of this process has reached: a station that
-// cannot reach one of them now is running, with windows open, and the
-// fault is passing; one it never reached is its start's failure.
-std::mutex reachedLock;
-std::set<std::string>& reachedServers() {
-    static std::set<std::string> s;
-    return s;
-}
-bool reachedBefore(const std::string& conninfo) {
-    std::lock_guard<std::mutex> g(reachedLock);
-    return reachedServers().count(conninfo) != 0;
-}
-// Between two tries for a server that is gone.
-constexpr std::chrono::milliseconds kServerRetry{200};
-}  // namespace
+bool Connection::serverGone() const { return store_->gone(driver_.get()); }
 
-// The server: connected, its functions and side tables made (a station
-// that may write), or why not. A logical thread's waits for the server give
-// the turn away unless it holds the write lock, as with the file.
-void Connection::openServer() {
-    closeHandle(true);
-    readOnly_ = false;
-    openStatus_ = {};
-    Status st;
-    driver_ = openServerDriver(
-        conninfo_, lockTimeout_, [this] { return !holdsWriteLock(); }, st, &serverGone_);
-    openStatus_ = serverGoneStatus(st);
-    if (!driver_) return;
-    serverGone_ = false;
-    {
-        std::lock_guard<std::mutex> g(reachedLock);
-        reachedServers().insert(conninfo_);
-    }
-    prepareHandle();
-    readOnly_ = st.code == kAccessDenied;
-}
-
-bool Connection::serverGone() const {
-    if (!onServer()) return false;
-    return driver_ ? serverSessionGone(*driver_) : serverGone_;
-}
-
-Status Connection::serverGoneStatus(Status st) const {
-    if (st.ok() || st.code == kServerUnreachable || !serverGone() || !reachedBefore(conninfo_)) return st;
-    Status gone = Status::make(kServerUnreachable,
-                               "No se puede llegar ahora al servidor de datos " + storeName() +
-                                   ": vuelva a intentarlo en unos momentos. Lo que tiene abierto en las demás "
-                                   "ventanas sigue como estaba");
-    gone.detail = st.text;
-    return gone;
-}
+Status Connection::serverGoneStatus(Status st) const { return store_->goneStatus(std::move(st), driver_.get()); }
 
 // A restart of the server takes a few seconds; a station that reached it
 // before waits that long before it troubles the user. Its first
 // connection does not: the start says at once that the server is out of
 // reach (one try more at each use, never a wait).
 Status Connection::reach() {
-    if (!onServer()) return driver_ ? Status{} : openStatus_;
-    if (driver_ && (holdsWriteLock() || !serverSessionGone(*driver_))) return {};
+    if (!store_->mayBeGone()) return driver_ ? Status{} : openStatus_;
+    if (driver_ && (holdsWriteLock() || !store_->gone(driver_.get()))) return {};
     // The connect made with the connection, when it failed moments ago, is
     // this use's first try: the wait counts from it.
     const auto now = Clock::now();
@@ -155,13 +107,13 @@ Status Connection::reach() {
         tryNow = now - openFailed_->ended >= kServerRetry;
     }
     openFailed_.reset();
-    const auto deadline = reachedBefore(conninfo_) ? from + serverWait() : from;
+    const auto deadline = store_->reachedBefore() ? from + serverWait() : from;
     for (;;) {
         Status st = openStatus_;
         if (tryNow && driver_) {
-            st = reconnectServer(*driver_);
+            st = store_->reconnect(*driver_);
         } else if (tryNow) {
-            openServer();
+            openStore();
             st = driver_ ? Status{} : openStatus_;
         }
         if (tryNow && st.ok()) return {};
@@ -172,14 +124,11 @@ Status Connection::reach() {
 }
 
 bool Connection::usable() {
-    if (!driver_ && onServer()) reach();
+    if (!driver_ && store_->mayBeGone()) reach();
     return driver_ != nullptr;
 }
 
-std::string Connection::storeName() const {
-    if (!onServer()) return path_.string();
-    return driver_ ? serverLabelOf(*driver_) : conninfoLabel(conninfo_);
-}
+std::string Connection::storeName() const { return store_->name(driver_.get()); }
 
 // Versions this connection writes start at a random place, so that two
 // connections never write the same version of a row.
@@ -233,12 +182,9 @@ Connection& Connection::current() {
     (void)hooked;
     Holder& h = threads::perThread<Holder>();
     const std::string server = databaseServer();
-    if (!server.empty()) {
-        if (!h.c || h.c->serverConninfo() != server) h.c = std::make_unique<Connection>(Server{server});
-        return *h.c;
-    }
-    fs::path want = databasePath();
-    if (!h.c || h.c->onServer() || h.c->path() != want) h.c = std::make_unique<Connection>(want);
+    const fs::path file = databasePath();
+    if (!h.c || !h.c->store_->isStore(server, file))
+        h.c = server.empty() ? std::make_unique<Connection>(file) : std::make_unique<Connection>(Server{server});
     return *h.c;
 }
 
@@ -248,11 +194,7 @@ std::unique_ptr<Connection> Connection::open(const fs::path& file) {
     return std::make_unique<Connection>(file);
 }
 
-const Dialect& Connection::dialect() const {
-    static const Dialect file{};
-    static const Dialect server{Dialect::Store::Server};
-    return onServer() ? server : file;
-}
+const Dialect& Connection::dialect() const { return store_->dialect(); }
 
 Status Connection::prepare(const std::string& sql, std::unique_ptr<Statement>& out) {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
@@ -444,7 +386,7 @@ Status Connection::commitNow() {
 // one opened is opened instead (its handles start afresh).
 void Connection::leaveChangedFile() {
     if (!driver_->reopenAfterRefusal()) return;
-    openDb(false);
+    openStore(false);
     ++fileGeneration_;
 }
 

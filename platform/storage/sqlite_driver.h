@@ -27,12 +27,6 @@ std::unique_ptr<Driver> openFileDriver(const std::filesystem::path& path, bool m
 std::unique_ptr<Driver> openFileDriverReadOnly(const std::filesystem::path& path, std::chrono::milliseconds lockTimeout,
                                                Status& status);
 
-// Connections of this process to the file at `path`: nothing is done to
-// the files of a database this process has open (closing a descriptor of a
-// file drops the process's locks on it), and one removed under it is not
-// made again.
-void noteFileInUse(const std::filesystem::path& path, bool inUse);
-
 class SqliteDriver final : public Driver {
 public:
     // Opens `path` (read-only or for writing, never creating it); SQLite's

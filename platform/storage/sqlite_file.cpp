@@ -16,6 +16,7 @@
 #include "platform/storage/sql_util.h"
 #include "platform/storage/sqlite_driver.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/store.h"
 
 namespace tv::storage {
 
@@ -94,6 +95,20 @@ void clearUnwritableJournals(const fs::path& db) {
     ::unlink(shm.c_str());
 }
 
+// Connections of this process to the file at `path`: nothing is done to
+// the files of a database this process has open (closing a descriptor of a
+// file drops the process's locks on it), and one removed under it is not
+// made again.
+void noteFileInUse(const fs::path& path, bool inUse) {
+    std::lock_guard<std::mutex> g(openLock);
+    if (inUse) {
+        ++openCounts()[openKey(path)];
+        return;
+    }
+    auto it = openCounts().find(openKey(path));
+    if (it != openCounts().end() && --it->second <= 0) openCounts().erase(it);
+}
+
 }  // namespace
 
 int putInPlace(const fs::path& made, const fs::path& path) {
@@ -134,16 +149,6 @@ int createDatabase(const fs::path& path) {
     ::unlink(made.c_str());
     ::unlink((made.string() + "-journal").c_str());
     return err;
-}
-
-void noteFileInUse(const fs::path& path, bool inUse) {
-    std::lock_guard<std::mutex> g(openLock);
-    if (inUse) {
-        ++openCounts()[openKey(path)];
-        return;
-    }
-    auto it = openCounts().find(openKey(path));
-    if (it != openCounts().end() && --it->second <= 0) openCounts().erase(it);
 }
 
 namespace {
@@ -373,6 +378,50 @@ void SqliteDriver::release(bool idle, bool keepStream) {
     // unfinished unit of work is not.
     if (keepStream && state == FileState::Same) run("COMMIT");
     rollback();
+}
+
+namespace {
+
+class FileStore final : public Store {
+public:
+    FileStore(fs::path path, bool readOnly) : path_(std::move(path)), readOnly_(readOnly) {}
+    ~FileStore() override {
+        if (counted_) noteFileInUse(path_, false);
+    }
+
+    std::unique_ptr<Driver> open(bool mayCreate, std::chrono::milliseconds lockTimeout,
+                                 const std::function<bool()>& mayYield, Status& status, bool& readOnly) override {
+        (void)mayYield;  // a file's waits are its driver's own
+        readOnly = readOnly_;
+        std::unique_ptr<Driver> d = readOnly_ ? openFileDriverReadOnly(path_, lockTimeout, status)
+                                              : openFileDriver(path_, mayCreate, lockTimeout, status, readOnly);
+        // Counted once its first open is over: that open may make the file.
+        if (!counted_) noteFileInUse(path_, true);
+        counted_ = true;
+        return d;
+    }
+    std::string name(const Driver* open) const override {
+        (void)open;
+        return path_.string();
+    }
+    const Dialect& dialect() const override {
+        static const Dialect file{};
+        return file;
+    }
+    bool isStore(const std::string& server, const fs::path& file) const override {
+        return server.empty() && !readOnly_ && path_ == file;
+    }
+
+private:
+    fs::path path_;
+    bool readOnly_;
+    bool counted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> fileStore(const fs::path& path, bool readOnly) {
+    return std::make_unique<FileStore>(path, readOnly);
 }
 
 }  // namespace detail

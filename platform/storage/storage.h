@@ -63,6 +63,7 @@ class Driver;
 class Statement;
 struct Dialect;
 namespace detail {
+class Store;
 struct Stmt;
 }
 
@@ -335,9 +336,10 @@ public:
 
 private:
     friend class Transaction;
-    void openDb(bool mayCreate = true);
-    void openServer();
-    // A server connection whose connect failed tries again (reach()).
+    // Opens the store (again): a file's, with `mayCreate`, made when missing.
+    void openStore(bool mayCreate = true);
+    // A connection to a store that may be out of reach, without a session,
+    // tries again (reach()).
     bool usable();
     // Once a unit the store refused is rolled back: a file put in place of
     // the one opened is opened instead.
@@ -353,10 +355,9 @@ private:
 
     std::filesystem::path path_;
     std::string conninfo_;                   // the server's, when the tables are there
+    std::unique_ptr<detail::Store> store_;   // what is opened, and how
     std::unique_ptr<Driver> driver_;
-    bool readOnlyAsked_ = false;    // a ReadOnlyFile connection
     Status openStatus_;
-    bool serverGone_ = false;       // the server's connect failed for want of the server
     // The connection's own first connect, when it failed: the first use
     // waits from then on, not afresh.
     struct OpenFailure {
