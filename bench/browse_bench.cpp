@@ -24,6 +24,7 @@
 #include "data/tables.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/error_reporter.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/threads/thread_state.h"
@@ -51,7 +52,7 @@ fs::path database(int n) {
         storage::Connection conn(file);
         storage::Table t(conn, data::storageDef(TableId::CatArticulos));
         if (!t.open().ok()) std::abort();
-        sqlite3* db = conn.db();
+        sqlite3* db = storage::sqliteHandle(conn);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO CatArticulos(Codigo,Descripcion) VALUES(?,?)", -1, &s, nullptr);

@@ -31,6 +31,7 @@
 #include "bench/support/stored_rows.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/error_reporter.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/types/date.h"
 #include "reports/closing/closing.h"
@@ -73,7 +74,7 @@ public:
         return insert_;
     }
     void Store() {
-        if (!BareSqlite::Run(insert_)) throw std::runtime_error(sqlite3_errmsg(db_.db()));
+        if (!BareSqlite::Run(insert_)) throw std::runtime_error(sqlite3_errmsg(db_.handle()));
     }
     void NoteLast() { db_.NoteNumber(numbers_, last_); }
 
@@ -231,7 +232,7 @@ bool programCloses(storage::Connection& c) {
 bool bareCloses(storage::Connection& c) {
     BareSqlite db(c);
     if (!db.Begin()) return false;
-    if (sqlite3_exec(db.db(), "DELETE FROM Kardex", nullptr, nullptr, nullptr) != SQLITE_OK) return db.Rollback();
+    if (sqlite3_exec(db.handle(), "DELETE FROM Kardex", nullptr, nullptr, nullptr) != SQLITE_OK) return db.Rollback();
     for (const char* t : {"Entradas", "Salidas"}) {
         const std::string table = t, link = table == "Entradas" ? "DetEntradas WHERE ENTRADA" : "DetSalidas WHERE SALIDA";
         // Every header reached through its folio key from folio 0.
@@ -320,7 +321,7 @@ void RunClosingPair(benchmark::State& state, const char* title, Close timed, Clo
         state.PauseTiming();
         freshCopy(mine);
         auto c = std::make_unique<storage::Connection>(mine);
-        bench::StatementProfile profile(c->db(), title);
+        bench::StatementProfile profile(storage::sqliteHandle(*c), title);
         profile.Units(1);
         state.ResumeTiming();
         const bool ok = timed(*c);

@@ -25,6 +25,7 @@
 #include "export/automation/spreadsheet_automation.h"
 #include "export/exports/export_rows.h"
 #include "platform/errors/error_reporter.h"
+#include "platform/storage/sqlite_handle.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct Db {
             storage::Table table(*conn, data::storageDef(t));
             if (!table.open().ok()) std::abort();
         }
-        sqlite3* db = conn->db();
+        sqlite3* db = storage::sqliteHandle(*conn);
         exec(db, "BEGIN");
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db,

@@ -12,6 +12,7 @@
 #include "platform/expr/program.h"
 #include "platform/expr/sql_filter.h"
 #include "platform/expr/value_ops.h"
+#include "platform/storage/sqlite_sql.h"
 #include "platform/types/record.h"
 #include "platform/types/text.h"
 
@@ -83,7 +84,7 @@ struct SqlDb {
     sqlite3* db = nullptr;
     SqlDb() {
         sqlite3_open(":memory:", &db);
-        registerSqlFunctions(db);
+        storage::registerSqlFunctions(db);
         sqlite3_exec(db, "CREATE TABLE a (NoArt INTEGER, Descripcion TEXT, Entradas INTEGER)", nullptr, nullptr,
                      nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -105,7 +106,7 @@ struct SqlDb {
     ~SqlDb() { sqlite3_close(db); }
 };
 
-SqlDb& db() {
+SqlDb& sqlDb() {
     static SqlDb d;
     return d;
 }
@@ -113,7 +114,7 @@ SqlDb& db() {
 void runSql(benchmark::State& state, const std::string& where, const std::vector<SqlParam>& params) {
     sqlite3_stmt* st = nullptr;
     std::string sql = "SELECT count(*) FROM a WHERE " + where;
-    if (sqlite3_prepare_v2(db().db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(sqlDb().db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         state.SkipWithError("bad SQL");
         return;
     }

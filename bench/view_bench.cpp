@@ -19,6 +19,7 @@
 #include "bench/bench_support.h"
 #include "data/tables.h"
 #include "data/thread_table_set.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/view/view_cursor.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct Db {
         storage::Table a(*conn, data::storageDef(TableId::Articulo));
         storage::Table u(*conn, data::storageDef(TableId::Unidades));
         if (!a.open().ok() || !u.open().ok()) std::abort();
-        sqlite3* db = conn->db();
+        sqlite3* db = storage::sqliteHandle(*conn);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db,
@@ -226,7 +227,7 @@ void BM_ScanMatch(benchmark::State& state) {
 void BM_ScanSqliteLike(benchmark::State& state) {
     Db& d = db(static_cast<int>(state.range(0)));
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(d.conn->db(), "SELECT * FROM Articulo WHERE Descripcion LIKE '%acero 12_4 %' ORDER BY tv_row",
+    sqlite3_prepare_v2(storage::sqliteHandle(*d.conn), "SELECT * FROM Articulo WHERE Descripcion LIKE '%acero 12_4 %' ORDER BY tv_row",
                        -1, &s, nullptr);
     int64_t found = 0;
     for (auto _ : state) {

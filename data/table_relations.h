@@ -3,10 +3,10 @@
 // closes the table together with its related tables, and deletes or changes
 // a record together with what refers to it, inside one storage transaction.
 //
-// Deletes and changes through this object run in one unit (under the
-// store's write lock, waited for LOGOUTTIMEOUT seconds): the cascades (the
-// lines of an order, receipt, issue or count, a supplier's contacts) and the
-// record itself are deleted together or not at all. Messages and questions come only
+// Deletes and changes through this object run in one unit (the write lock
+// taken as it begins, waited for LOGOUTTIMEOUT seconds): the cascades (the lines
+// of an order, receipt, issue or count, a supplier's contacts) and the record
+// itself are deleted together or not at all. Messages and questions come only
 // after the transaction has ended, never while the write lock is held.
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // One unit of work over any tables of the current logical thread: the
 // postings make a whole document one unit with it.
 //
-//     DataTransaction tx;               // takes the store's write lock; nestable
+//     DataTransaction tx;               // takes the write lock; nestable
 //     if (!tx.ok()) { ...message 24... }
 //     ... gateway reads, inserts, updates ...
 //     if (failed) tx.rollback(); else tx.commit();

@@ -1,6 +1,5 @@
 #include "app/copy/copy_sqlite.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -10,33 +9,25 @@
 
 namespace tv::copy::detail {
 
+using storage::Statement;
 using storage::Status;
 using storage::detail::quoteId;
 
 namespace {
 
-// The copy reads and writes the file through its own SQLite handle (a
-// snapshot of its own), not through the table layer's driver.
-struct SqlStmt {
-    sqlite3_stmt* s = nullptr;
-    SqlStmt() = default;
-    SqlStmt(const SqlStmt&) = delete;
-    SqlStmt& operator=(const SqlStmt&) = delete;
-    ~SqlStmt() { sqlite3_finalize(s); }
-};
+using Step = Statement::Step;
+using Type = Statement::Type;
 
-int prepareSql(sqlite3* db, const std::string& sql, SqlStmt& st) {
-    sqlite3_finalize(st.s);
-    st.s = nullptr;
-    return sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st.s, nullptr);
-}
-
-
-Status fromSqlite(sqlite3* db, int rc) {
-    Status st = storage::detail::statusFor(rc, db ? sqlite3_errmsg(db) : nullptr);
-    if (!st.detail.empty() && st.text.find(st.detail) == std::string::npos) st.text += " (" + st.detail + ")";
+// The file's failure with SQLite's own words where they say more (a damaged
+// file is said in the layer's words alone).
+Status withWords(Status st) {
+    if (st.code != storage::kKeyFileMustBeRebuilt && !st.detail.empty() && st.text.find(st.detail) == std::string::npos)
+        st.text += " (" + st.detail + ")";
     return st;
 }
+
+// SQLite's words for a file that is not a database at all.
+constexpr std::string_view kNotADatabase = "file is not a database";
 
 double tenTo(int places) { return std::pow(10.0, places); }
 
@@ -45,14 +36,7 @@ double tenTo(int places) { return std::pow(10.0, places); }
 // ---------------------------------------------------------------------------
 // Reading
 
-SqliteSource::~SqliteSource() {
-    if (db_) {
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(db_);
-    }
-}
-
-Status SqliteSource::sqliteFailure(int rc) const { return during(path_.string(), fromSqlite(db_, rc)); }
+Status SqliteSource::fileFailure(const Status& st) const { return during(path_.string(), withWords(st)); }
 
 Status SqliteSource::open(const std::filesystem::path& db) {
     path_ = db;
@@ -60,15 +44,20 @@ Status SqliteSource::open(const std::filesystem::path& db) {
     if (::stat(db.c_str(), &s) != 0) return failure("No existe el archivo " + db.string());
     if (!S_ISREG(s.st_mode)) return failure(db.string() + " no es un archivo");
     if (s.st_size == 0) return failure("El archivo " + db.string() + " está vacío (0 bytes): no es una base de datos");
-    int rc = sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) rc = storage::detail::registerCollation(db_);
+    c_ = std::make_unique<storage::Connection>(storage::Connection::ReadOnlyFile{db});
+    Status st = c_->openStatus().code == storage::kAccessDenied ? Status{} : c_->openStatus();
     // Every table is read from one snapshot: a station working meanwhile
-    // is either wholly in the copy or not at all.
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        if ((rc & 0xff) == SQLITE_NOTADB) return failure(db.string() + " no es una base de datos");
-        return sqliteFailure(rc);
+    // is either wholly in the copy or not at all. The unit takes no lock (a
+    // deferred one on the file): its first read fixes the snapshot.
+    if (st.ok()) {
+        snapshot_.emplace(*c_, std::nullopt, true);
+        st = snapshot_->status();
+    }
+    if (st.ok()) st = c_->exec("SELECT count(*) FROM sqlite_master");
+    if (!st.ok()) {
+        if (st.code == storage::kKeyFileMustBeRebuilt && st.detail == kNotADatabase)
+            return failure(db.string() + " no es una base de datos");
+        return fileFailure(st);
     }
     bool any = hasTable("tv_autonumber");
     for (const TablePlan& t : tablePlans()) any = any || hasTable(t.table);
@@ -77,12 +66,11 @@ Status SqliteSource::open(const std::filesystem::path& db) {
 }
 
 bool SqliteSource::hasTable(const std::string& name) {
-    SqlStmt st;
-    if (prepareSql(db_, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE",
-                                 st) != SQLITE_OK)
+    std::unique_ptr<Statement> st;
+    if (!c_->prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", st).ok())
         return false;
-    sqlite3_bind_text(st.s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(st.s) == SQLITE_ROW;
+    st->bindText(1, name);
+    return st->step() == Step::Row;
 }
 
 Status SqliteSource::read(const TablePlan& t, const std::function<Status(const Row&)>& each, int64_t& pending) {
@@ -90,17 +78,17 @@ Status SqliteSource::read(const TablePlan& t, const std::function<Status(const R
     if (!hasTable(t.table)) return {};
     std::vector<std::string> have;
     {
-        SqlStmt st;
-        int rc = prepareSql(db_, "SELECT name FROM pragma_table_info(?1)", st);
-        if (rc != SQLITE_OK) return sqliteFailure(rc);
-        sqlite3_bind_text(st.s, 1, t.table.c_str(), -1, SQLITE_TRANSIENT);
-        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
-            have.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
-        if (rc != SQLITE_DONE) return sqliteFailure(rc);
+        std::unique_ptr<Statement> st;
+        Status ps = c_->prepare("SELECT name FROM pragma_table_info(?1)", st);
+        if (!ps.ok()) return fileFailure(ps);
+        st->bindText(1, t.table);
+        Step step;
+        while ((step = st->step()) == Step::Row) have.emplace_back(st->columnText(0));
+        if (step != Step::Done) return fileFailure(st->failure());
     }
     auto has = [&](const std::string& col) {
         for (const std::string& h : have)
-            if (sqlite3_stricmp(h.c_str(), col.c_str()) == 0) return true;
+            if (storage::detail::sameNameNoCase(h, col)) return true;
         return false;
     };
     if (!has("tv_row") || !has("tv_version") || !has("tv_pending"))
@@ -110,93 +98,85 @@ Status SqliteSource::read(const TablePlan& t, const std::function<Status(const R
     std::string sql = "SELECT tv_row,tv_version";
     for (const PlanColumn& c : t.cols) sql += "," + (has(c.name) ? quoteId(c.name) : std::string("NULL"));
     sql += " FROM " + quoteId(t.table) + " WHERE tv_pending=0 ORDER BY tv_row";
-    SqlStmt st;
-    int rc = prepareSql(db_, sql, st);
-    if (rc != SQLITE_OK) return sqliteFailure(rc);
+    std::unique_ptr<Statement> st;
+    Status ps = c_->prepare(sql, st);
+    if (!ps.ok()) return fileFailure(ps);
     Row r;
     r.nums.resize(t.cols.size());
     r.texts.resize(t.cols.size());
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-        r.tvRow = sqlite3_column_int64(st.s, 0);
-        r.version = sqlite3_column_int64(st.s, 1);
+    Step step;
+    while ((step = st->step()) == Step::Row) {
+        r.tvRow = st->columnInt(0);
+        r.version = st->columnInt(1);
         for (size_t i = 0; i < t.cols.size(); ++i) {
             const PlanColumn& c = t.cols[i];
             const int col = static_cast<int>(i) + 2;
-            const int type = sqlite3_column_type(st.s, col);
+            const Type type = st->columnType(col);
             r.nums[i] = 0;
             r.texts[i].clear();
-            if (type == SQLITE_NULL) continue;
+            if (type == Type::Null) continue;
             if (c.kind == ColKind::Text) {
-                const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, col));
-                std::string_view v(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st.s, col)));
+                const std::string_view v = st->columnText(col);
                 if (!storableText(v)) return failure(where(t, r.tvRow, c, "el texto no es UTF-8 válido"));
                 r.texts[i] = rtrim(v);
                 continue;
             }
-            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
-                return failure(where(t, r.tvRow, c, "no es un número"));
+            if (type != Type::Int && type != Type::Real) return failure(where(t, r.tvRow, c, "no es un número"));
             if (c.kind == ColKind::Int) {
-                if (type == SQLITE_INTEGER) {
-                    r.nums[i] = sqlite3_column_int64(st.s, col);
+                if (type == Type::Int) {
+                    r.nums[i] = st->columnInt(col);
                     continue;
                 }
-                const double d = sqlite3_column_double(st.s, col);
+                const double d = st->columnReal(col);
                 if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) >= 9.2e18)
                     return failure(where(t, r.tvRow, c, "no es un número entero"));
                 r.nums[i] = static_cast<int64_t>(d);
                 continue;
             }
             // As the table layer reads it: the nearest value of its places.
-            const double x = sqlite3_column_double(st.s, col) * tenTo(c.places);
+            const double x = st->columnReal(col) * tenTo(c.places);
             if (!std::isfinite(x) || std::fabs(x) >= 9.2e18 || !fitsDigits(std::llround(x), c.digits))
                 return failure(where(t, r.tvRow, c,
-                                     "el valor " + std::string(reinterpret_cast<const char*>(
-                                                       sqlite3_column_text(st.s, col))) +
-                                         " no cabe en " + std::to_string(c.digits) + " dígitos con " +
-                                         std::to_string(c.places) + " decimales"));
+                                     "el valor " + std::string(st->columnText(col)) + " no cabe en " +
+                                         std::to_string(c.digits) + " dígitos con " + std::to_string(c.places) +
+                                         " decimales"));
             r.nums[i] = std::llround(x);
         }
         Status s = each(r);
         if (!s.ok()) return s;
     }
-    if (rc != SQLITE_DONE) return sqliteFailure(rc);
-    SqlStmt count;
-    rc = prepareSql(db_, "SELECT count(*) FROM " + quoteId(t.table) + " WHERE tv_pending<>0", count);
-    if (rc != SQLITE_OK) return sqliteFailure(rc);
-    if ((rc = sqlite3_step(count.s)) != SQLITE_ROW) return sqliteFailure(rc);
-    pending = sqlite3_column_int64(count.s, 0);
+    if (step != Step::Done) return fileFailure(st->failure());
+    std::unique_ptr<Statement> count;
+    ps = c_->prepare("SELECT count(*) FROM " + quoteId(t.table) + " WHERE tv_pending<>0", count);
+    if (!ps.ok()) return fileFailure(ps);
+    if (count->step() != Step::Row) return fileFailure(count->failure());
+    pending = count->columnInt(0);
     return {};
 }
 
 Status SqliteSource::counters(std::vector<Counter>& out) {
     out.clear();
     if (!hasTable("tv_autonumber")) return {};
-    SqlStmt st;
-    int rc = prepareSql(db_, "SELECT tbl, col, last FROM tv_autonumber ORDER BY tbl, col", st);
-    if (rc != SQLITE_OK) return sqliteFailure(rc);
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    std::unique_ptr<Statement> st;
+    Status ps = c_->prepare("SELECT tbl, col, last FROM tv_autonumber ORDER BY tbl, col", st);
+    if (!ps.ok()) return fileFailure(ps);
+    Step step;
+    while ((step = st->step()) == Step::Row) {
         Counter c;
-        const unsigned char* tbl = sqlite3_column_text(st.s, 0);
-        const unsigned char* col = sqlite3_column_text(st.s, 1);
-        c.table = tbl ? reinterpret_cast<const char*>(tbl) : "";
-        c.column = col ? reinterpret_cast<const char*>(col) : "";
-        c.last = sqlite3_column_int64(st.s, 2);
+        c.table = std::string(st->columnText(0));
+        c.column = std::string(st->columnText(1));
+        c.last = st->columnInt(2);
         out.push_back(std::move(c));
     }
-    return rc == SQLITE_DONE ? Status{} : sqliteFailure(rc);
+    return step == Step::Done ? Status{} : fileFailure(st->failure());
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
-SqliteWriter::~SqliteWriter() { sqlite3_finalize(insert_); }
-
-Status SqliteWriter::sqliteFailure(int rc) const { return fromSqlite(db_, rc); }
-
 Status SqliteWriter::begin(const TablePlan& t) {
     table_ = &t;
-    sqlite3_finalize(insert_);
-    insert_ = nullptr;
+    insert_.reset();
     std::string sql = "INSERT INTO " + quoteId(t.table) + "(tv_row";
     std::string vals = "?";
     for (const PlanColumn& c : t.cols) {
@@ -204,44 +184,38 @@ Status SqliteWriter::begin(const TablePlan& t) {
         vals += ",?";
     }
     sql += ",tv_version,tv_pending,tv_owner) VALUES(" + vals + ",?,0,NULL)";
-    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr);
-    return rc == SQLITE_OK ? Status{} : during("tabla " + t.table, sqliteFailure(rc));
+    const Status st = c_.prepare(sql, insert_);
+    return st.ok() ? st : during("tabla " + t.table, withWords(st));
 }
 
 Status SqliteWriter::add(const Row& r) {
     const TablePlan& t = *table_;
-    sqlite3_reset(insert_);
-    sqlite3_bind_int64(insert_, 1, r.tvRow);
+    insert_->reset();
+    insert_->bindInt(1, r.tvRow);
     for (size_t i = 0; i < t.cols.size(); ++i) {
         const int at = static_cast<int>(i) + 2;
         switch (t.cols[i].kind) {
-        case ColKind::Text:
-            sqlite3_bind_text(insert_, at, r.texts[i].data(), static_cast<int>(r.texts[i].size()), SQLITE_STATIC);
-            break;
-        case ColKind::Int: sqlite3_bind_int64(insert_, at, r.nums[i]); break;
+        case ColKind::Text: insert_->bindText(at, r.texts[i]); break;
+        case ColKind::Int: insert_->bindInt(at, r.nums[i]); break;
         // REAL, as the table layer writes a decimal with places.
-        case ColKind::Decimal:
-            sqlite3_bind_double(insert_, at, static_cast<double>(r.nums[i]) / tenTo(t.cols[i].places));
-            break;
+        case ColKind::Decimal: insert_->bindDecimal(at, r.nums[i], t.cols[i].places); break;
         }
     }
-    sqlite3_bind_int64(insert_, static_cast<int>(t.cols.size()) + 2, r.version);
-    const int rc = sqlite3_step(insert_);
-    if (rc == SQLITE_DONE) return {};
-    return during("tabla " + t.table + ", registro " + std::to_string(r.tvRow), sqliteFailure(rc));
+    insert_->bindInt(static_cast<int>(t.cols.size()) + 2, r.version);
+    if (insert_->step() == Step::Done) return {};
+    return during("tabla " + t.table + ", registro " + std::to_string(r.tvRow), withWords(insert_->failure()));
 }
 
 Status SqliteWriter::counter(const Counter& c) {
-    SqlStmt st;
-    int rc = prepareSql(db_, "INSERT OR REPLACE INTO tv_autonumber(tbl, col, last) VALUES(?1, ?2, ?3)",
-                                      st);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(st.s, 1, c.table.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.s, 2, c.column.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.s, 3, c.last);
-        rc = sqlite3_step(st.s);
+    std::unique_ptr<Statement> st;
+    Status s = c_.prepare("INSERT OR REPLACE INTO tv_autonumber(tbl, col, last) VALUES(?1, ?2, ?3)", st);
+    if (s.ok()) {
+        st->bindText(1, c.table);
+        st->bindText(2, c.column);
+        st->bindInt(3, c.last);
+        if (st->step() != Step::Done) s = st->failure();
     }
-    return rc == SQLITE_DONE ? Status{} : during("tv_autonumber", sqliteFailure(rc));
+    return s.ok() ? s : during("tv_autonumber", withWords(s));
 }
 
 }  // namespace tv::copy::detail

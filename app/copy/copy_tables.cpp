@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,18 +257,17 @@ Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport&
         if (!st.ok()) return during(temp.path().string(), st);
         storage::Transaction unit(c);
         if (!unit.ok()) return during(temp.path().string(), unit.status());
-        SqliteWriter writer(c.db());
+        SqliteWriter writer(c);
         st = copyAll(source, writer, report, stepAt);
         if (!st.ok()) return st;
         st = unit.commit();
         if (!st.ok()) return during(temp.path().string(), st);
         // Everything into the database file itself before it is named.
-        int busy = 0;
-        sqlite3_stmt* cp = nullptr;
-        int rc = sqlite3_prepare_v2(c.db(), "PRAGMA wal_checkpoint(TRUNCATE)", -1, &cp, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(cp)) == SQLITE_ROW) busy = sqlite3_column_int(cp, 0);
-        sqlite3_finalize(cp);
-        if (rc != SQLITE_ROW || busy != 0)
+        std::unique_ptr<storage::Statement> cp;
+        const bool whole = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)", cp).ok() &&
+                           cp->step() == storage::Statement::Step::Row && cp->columnInt(0) == 0;
+        cp.reset();
+        if (!whole)
             return failure("No se pudo terminar de escribir " + temp.path().string());
     }
     pg.rollback();   // the snapshot was only read

@@ -127,7 +127,7 @@ public:
         BareSqlite::BindText(header_, 3, kReference);
         sqlite3_bind_int64(header_, 4, db_.Version());
         sqlite3_bind_int64(header_, 5, Document().headerRow);
-        if (!BareSqlite::Run(header_) || sqlite3_changes(db_.db()) != 1) return db_.Rollback();
+        if (!BareSqlite::Run(header_) || sqlite3_changes(db_.handle()) != 1) return db_.Rollback();
         ledger_.End();
         return db_.Commit();
     }

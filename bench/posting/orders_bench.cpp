@@ -109,7 +109,7 @@ public:
         sqlite3_bind_double(header_, 7, bench::FromCents(total));
         sqlite3_bind_int64(header_, 8, db_.Version());
         sqlite3_bind_int64(header_, 9, Document().headerRow);
-        if (!BareSqlite::Run(header_) || sqlite3_changes(db_.db()) != 1) return db_.Rollback();
+        if (!BareSqlite::Run(header_) || sqlite3_changes(db_.handle()) != 1) return db_.Rollback();
         return db_.Commit();
     }
 

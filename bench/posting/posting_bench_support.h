@@ -19,6 +19,7 @@
 #include "data/thread_table_set.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/types/record.h"
 #include "bench/support/bare_sqlite.h"
@@ -38,7 +39,7 @@ public:
 
     storage::Connection& Connection() { return conn_; }
     data::ThreadTableSet& Tables() { return tables_; }
-    sqlite3* Handle() const { return conn_.db(); }
+    sqlite3* Handle() const { return storage::sqliteHandle(conn_); }
 
     // One record through the table layer (auto-numbered keys numbered).
     void Put(data::TableId t, const std::vector<std::pair<const char*, Value>>& values);

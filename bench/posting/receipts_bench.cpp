@@ -144,7 +144,7 @@ public:
         BareSqlite::BindText(header_, 4, kReference);
         sqlite3_bind_int64(header_, 5, db_.Version());
         sqlite3_bind_int64(header_, 6, Document().headerRow);
-        if (!BareSqlite::Run(header_) || sqlite3_changes(db_.db()) != 1) return db_.Rollback();
+        if (!BareSqlite::Run(header_) || sqlite3_changes(db_.handle()) != 1) return db_.Rollback();
         ledger_.End();
         if (priceId > firstPrice) db_.NoteNumber(priceIds_, priceId);
         return db_.Commit();

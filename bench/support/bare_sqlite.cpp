@@ -8,10 +8,11 @@
 #include <stdexcept>
 
 #include "platform/storage/sql_util.h"
+#include "platform/storage/sqlite_handle.h"
 
 namespace tv::bench {
 
-BareSqlite::BareSqlite(storage::Connection& c) : c_(c), db_(c.db()) {
+BareSqlite::BareSqlite(storage::Connection& c) : c_(c), db_(storage::sqliteHandle(c)) {
     if (db_ == nullptr) throw std::runtime_error("the database is not open: " + c.openStatus().text);
 }
 

@@ -28,7 +28,7 @@ public:
     BareSqlite(const BareSqlite&) = delete;
     BareSqlite& operator=(const BareSqlite&) = delete;
 
-    sqlite3* db() const { return db_; }
+    sqlite3* handle() const { return db_; }
 
     // A statement that seeks by a key or a row number.
     sqlite3_stmt* Prepare(std::string_view sql) { return prepare(sql, false); }

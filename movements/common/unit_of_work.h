@@ -7,12 +7,12 @@
 //         return p.Step("header") && p.Insert(TableId::Entradas);
 //     });
 //
-// The unit begins the write transaction (under the store's write lock:
-// completions on other logical threads and stations wait for each other),
-// runs the work and commits. When the work refuses (or any step fails, or
-// the commit does) everything is rolled back, the thread's record buffers
-// and table handles are put back as they were before the unit (a completed
-// reservation is pending again), and only then is the reason shown. So a form that calls it
+// The unit takes the store's write lock as it begins (completions on other
+// logical threads and stations wait for each other), runs the work and
+// commits. When the work refuses (or any step fails, or the commit does)
+// everything is rolled back, the thread's record buffers and table handles
+// are put back as they were before the unit (a completed reservation is
+// pending again), and only then is the reason shown. So a form that calls it
 // stays open as it was, and a second "Aceptar" posts once.
 //
 // No logical thread yields while it holds the write lock: the work must not
@@ -59,6 +59,8 @@ public:
     bool TableFailed(data::TableGateway& g);
     // Shows the reason (the unit calls it after the rollback).
     void ShowRefusal() const;
+    // The reason in words, for tests and logs.
+    std::string RefusalText() const;
 
     // --- steps
     // A named step of the work ("line", 12). Tests hook in here (a failure

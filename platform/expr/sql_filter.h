@@ -17,8 +17,8 @@
 // ASCII pattern: LIKE then folds exactly the letters MATCH folds that can
 // matter; PRAGMA case_sensitive_like must stay off) or GLOB (case kept);
 // otherwise, and for UPPER, the functions tv_match and tv_upper are used,
-// which registerSqlFunctions() installs on a connection and which run the
-// very code the evaluator runs. Storing texts without their trailing blanks
+// which each store installs (storage/sqlite_sql.h, storage/server/pg_sql.h)
+// and which give the answers the evaluator gives. Storing texts without their trailing blanks
 // (`trimmed`) keeps these conditions free of rtrim() calls.
 #include <functional>
 #include <optional>
@@ -28,8 +28,6 @@
 #include <vector>
 
 #include "platform/expr/ast.h"
-
-struct sqlite3;
 
 namespace tv::expr {
 
@@ -47,7 +45,7 @@ using SqlParam = std::variant<long long, std::string>;
 struct SqlFilter {
     std::string where;            // a condition, e.g. "(\"NoArt\" >= ? AND \"NoArt\" <= ?)"
     std::vector<SqlParam> params; // bound in the order of the "?" in `where`
-    bool usesFunctions = false;   // needs registerSqlFunctions() on the connection
+    bool usesFunctions = false;   // calls tv_match or tv_upper
 };
 
 // The column of a name used in the expression, or nullopt when the name is
@@ -70,9 +68,5 @@ std::optional<SqlFilter> toSqlWhere(const Expression& e, const ColumnLookup& col
 // need not run).
 std::optional<SqlFilter> toSqlPrefilter(const Expression& e, const ColumnLookup& columns,
                                         bool* complete = nullptr, SqlFlavor flavor = SqlFlavor::File);
-
-// Installs tv_upper(text) and tv_match(value, pattern, mode [, places]) on the
-// connection. Returns false when SQLite refuses.
-bool registerSqlFunctions(sqlite3* db);
 
 }  // namespace tv::expr

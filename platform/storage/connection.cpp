@@ -1,21 +1,13 @@
 // Connections, transactions and stream mode.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <map>
-#include <mutex>
 #include <random>
-#include <set>
 
 #include "platform/storage/driver.h"
 #include "platform/storage/owners.h"
 #include "platform/storage/sql_util.h"
-#include "platform/storage/server_driver.h"
-#include "platform/storage/sqlite_driver.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/store.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {
@@ -27,97 +19,37 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kNotOpen = "el archivo de datos no está abierto";
-
-bool canWrite(const fs::path& p) { return ::access(p.c_str(), W_OK) == 0; }
-
-fs::path folderOf(const fs::path& p) {
-    fs::path f = p.parent_path();
-    return f.empty() ? fs::path(".") : f;
-}
-
-// Connections of this process by database, so that nothing below is done
-// to files this process has open (closing a descriptor of a file drops the
-// process's locks on it).
-std::mutex openLock;
-std::map<std::string, int>& openCounts() {
-    static std::map<std::string, int> m;
-    return m;
-}
-std::string openKey(const fs::path& p) {
-    std::error_code ec;
-    fs::path a = fs::weakly_canonical(fs::absolute(p, ec), ec);
-    return a.string();
-}
-
-// Whether another process holds a lock SQLite takes on `file` at
-// [start, start+len): every open connection keeps a shared lock on the
-// database (WAL mode) and on the -shm's dead-man byte. A file that cannot be
-// asked counts as held.
-bool lockHeld(const fs::path& file, off_t start, off_t len) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno != ENOENT;
-    struct flock fl{};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
-    bool held = ::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
-// Journal files this station cannot write make SQLite open the database
-// read-only even when the database itself is writable. A run without write
-// access leaves them so (it creates them with the database's permissions of
-// the time and cannot remove them). When nobody has the database open, the
-// -shm is only an index that SQLite rebuilds and an empty log holds
-// nothing, so both may go; a log with contents is never touched.
-void clearUnwritableJournals(const fs::path& db) {
-    const fs::path wal = db.string() + "-wal", shm = db.string() + "-shm";
-    std::error_code ec;
-    const bool walStuck = fs::exists(wal, ec) && !canWrite(wal);
-    const bool shmStuck = fs::exists(shm, ec) && !canWrite(shm);
-    if (!walStuck && !shmStuck) return;
-    if (walStuck && fs::file_size(wal, ec) != 0) return;
-    {
-        std::lock_guard<std::mutex> g(openLock);
-        auto it = openCounts().find(openKey(db));
-        if (it != openCounts().end() && it->second > 0) return;
-    }
-    constexpr off_t kPendingByte = 0x40000000;   // SQLite's lock bytes on the database
-    constexpr off_t kShmDeadMan = 128;           // and its dead-man byte in the -shm
-    if (lockHeld(db, kPendingByte, 512) || lockHeld(shm, kShmDeadMan, 1)) return;
-    // The log first: an index left without its log is rebuilt, never trusted.
-    if (walStuck && ::unlink(wal.c_str()) != 0) return;
-    ::unlink(shm.c_str());
-}
+// Between two tries for a store that is out of reach.
+constexpr std::chrono::milliseconds kServerRetry{200};
 
 }  // namespace
 
 Connection::Connection(fs::path path) : path_(std::move(path)) {
     noteConnectionOpened(this);
-    openDb();
-    std::lock_guard<std::mutex> g(openLock);
-    ++openCounts()[openKey(path_)];
+    store_ = fileStore(path_, false);
+    openStore();
+}
+
+Connection::Connection(ReadOnlyFile file) : path_(std::move(file.path)) {
+    noteConnectionOpened(this);
+    store_ = fileStore(path_, true);
+    openStore();
 }
 
 Connection::Connection(Server server) : conninfo_(std::move(server.conninfo)) {
     noteConnectionOpened(this);
+    store_ = serverStore(conninfo_);
     const auto start = Clock::now();
-    openServer();
+    openStore();
     if (!driver_) openFailed_ = OpenFailure{start, Clock::now()};
 }
 
 Connection::~Connection() {
     closeHandle(false);
     noteConnectionClosed(this);
-    if (onServer()) return;
-    std::lock_guard<std::mutex> g(openLock);
-    auto it = openCounts().find(openKey(path_));
-    if (it != openCounts().end() && --it->second <= 0) openCounts().erase(it);
 }
 
-// Closes the SQLite handle. Handles of tables that outlive it stop using the
+// Lets go of the store. Handles of tables that outlive it stop using the
 // connection, or, with `keepTables`, start afresh on the file opened next.
 void Connection::closeHandle(bool keepTables) {
     forgetConnectionStatements(this);
@@ -130,30 +62,10 @@ void Connection::closeHandle(bool keepTables) {
     }
     numbers_.clear();
     numberPut_.reset();
-    if (driver_ && !file_) driver_->rollback();
-    if (file_) {
-        // A file overwritten in place is not written to by a checkpoint of
-        // the log of what it was.
-        const FileState state = readOnly_ ? FileState::Same : fileState();
-        if ((state == FileState::Missing || state == FileState::Replaced) && !overwritten_) {
-            // Its journals out of the way of the file now at the path, and
-            // what its log holds written into it, wherever it is now.
-            if (state == FileState::Replaced && depth_ == 0 && !streamOpen_ && !implicitOpen_ &&
-                file_->run("BEGIN IMMEDIATE") == SQLITE_OK) {
-                checkFileUnderLock();
-                file_->run("ROLLBACK");
-            }
-            file_->checkpoint();
-        }
-        if (state == FileState::Overwritten) overwritten_ = true;
-        if (overwritten_) file_->neverCheckpoint(false);
-        // Buffered stream writes are kept (while the file is still ours); an
-        // unfinished unit of work is not.
-        if (streamOpen_ && depth_ == 0 && !implicitOpen_ && state == FileState::Same) file_->run("COMMIT");
-        file_->rollback();
-    }
+    // Buffered stream writes are kept; an unfinished unit of work is not.
+    if (driver_)
+        driver_->release(depth_ == 0 && !streamOpen_ && !implicitOpen_, streamOpen_ && depth_ == 0 && !implicitOpen_);
     driver_.reset();
-    file_ = nullptr;
     depth_ = 0;
     doomed_ = false;
     streamOpen_ = false;
@@ -161,143 +73,30 @@ void Connection::closeHandle(bool keepTables) {
     ready_.clear();
 }
 
-// The open with its fall-backs: a missing database is created (owner and
-// group only), unless `mayCreate` is false or this process has it open (it
-// was removed under the running program); an empty file is refused; journal
-// files this station cannot write but may remove are cleared first; without
-// write access the live database is opened read-only; a damaged file is
-// reported for rebuild().
-void Connection::openDb(bool mayCreate) {
+// The store's open with its fall-backs (a file's in sqlite_file.cpp). A
+// logical thread's waits for it give the turn away unless it holds the
+// write lock.
+void Connection::openStore(bool mayCreate) {
     closeHandle(true);
-    readOnly_ = false;
-    overwritten_ = false;
-    refusedFor_ = FileState::Same;
+    bool readOnly = false;
     openStatus_ = {};
-    std::error_code ec;
-    const bool exists = fs::exists(path_, ec);
-    const fs::path folder = folderOf(path_);
-    if (!exists) {
-        bool openHere = false;
-        {
-            std::lock_guard<std::mutex> g(openLock);
-            auto it = openCounts().find(openKey(path_));
-            openHere = it != openCounts().end() && it->second > 0;
-        }
-        if (!mayCreate || openHere) {
-            openStatus_ = fileChanged(FileState::Missing);
-            return;
-        }
-        if (!canWrite(folder)) {
-            openStatus_ = Status::make(kFileNotFound, "Access Denied");
-            return;
-        }
-        if (int err = createDatabase(path_); err != 0) {
-            openStatus_ = Status::make(kFileNotFound, systemWords(err));
-            return;
-        }
-    } else if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) == 0 && !ec) {
-        openStatus_ = Status::make(kEmptyFile, "El archivo de datos " + path_.string() +
-                                                   " está vacío (0 bytes): no es una base de datos. Ponga en su "
-                                                   "lugar una copia buena, o bórrelo para empezar una base de datos "
-                                                   "nueva");
-        return;
-    } else if (canWrite(path_) && canWrite(folder)) {
-        clearUnwritableJournals(path_);
-    }
-    int rc = SQLITE_OK;
-    if (canWrite(path_)) {
-        std::unique_ptr<SqliteDriver> d = SqliteDriver::open(path_, false, rc);
-        if (rc != SQLITE_OK) {
-            Status st = d ? d->statusOf(rc) : statusFor(rc, nullptr);
-            if (st.code == kFileSystemError && !exists) st = Status::make(kFileNotFound, st.text);
-            openStatus_ = st;
-            return;
-        }
-        useFile(std::move(d));
-        noteFile();
-        prepareHandle();
-        rc = setupDb();
-        if (rc == SQLITE_OK && file_->canWriteNow()) {
-            noteFile();
-            return;
-        }
-        Status st = rc == SQLITE_OK ? Status::make(kAccessDenied) : file_->statusOf(rc);
-        if ((rc & 0xff) == SQLITE_CANTOPEN) st = Status::make(kAccessDenied);  // its journals cannot be made here
-        if (st.code != kAccessDenied) {
-            openStatus_ = st;  // kept open: rebuild() works on it
-            return;
-        }
-        // The file or its journals refused writing after all: read-only.
-        driver_.reset();
-        file_ = nullptr;
-    }
-    if (!openReadOnly()) return;
-    noteFile();
-    prepareHandle();
-    readOnly_ = true;
-    rc = setupDb();
-    openStatus_ = rc == SQLITE_OK ? Status::make(kAccessDenied) : file_->statusOf(rc);
+    driver_ = store_->open(
+        mayCreate, lockTimeout_, [this] { return !holdsWriteLock(); }, openStatus_, readOnly);
+    readOnly_ = readOnly;
+    if (driver_) prepareHandle();
 }
 
-namespace {
-// The servers a connection of this process has reached: a station that
-// cannot reach one of them now is running, with windows open, and the
-// fault is passing; one it never reached is its start's failure.
-std::mutex reachedLock;
-std::set<std::string>& reachedServers() {
-    static std::set<std::string> s;
-    return s;
-}
-bool reachedBefore(const std::string& conninfo) {
-    std::lock_guard<std::mutex> g(reachedLock);
-    return reachedServers().count(conninfo) != 0;
-}
-// Between two tries for a server that is gone.
-constexpr std::chrono::milliseconds kServerRetry{200};
-}  // namespace
+bool Connection::serverGone() const { return store_->gone(driver_.get()); }
 
-// The server: connected, its functions and side tables made (a station
-// that may write), or why not. A logical thread's waits for the server give
-// the turn away unless it holds the write lock, as with the file.
-void Connection::openServer() {
-    closeHandle(true);
-    readOnly_ = false;
-    openStatus_ = {};
-    Status st;
-    driver_ = openServerDriver(conninfo_, lockTimeout_, [this] { return !holdsWriteLock(); }, st, &serverGone_);
-    openStatus_ = serverGoneStatus(st);
-    if (!driver_) return;
-    serverGone_ = false;
-    {
-        std::lock_guard<std::mutex> g(reachedLock);
-        reachedServers().insert(conninfo_);
-    }
-    prepareHandle();
-    readOnly_ = st.code == kAccessDenied;
-}
-
-bool Connection::serverGone() const {
-    if (!onServer()) return false;
-    return driver_ ? serverSessionGone(*driver_) : serverGone_;
-}
-
-Status Connection::serverGoneStatus(Status st) const {
-    if (st.ok() || st.code == kServerUnreachable || !serverGone() || !reachedBefore(conninfo_)) return st;
-    Status gone = Status::make(kServerUnreachable,
-                               "No se puede llegar ahora al servidor de datos " + storeName() +
-                                   ": vuelva a intentarlo en unos momentos. Lo que tiene abierto en las demás "
-                                   "ventanas sigue como estaba");
-    gone.detail = st.text;
-    return gone;
-}
+Status Connection::serverGoneStatus(Status st) const { return store_->goneStatus(std::move(st), driver_.get()); }
 
 // A restart of the server takes a few seconds; a station that reached it
 // before waits that long before it troubles the user. Its first
 // connection does not: the start says at once that the server is out of
 // reach (one try more at each use, never a wait).
 Status Connection::reach() {
-    if (!onServer()) return driver_ ? Status{} : openStatus_;
-    if (driver_ && (holdsWriteLock() || !serverSessionGone(*driver_))) return {};
+    if (!store_->mayBeGone()) return driver_ ? Status{} : openStatus_;
+    if (driver_ && (holdsWriteLock() || !store_->gone(driver_.get()))) return {};
     // The connect made with the connection, when it failed moments ago, is
     // this use's first try: the wait counts from it.
     const auto now = Clock::now();
@@ -308,13 +107,13 @@ Status Connection::reach() {
         tryNow = now - openFailed_->ended >= kServerRetry;
     }
     openFailed_.reset();
-    const auto deadline = reachedBefore(conninfo_) ? from + serverWait() : from;
+    const auto deadline = store_->reachedBefore() ? from + serverWait() : from;
     for (;;) {
         Status st = openStatus_;
         if (tryNow && driver_) {
-            st = reconnectServer(*driver_);
+            st = store_->reconnect(*driver_);
         } else if (tryNow) {
-            openServer();
+            openStore();
             st = driver_ ? Status{} : openStatus_;
         }
         if (tryNow && st.ok()) return {};
@@ -325,42 +124,11 @@ Status Connection::reach() {
 }
 
 bool Connection::usable() {
-    if (!driver_ && onServer()) reach();
+    if (!driver_ && store_->mayBeGone()) reach();
     return driver_ != nullptr;
 }
 
-std::string Connection::storeName() const {
-    if (!onServer()) return path_.string();
-    return driver_ ? serverLabelOf(*driver_) : conninfoLabel(conninfo_);
-}
-
-void Connection::useFile(std::unique_ptr<SqliteDriver> d) {
-    file_ = d.get();
-    driver_ = std::move(d);
-    file_->setBusyLimit(lockTimeout_);
-}
-
-// Reading without write access goes through the database's own -wal and
-// -shm files, so it sees what the other stations write. A database whose
-// journal files are missing cannot be read that way from a folder nobody
-// here may write: that is said, never read from a snapshot that would go
-// stale (or look damaged while another station checkpoints).
-bool Connection::openReadOnly() {
-    int rc = SQLITE_OK;
-    std::unique_ptr<SqliteDriver> d = SqliteDriver::open(path_, true, rc);
-    if (rc == SQLITE_OK) rc = d->run("SELECT count(*) FROM sqlite_master");
-    if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
-        useFile(std::move(d));
-        return true;
-    }
-    Status st = d ? d->statusOf(rc) : statusFor(rc, nullptr);
-    if (st.code == kAccessDenied || (rc & 0xff) == SQLITE_CANTOPEN)
-        st = Status::make(kFileSystemError, "Access Denied: sin permiso de escritura en su carpeta, " +
-                                                path_.filename().string() + " se lee a través de sus archivos -wal y "
-                                                "-shm, y faltan (los crea una estación con permiso de escritura)");
-    openStatus_ = st;
-    return false;
-}
+std::string Connection::storeName() const { return store_->name(driver_.get()); }
 
 // Versions this connection writes start at a random place, so that two
 // connections never write the same version of a row.
@@ -369,32 +137,10 @@ void Connection::prepareHandle() {
     versionSeed_ = (static_cast<int64_t>(rd()) << 32 | rd()) & 0x3fffffffffffffffLL;
 }
 
-// Reading the schema is what finds a file that is not a database or whose
-// first pages are damaged; then the journal and the side table of numbers.
-// The -wal and -shm files stay when the last connection closes, so that a
-// station without write access to the folder can still read (and its log
-// is cut back to nothing then, so a long import leaves no large file).
-//
-// Two stations that open a new database at the same moment both make it a
-// WAL database; the one that comes second finds the other writing the
-// file's header, and SQLite does not wait for that lock by itself (it
-// would have to turn a read into a write). Left so, the connection would
-// stay unusable for the whole run, so the set-up is tried again, as any
-// busy database is waited for, up to the lock time-out.
-int Connection::setupDb() {
-    const auto until = Clock::now() + lockTimeout_;
-    for (;;) {
-        const int rc = file_->setUp(readOnly_);
-        if ((rc & 0xff) != SQLITE_BUSY || Clock::now() >= until) return rc;
-        waitForLock();
-    }
-}
-
 const Status& Connection::setUpAgainIfBusy() {
-    if (file_ != nullptr && !readOnly_ && openStatus_.code == kLockTimeout) {
-        const int rc = setupDb();
-        if (rc != SQLITE_OK) openStatus_ = file_->statusOf(rc);
-        else if (file_->canWriteNow()) openStatus_ = {};
+    if (driver_ != nullptr && !readOnly_ && openStatus_.code == kLockTimeout) {
+        Status st;
+        if (driver_->setUpAgain(st, true)) openStatus_ = st;
     }
     return openStatus_;
 }
@@ -436,12 +182,9 @@ Connection& Connection::current() {
     (void)hooked;
     Holder& h = threads::perThread<Holder>();
     const std::string server = databaseServer();
-    if (!server.empty()) {
-        if (!h.c || h.c->serverConninfo() != server) h.c = std::make_unique<Connection>(Server{server});
-        return *h.c;
-    }
-    fs::path want = databasePath();
-    if (!h.c || h.c->onServer() || h.c->path() != want) h.c = std::make_unique<Connection>(want);
+    const fs::path file = databasePath();
+    if (!h.c || !h.c->store_->isStore(server, file))
+        h.c = server.empty() ? std::make_unique<Connection>(file) : std::make_unique<Connection>(Server{server});
     return *h.c;
 }
 
@@ -451,13 +194,7 @@ std::unique_ptr<Connection> Connection::open(const fs::path& file) {
     return std::make_unique<Connection>(file);
 }
 
-sqlite3* Connection::db() const { return file_ ? file_->handle() : nullptr; }
-
-const Dialect& Connection::dialect() const {
-    static const Dialect file{};
-    static const Dialect server{Dialect::Store::Server};
-    return onServer() ? server : file;
-}
+const Dialect& Connection::dialect() const { return store_->dialect(); }
 
 Status Connection::prepare(const std::string& sql, std::unique_ptr<Statement>& out) {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
@@ -492,18 +229,13 @@ Status Connection::rebuild() {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     if (readOnly_) return Status::make(kAccessDenied);
     quiesce();
-    if (!file_) return driver_->reindex();
-    Status st = integrityCheck();
-    if (!st.ok()) {
-        st = driver_->reindex();
-        if (!st.ok()) return st;
-        st = integrityCheck();
-        if (!st.ok()) return st;
-    }
+    Status st = driver_->repair();
+    if (!st.ok()) return st;
     // Sound again: finish the set-up the damage stopped. The handles on this
     // connection keep working; their tables are checked again at next use.
-    int rc = setupDb();
-    openStatus_ = rc == SQLITE_OK ? (readOnly_ ? Status::make(kAccessDenied) : Status{}) : noteFailure(file_->statusOf(rc));
+    Status setUp;
+    if (!driver_->setUpAgain(setUp, false)) return {};
+    openStatus_ = setUp.ok() ? (readOnly_ ? Status::make(kAccessDenied) : Status{}) : noteFailure(setUp);
     ready_.clear();
     for (Table* t : tables_) t->markUnopened();
     return openStatus_.code == kAccessDenied ? Status{} : openStatus_;
@@ -536,12 +268,14 @@ Status Connection::setOption(std::string_view option) {
 
 void Connection::setLockTimeout(std::chrono::milliseconds t) {
     lockTimeout_ = t;
-    if (file_) file_->setBusyLimit(t);
+    if (driver_) driver_->setLockTimeout(t);
 }
 
 void Connection::registerTable(Table* t) { tables_.push_back(t); }
 
-void Connection::unregisterTable(Table* t) { tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end()); }
+void Connection::unregisterTable(Table* t) {
+    tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end());
+}
 
 void Connection::noteCursorOpen(Table* t) {
     if (std::find(cursors_.begin(), cursors_.end(), t) == cursors_.end()) cursors_.push_back(t);
@@ -579,9 +313,10 @@ Status Connection::writeNumbers() {
     for (NumberCache& n : numbers_) {
         if (n.unwrittenTxn != txnId_ || n.unwritten <= 0) continue;
         if (!numberPut_) {
-            Status ps = prepare("INSERT INTO tv_autonumber(tbl,col,last) VALUES(?1,?2,?3) ON CONFLICT(tbl,col) "
-                                "DO UPDATE SET last=excluded.last WHERE excluded.last>tv_autonumber.last",
-                                numberPut_);
+            Status ps = prepare(
+                "INSERT INTO tv_autonumber(tbl,col,last) VALUES(?1,?2,?3) ON CONFLICT(tbl,col) "
+                "DO UPDATE SET last=excluded.last WHERE excluded.last>tv_autonumber.last",
+                numberPut_);
             if (!ps.ok()) return ps;
         }
         const size_t cut = n.key.find('\x1f');
@@ -609,9 +344,9 @@ Status Connection::beginImmediate(std::chrono::milliseconds timeout, bool ownTab
     Status st = driver_->begin(!ownTablesOnly, timeout);
     ++txnId_;
     ownTablesOnly_ = ownTablesOnly;
-    if (!st.ok() || ownTablesOnly || !file_) return st;
-    // Holding the lock: is the file still the one this connection opened?
-    Status file = checkFileUnderLock();
+    if (!st.ok() || ownTablesOnly) return st;
+    // Holding the lock: is the store still the one this connection opened?
+    Status file = driver_->checkUnderLock();
     if (file.ok()) return {};
     driver_->rollback();
     ++txnId_;
@@ -636,7 +371,7 @@ Status Connection::commitNow() {
     }
     // The last moment before it counts: nothing is committed to a file
     // that is no longer the one at the path.
-    if (Status file = ownTablesOnly_ || !file_ ? Status{} : checkFileUnderLock(); !file.ok()) {
+    if (Status file = ownTablesOnly_ ? Status{} : driver_->checkUnderLock(); !file.ok()) {
         driver_->rollback();
         ++txnId_;
         leaveChangedFile();
@@ -645,6 +380,14 @@ Status Connection::commitNow() {
     Status st = driver_->commit();
     ++txnId_;
     return st;
+}
+
+// Once a unit the store refused is rolled back: a file put in place of the
+// one opened is opened instead (its handles start afresh).
+void Connection::leaveChangedFile() {
+    if (!driver_->reopenAfterRefusal()) return;
+    openStore(false);
+    ++fileGeneration_;
 }
 
 void Connection::rollbackNow() {

@@ -220,6 +220,33 @@ public:
     virtual Status reindex() = 0;
     // A long scan read forward once (small cache) or back to the usual.
     virtual void setScanMode(bool on) = 0;
+
+    // --- what a store keeps up by itself around the connection's units
+    // (a database file's identity and log); by default nothing ---
+    // With the write lock held, as a unit begins and again before its
+    // commit: ok, or why the unit may not go on.
+    virtual Status checkUnderLock() { return {}; }
+    // After such a unit is rolled back: true when the store is to be
+    // opened again (another file was put in place of it).
+    virtual bool reopenAfterRefusal() { return false; }
+    // The connection lets go of the store: `idle` with no unit begun,
+    // `keepStream` with a stream's buffered writes to be kept.
+    virtual void release(bool idle, bool keepStream) {
+        (void)idle;
+        (void)keepStream;
+        rollback();
+    }
+    virtual void setLockTimeout(std::chrono::milliseconds t) { (void)t; }
+    // Repairs the indexes: ok when the store is sound afterwards.
+    virtual Status repair() { return reindex(); }
+    // The set-up the open could not finish (a busy or damaged file), once
+    // more: false when the store has none; else `status` is its outcome
+    // (kLockTimeout, with `mustWriteNow`, when a write cannot begin yet).
+    virtual bool setUpAgain(Status& status, bool mustWriteNow) {
+        (void)status;
+        (void)mustWriteNow;
+        return false;
+    }
 };
 
 }  // namespace tv::storage

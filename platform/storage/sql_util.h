@@ -13,6 +13,8 @@
 #include "platform/storage/storage.h"
 #include "platform/types/text.h"
 
+struct sqlite3;
+
 namespace tv::storage::detail {
 
 // "identifier" with inner quotes doubled: identifiers come only from

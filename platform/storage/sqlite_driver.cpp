@@ -1,6 +1,7 @@
 // The database file's driver over SQLite.
 #include "platform/storage/sqlite_driver.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,8 +13,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/expr/sql_filter.h"
 #include "platform/storage/sql_util.h"
+#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/sqlite_sql.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/types/text.h"
 
@@ -151,7 +153,11 @@ Status statusFor(int rc, const char* msg) {
     case SQLITE_ROW:
     case SQLITE_DONE: return {};
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return Status::make(kKeyFileMustBeRebuilt);
+    case SQLITE_NOTADB: {
+        Status damaged = Status::make(kKeyFileMustBeRebuilt);
+        damaged.detail = msg && *msg ? msg : sqlite3_errstr(rc);
+        return damaged;
+    }
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH: return Status::make(kAccessDenied);
@@ -241,13 +247,17 @@ std::unique_ptr<SqliteDriver> SqliteDriver::open(const fs::path& path, bool read
     if (rc != SQLITE_OK) return d;
     registerCollation(db);
     // The filters' functions run the evaluator's own code.
-    expr::registerSqlFunctions(db);
+    registerSqlFunctions(db);
     sqlite3_busy_handler(db, &SqliteDriver::busyHandler, d.get());
     sqlite3_extended_result_codes(db, 1);
     return d;
 }
 
 const Dialect& SqliteDriver::dialect() const { return kFileDialect; }
+
+int SqliteDriver::run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+bool SqliteDriver::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Status SqliteDriver::statusOf(int rc) const {
     Status st = statusFor(rc, db_ ? sqlite3_errmsg(db_) : nullptr);
@@ -324,6 +334,14 @@ Status SqliteDriver::integrityCheck() {
     return {};
 }
 
+// Check, and only when the check fails the indexes made again and checked.
+Status SqliteDriver::repair() {
+    Status st = integrityCheck();
+    if (st.ok()) return st;
+    st = reindex();
+    return st.ok() ? integrityCheck() : st;
+}
+
 Status SqliteDriver::reindex() {
     int rc = run("REINDEX");
     if (rc == SQLITE_OK) return {};
@@ -350,6 +368,34 @@ int SqliteDriver::setUp(bool readOnly) {
     if (rc == SQLITE_OK) rc = run("PRAGMA journal_size_limit=67108864");
     if (rc == SQLITE_OK) rc = run(kNumbersTable);
     return rc;
+}
+
+// Reading the schema is what finds a file that is not a database or whose
+// first pages are damaged; then the journal and the side table of numbers.
+// The -wal and -shm files stay when the last connection closes, so that a
+// station without write access to the folder can still read (and its log
+// is cut back to nothing then, so a long import leaves no large file).
+//
+// Two stations that open a new database at the same moment both make it a
+// WAL database; the one that comes second finds the other writing the
+// file's header, and SQLite does not wait for that lock by itself (it
+// would have to turn a read into a write). Left so, the connection would
+// stay unusable for the whole run, so the set-up is tried again, as any
+// busy database is waited for, up to the lock time-out.
+int SqliteDriver::setUpWaiting() {
+    const auto until = Clock::now() + busyLimit_;
+    for (;;) {
+        const int rc = setUp(readOnly_);
+        if ((rc & 0xff) != SQLITE_BUSY || Clock::now() >= until) return rc;
+        waitForLock();
+    }
+}
+
+bool SqliteDriver::setUpAgain(Status& status, bool mustWriteNow) {
+    const int rc = setUpWaiting();
+    status = statusOf(rc);
+    if (rc == SQLITE_OK && mustWriteNow && !canWriteNow()) status = Status::make(kLockTimeout);
+    return true;
 }
 
 bool SqliteDriver::canWriteNow() {
@@ -383,3 +429,12 @@ int SqliteDriver::busyHandler(void* p, int count) {
 }
 
 }  // namespace tv::storage::detail
+
+namespace tv::storage {
+
+sqlite3* sqliteHandle(const Connection& c) {
+    auto* file = c.isOpen() ? dynamic_cast<detail::SqliteDriver*>(&c.driver()) : nullptr;
+    return file ? file->handle() : nullptr;
+}
+
+}  // namespace tv::storage

@@ -1,39 +1,42 @@
 #pragma once
-// Indexed storage for the table layer, on SQLite.
-//
-// All tables live in one database file ("talvor.db" in the working folder
-// unless setDatabasePath() says otherwise), so a transaction spans tables.
+// Indexed storage for the table layer: the tables in one database file
+// (SQLite, "talvor.db" in the working folder unless setDatabasePath() says
+// otherwise) or in one schema of a PostgreSQL server (setDatabaseServer()),
+// so a transaction spans tables. What differs between the two is behind a
+// Driver (driver.h); nothing above this layer asks which store it is on.
 // Each logical thread has its own Connection (Connection::current()); a
 // Table is a handle on one declared table over one connection, with its own
 // position (an alias declaration gets its own handle on its base table).
 //
 // Rules that keep logical threads (fibers on one OS thread) from blocking
 // each other:
-//  - A write transaction is begun with BEGIN IMMEDIATE, so the only wait is
-//    for the lock, and it happens in the busy handler, which yields to the
-//    other logical threads (sleeps briefly on the main stack) until the
-//    time-out. Nothing in this layer yields while a write transaction is held.
+//  - A unit of work that writes takes the store's write lock when it
+//    begins, so the only wait is for the lock, and that wait yields to the
+//    other logical threads until the time-out. Nothing in this layer yields
+//    while a write transaction is held.
 //  - Callers must not yield (message boxes, waits) while they hold a
 //    Transaction or an unflushed stream: show messages after the rollback.
 //
-// Physical layout of a declared table: one SQL table named after the base
-// table's label, one column per field (the field name without prefix, memos
-// too), plus hidden columns: tv_row (record order; never given again: an
-// INTEGER PRIMARY KEY AUTOINCREMENT, and a table an older version made
-// without AUTOINCREMENT is made again with it when opened),
-// tv_version (row version for the watch), tv_pending (1 while the record
-// is an auto-number reservation) and tv_owner (who reserved it, owners.h). Texts are stored without trailing blanks
-// and padded again on read; DECIMAL(d,0), LONG, SHORT, BYTE, DATE as INTEGER;
+// Physical layout of a declared table (in the file; the server's types are
+// in server/pg_sql.h): one SQL table named after the base table's label, one
+// column per field (the field name without prefix, memos too), plus hidden
+// columns: tv_row (record order; never given again: an INTEGER PRIMARY KEY
+// AUTOINCREMENT, and a table an older version made without AUTOINCREMENT is
+// made again with it when opened), tv_version (row version for the watch),
+// tv_pending (1 while the record is an auto-number reservation) and tv_owner
+// (who reserved it, owners.h). Texts are stored without trailing blanks and
+// padded again on read; DECIMAL(d,0), LONG, SHORT, BYTE, DATE as INTEGER;
 // DECIMAL(d,p>0) as REAL (exact for up to 15 digits, rounded to the places on
 // read). Auto-numbers are kept in the side table tv_autonumber.
 //
-// Files: the database is created readable and writable by its owner and the
-// owner's group only (it holds the password hashes); its -wal and -shm files
-// take the same permissions and are kept between runs, so a station without
-// write access can always read the live database through them. A new
-// database is made whole under another name and put in place at once, so an
-// empty file at the path is never a database being made: it is refused
-// (kEmptyFile), as is making a new one where this process had one open.
+// The file (sqlite_file.cpp) is created readable and writable by its owner
+// and the owner's group only (it holds the password hashes); its -wal and
+// -shm files take the same permissions and are kept between runs, so a
+// station without write access can always read the live database through
+// them. A new database is made whole under another name and put in place at
+// once, so an empty file at the path is never a database being made: it is
+// refused (kEmptyFile), as is making a new one where this process had one
+// open.
 //
 // The file under a running program: every unit of work checks, once it holds
 // the write lock and again before its commit, that the file at the path is
@@ -54,15 +57,13 @@
 
 #include "platform/types/record.h"
 
-struct sqlite3;
-
 namespace tv::storage {
 
 class Driver;
 class Statement;
 struct Dialect;
 namespace detail {
-class SqliteDriver;
+class Store;
 struct Stmt;
 }
 
@@ -97,7 +98,7 @@ std::string_view errorText(int code);
 struct Status {
     int code = kOk;
     std::string text;     // errorText(code), or what failed, in Spanish, for kFileSystemError
-    std::string detail;   // SQLite's own words when it said more (for logs and tests; never shown)
+    std::string detail;   // the store's own words when it said more (for logs and tests; never shown)
     int keyIndex = -1;    // kCreatesDuplicateKey: index (declaration order) of the
                           // FIRST key the record duplicates
     bool ok() const { return code == kOk; }
@@ -191,6 +192,12 @@ public:
         std::string conninfo;
     };
     explicit Connection(Server server);
+    // The file at `path` read as it stands (a copy reads it so): never
+    // created, set up or written; usable read-only (kAccessDenied) or why not.
+    struct ReadOnlyFile {
+        std::filesystem::path path;
+    };
+    explicit Connection(ReadOnlyFile file);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -229,8 +236,6 @@ public:
     uint64_t fileGeneration() const { return fileGeneration_; }
     bool readOnly() const { return readOnly_; }
     const std::filesystem::path& path() const { return path_; }
-    bool onServer() const { return !conninfo_.empty(); }
-    const std::string& serverConninfo() const { return conninfo_; }
     // How messages name the store: the file's path, or the server
     // ("host:port/database", never the password).
     std::string storeName() const;
@@ -275,9 +280,6 @@ public:
     Status endStream();   // flush, then back to one commit per write
     bool streaming() const { return stream_; }
 
-    // The database file's own handle, for its tests and benchmarks (null
-    // when it is not open).
-    sqlite3* db() const;
     // The store's SQL texts and statements (isOpen() first).
     const Dialect& dialect() const;
     Driver& driver() const { return *driver_; }
@@ -292,7 +294,12 @@ public:
     static constexpr int kPageCacheKiB = 64 * 1024;
     static constexpr int kScanCacheKiB = 2 * 1024;
 
-    // --- internal (used by Table and Transaction) ---
+    // --- internal (used by Table, Transaction and the layer's own files) ---
+    // Which store the connection opened: for the layer's bookkeeping (whose
+    // are a store's owners) and for tests that skip what one store lacks;
+    // nothing above this layer branches on it.
+    bool onServer() const { return !conninfo_.empty(); }
+    const std::string& serverConninfo() const { return conninfo_; }
     // A write outside a Transaction gets an implicit one (or joins the
     // stream's); endWrite commits or rolls back that implicit one. A write
     // to a connection-private table alone takes no lock of the database.
@@ -329,31 +336,17 @@ public:
 
 private:
     friend class Transaction;
-    // The identity of a file (0, 0: none).
-    struct FileId {
-        uint64_t dev = 0, ino = 0;
-        bool operator==(const FileId&) const = default;
-    };
-    enum class FileState { Same, Missing, Replaced, Overwritten };
-    void openDb(bool mayCreate = true);
-    void openServer();
-    // A server connection whose connect failed tries again (reach()).
+    // Opens the store (again): a file's, with `mayCreate`, made when missing.
+    void openStore(bool mayCreate = true);
+    // A connection to a store that may be out of reach, without a session,
+    // tries again (reach()).
     bool usable();
-    void noteFile();
-    FileState fileState();
-    Status fileChanged(FileState s) const;
-    // With the write lock held: the unit may go on (ok), or why not, after
-    // moving the replaced file's journals out of the new file's way.
-    Status checkFileUnderLock();
-    // Once the refused unit is rolled back: the file moved away is made
-    // whole; one put in place of it is opened.
+    // Once a unit the store refused is rolled back: a file put in place of
+    // the one opened is opened instead.
     void leaveChangedFile();
     void closeHandle(bool keepTables);
-    bool openReadOnly();
     void prepareHandle();
-    void useFile(std::unique_ptr<detail::SqliteDriver> d);
-    int setupDb();
-    // BEGIN IMMEDIATE; with ownTablesOnly a deferred BEGIN, for work on
+    // A unit that takes the write lock; with ownTablesOnly one for work on
     // connection-private tables, which never waits for another station.
     Status beginImmediate(std::chrono::milliseconds timeout, bool ownTablesOnly = false);
     Status commitNow();
@@ -362,10 +355,9 @@ private:
 
     std::filesystem::path path_;
     std::string conninfo_;                   // the server's, when the tables are there
+    std::unique_ptr<detail::Store> store_;   // what is opened, and how
     std::unique_ptr<Driver> driver_;
-    detail::SqliteDriver* file_ = nullptr;   // driver_ when it is the database file's
     Status openStatus_;
-    bool serverGone_ = false;       // the server's connect failed for want of the server
     // The connection's own first connect, when it failed: the first use
     // waits from then on, not afresh.
     struct OpenFailure {
@@ -374,7 +366,7 @@ private:
     std::optional<OpenFailure> openFailed_;
     bool readOnly_ = false;
     std::chrono::milliseconds lockTimeout_{5000};
-    mutable Status lostBy_;         // why SQLite rolled the open unit back
+    mutable Status lostBy_;         // why the store rolled the open unit back
     int depth_ = 0;              // Transaction nesting
     bool doomed_ = false;        // an inner Transaction failed: the outermost rolls back
     bool stream_ = false;
@@ -389,16 +381,12 @@ private:
     std::vector<std::string> ready_;
     std::vector<NumberCache> numbers_;
     std::unique_ptr<Statement> numberPut_;
-    FileId dbId_, walId_, shmId_;   // the files this connection opened
-    uint64_t dbSize_ = 0;           // the largest size seen of its database file
     uint64_t fileGeneration_ = 0;
-    FileState refusedFor_ = FileState::Same;   // why the last unit was refused (leaveChangedFile())
-    bool overwritten_ = false;      // ours was overwritten in place: nothing more is written to it
     bool ownTablesOnly_ = false;    // the open unit writes connection-private tables only
 };
 
-// One unit of work over any tables of a connection. Begins with BEGIN
-// IMMEDIATE (takes the write lock at once, waiting at most `lockTimeout`);
+// One unit of work over any tables of a connection. Takes the store's write
+// lock as it begins (waiting at most `lockTimeout`);
 // nestable: only the outermost begins and commits, inner ones count. Rolled
 // back unless committed: by the destructor (an exception, an early return) or
 // by rollback(). An inner Transaction that is not committed dooms the whole

@@ -15,6 +15,7 @@
 
 #include "app/globals.h"
 #include "data/tables.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/ini/ini_store.h"
@@ -148,7 +149,7 @@ TEST(ProgramMain, DefaultStepsHoldTheLockForTheRunAndWriteTheIniAtTheEnd) {
         for (const data::TableDecl& d : data::tableDecls()) {
             if (d.aliasOf || d.threadPrivate) continue;
             sqlite3_stmt* s = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(c.db(), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?",
+            ASSERT_EQ(sqlite3_prepare_v2(storage::sqliteHandle(c), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?",
                                          -1, &s, nullptr),
                       SQLITE_OK);
             sqlite3_bind_text(s, 1, d.storageName.c_str(), -1, SQLITE_TRANSIENT);

@@ -9,6 +9,7 @@
 #include "data/field_resolver.h"
 #include "data/transaction.h"
 #include "platform/expr/program.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/types/text.h"
 #include "tests/data/data_fixture.h"
 #include "tests/support/child_process.h"
@@ -153,7 +154,7 @@ TEST_F(DataTest, AReservationThatCouldNotBeGivenBackIsGivenBackOnceThereIsRoom) 
         set = std::make_unique<ThreadTableSet>(*conn);
         presenter.watched = conn.get();
         sqlite3_stmt* q = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(conn->db(), "SELECT count(*), sum(tv_pending) FROM Entradas", -1, &q, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(storage::sqliteHandle(*conn), "SELECT count(*), sum(tv_pending) FROM Entradas", -1, &q, nullptr),
                   SQLITE_OK);
         ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int(q, 0), 3) << "the given up record is gone; the three new ones are stored";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/transaction.h"
+#include "platform/storage/sqlite_handle.h"
 #include "tests/data/data_fixture.h"
 
 namespace tv::data::test {
@@ -22,7 +23,7 @@ using T = TableId;
 std::vector<std::string> storedTables(storage::Connection& c) {
     std::vector<std::string> out;
     sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(c.db(),
+    EXPECT_EQ(sqlite3_prepare_v2(storage::sqliteHandle(c),
                                  "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'tv\\_%' "
                                  "ESCAPE '\\' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
                                  -1, &s, nullptr),
@@ -53,9 +54,9 @@ TEST_F(DataTest, EveryTableIsMadeInOneUnitOfWork) {
     std::string blocked;
     for (const TableDecl& d : tableDecls())
         if (!d.aliasOf && !d.threadPrivate) blocked = d.storageName;
-    sqlite3_set_authorizer(conn->db(), refuseOne, &blocked);
+    sqlite3_set_authorizer(storage::sqliteHandle(*conn), refuseOne, &blocked);
     EXPECT_EQ(CreateAllTables(*set), kNotDone);
-    sqlite3_set_authorizer(conn->db(), nullptr, nullptr);
+    sqlite3_set_authorizer(storage::sqliteHandle(*conn), nullptr, nullptr);
     EXPECT_TRUE(storedTables(*conn).empty());
     // A table that the failed unit had made is made again at its first use.
     set->buffer(T::Marcas).clear();
@@ -155,7 +156,7 @@ TEST_F(DataTest, FullDiskIsSaidAsSuch) {
     ASSERT_EQ(g.UseOnDemand(), kDone);
     ASSERT_TRUE(conn->exec("PRAGMA max_page_count=" + std::to_string([&] {
                                sqlite3_stmt* s = nullptr;
-                               sqlite3_prepare_v2(conn->db(), "PRAGMA page_count", -1, &s, nullptr);
+                               sqlite3_prepare_v2(storage::sqliteHandle(*conn), "PRAGMA page_count", -1, &s, nullptr);
                                sqlite3_step(s);
                                int n = sqlite3_column_int(s, 0);
                                sqlite3_finalize(s);

@@ -12,11 +12,7 @@ namespace {
 
 // Includes that run against the layer order today while others move the
 // code they serve; each goes once that work has landed.
-const std::vector<KnownReachIn> kBeingMended = {
-    // The SQLite versions of the filter's SQL functions, moving beside the
-    // SQLite driver.
-    {"platform/storage/sqlite_driver.cpp", "platform/expr/sql_filter.h"},
-};
+const std::vector<KnownReachIn> kBeingMended = {};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);

@@ -24,6 +24,7 @@
 #include "app/login/password.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/scripted_presenter.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/dialogs.h"
@@ -198,7 +199,7 @@ struct StationMakingTheDatabase {
             // The database itself is made as every station makes it (whole,
             // then put in place); the station goes on making its tables.
             storage::Connection made(storage::databasePath());
-            sqlite3* db = made.db();
+            sqlite3* db = storage::sqliteHandle(made);
             if (db == nullptr) ::_exit(1);
             // Its commit waits for the readers, as every station's does.
             sqlite3_busy_timeout(db, 30000);

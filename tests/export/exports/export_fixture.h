@@ -13,6 +13,7 @@
 
 #include "data/tables.h"
 #include "data/thread_table_set.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/types/record.h"
 
@@ -90,7 +91,7 @@ inline void storeRawText(storage::Connection& conn, TableId t, const char* field
     const auto column = [](const char* f) { return std::string(std::strchr(f, ':') + 1); };
     const std::string sql = "UPDATE \"" + data::storageDef(t)->table + "\" SET \"" + column(field) + "\" = ?1 WHERE \"" +
                             column(keyField) + "\" = ?2";
-    sqlite3* h = conn.db();
+    sqlite3* h = storage::sqliteHandle(conn);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
     sqlite3_bind_text(st, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);

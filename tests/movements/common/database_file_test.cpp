@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "movements/receipts/receipt_posting.h"
+#include "platform/storage/sqlite_handle.h"
 #include "tests/movements/receipts/receipt_fixture.h"
 #include "tests/movements/support/document_db.h"
 
@@ -48,7 +49,7 @@ protected:
     void Backup(const std::filesystem::path& to) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(to.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-        sqlite3_backup* b = sqlite3_backup_init(db, "main", tables().connection().db(), "main");
+        sqlite3_backup* b = sqlite3_backup_init(db, "main", storage::sqliteHandle(tables().connection()), "main");
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
         sqlite3_backup_finish(b);

@@ -9,6 +9,7 @@
 #include "platform/expr/program.h"
 #include "platform/expr/sql_filter.h"
 #include "platform/expr/value_ops.h"
+#include "platform/storage/sqlite_sql.h"
 #include "platform/types/text.h"
 #include "tests/platform/expr/article_fixture.h"
 #include "tests/platform/expr/match_cases.h"
@@ -55,7 +56,7 @@ struct Db {
     sqlite3* db = nullptr;
     Db() {
         EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-        EXPECT_TRUE(registerSqlFunctions(db));
+        EXPECT_TRUE(storage::registerSqlFunctions(db));
     }
     ~Db() { sqlite3_close(db); }
     void exec(const std::string& sql) {

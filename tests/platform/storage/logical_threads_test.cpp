@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "tests/support/scratch_dir.h"
@@ -122,9 +123,9 @@ TEST(StorageOnLogicalThreads, WaitingThreadHoldsNoSnapshotThatBlocksCheckpoints)
     }
     writer.setLockTimeout(0ms);  // a blocked checkpoint says so at once
     int logFrames = -1, checkpointed = -1;
-    ASSERT_EQ(sqlite3_wal_checkpoint_v2(writer.db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(sqliteHandle(writer), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
               SQLITE_OK)
-        << sqlite3_errmsg(writer.db());
+        << sqlite3_errmsg(sqliteHandle(writer));
     EXPECT_EQ(std::filesystem::file_size(dir.file("talvor.db-wal")), 0u);
     threads::wake(reader);
     ASSERT_TRUE(threads::runUntil([&] { return done; }, 20s));

@@ -1,3 +1,4 @@
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 
 #include <gtest/gtest.h>
@@ -307,7 +308,7 @@ TEST_F(Storage, ValuesRoundTrip) {
     EXPECT_EQ(back.text(kNombre), fitText("  con blancos", 30));
     // Text is stored without its trailing blanks.
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(c.db(), "SELECT Nombre FROM Prueba", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(sqliteHandle(c), "SELECT Nombre FROM Prueba", -1, &s, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "  con blancos");
     sqlite3_finalize(s);
@@ -322,7 +323,7 @@ TEST_F(Storage, RowsWrittenElsewhereAreReadAsTheFieldsHoldThem) {
     Table t(c, def);
     add(t, 7, "x");
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(c.db(), "UPDATE Prueba SET Monto=?1, Nombre=?2, Notas=?3 WHERE NoArt=7", -1, &s, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(sqliteHandle(c), "UPDATE Prueba SET Monto=?1, Nombre=?2, Notas=?3 WHERE NoArt=7", -1, &s, nullptr),
               SQLITE_OK);
     const std::string longName(45, 'n');
     struct Case {
@@ -680,7 +681,7 @@ TEST_F(Storage, UnitRolledBackByTheDatabaseTakesNoFurtherWrites) {
     Table t(c, def), t2(other, def);
     add(t, 0, "antes");
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(c.db(), "PRAGMA page_count", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(sqliteHandle(c), "PRAGMA page_count", -1, &s, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     const int pages = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);
@@ -954,7 +955,7 @@ TEST_F(Storage, NewDatabaseAndItsJournalsAreForOwnerAndGroupOnly) {
 TEST_F(Storage, EveryConnectionHasALargePageCache) {
     auto cacheKiB = [](Connection& c) {
         sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(c.db(), "PRAGMA cache_size", -1, &s, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(sqliteHandle(c), "PRAGMA cache_size", -1, &s, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_step(s), SQLITE_ROW);
         long long v = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
@@ -1204,7 +1205,7 @@ TEST_F(Storage, FullDiskIsReportedAsSuch) {
     Table t(c, def);
     add(t, 0, "antes");
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(c.db(), "PRAGMA page_count", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(sqliteHandle(c), "PRAGMA page_count", -1, &s, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     const int pages = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);

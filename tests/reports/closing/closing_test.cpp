@@ -1,5 +1,6 @@
 // The closing without its window: what it deletes, what it carries forward,
 // what it leaves alone, its progress, and a failure at any point.
+#include "platform/storage/sqlite_handle.h"
 #include "reports/closing/closing.h"
 
 #include <sqlite3.h>
@@ -398,7 +399,7 @@ TEST_F(ClosingTest, AFailureAnywhereLeavesEveryTableAsItWasAndSaysSoAfterwards) 
                                "RAISE EXCEPTION 'sin espacio' USING ERRCODE = '53100'; END $f$")
                         .ok());
     else
-        ASSERT_EQ(sqlite3_create_function(conn->db(), "tv_fail", 0, SQLITE_UTF8, nullptr, &failLikeAFullDisk, nullptr,
+        ASSERT_EQ(sqlite3_create_function(storage::sqliteHandle(*conn), "tv_fail", 0, SQLITE_UTF8, nullptr, &failLikeAFullDisk, nullptr,
                                           nullptr),
                   SQLITE_OK);
     struct Case {
