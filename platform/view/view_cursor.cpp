@@ -11,7 +11,6 @@
 
 #include "platform/expr/order.h"
 #include "platform/expr/sql_filter.h"
-#include "platform/storage/driver.h"
 #include "platform/storage/sql_util.h"
 #include "platform/types/text.h"
 
@@ -161,12 +160,6 @@ void conjuncts(const expr::Node& n, std::vector<const expr::Node*>& out) {
     }
 }
 
-constexpr auto kFresh = std::chrono::milliseconds(20);
-
-// The server answers a statement whole: a seek there reads this many rows at
-// a time, and seeks again past the last one it read for the next batch.
-constexpr int kServerBatch = 64;
-
 uint32_t fnv1a(std::string_view s) {
     uint32_t h = 2166136261u;
     for (unsigned char c : s) {
@@ -297,7 +290,8 @@ private:
 
 // ---------------------------------------------------------------------------
 
-ViewCursor::ViewCursor(storage::Connection& connection) : conn_(connection), names_(new Names(*this)) {
+ViewCursor::ViewCursor(storage::Connection& connection)
+    : conn_(connection), names_(new Names(*this)), batch_(connection.dialect()) {
     filters_.push_back(std::make_unique<Filter>());
 }
 
@@ -598,18 +592,16 @@ bool ViewCursor::compileFilter(Filter& f, expr::ExprError* error) {
                 c.kind = expr::SqlColumn::Kind::Number;
                 c.places = fs.places;
                 c.digits = fs.size;
-                // The scaled integer, exactly as the buffer holds it (the
-                // file stores a real, the server an exact numeric).
-                c.sql = conn_.dialect().server()
-                            ? "(" + c.sql + "*" + std::to_string(static_cast<long long>(p.scale[static_cast<size_t>(i)])) +
-                                  ")::bigint"
-                            : "CAST(round(" + c.sql + "*" +
-                                  std::to_string(static_cast<long long>(p.scale[static_cast<size_t>(i)])) + ") AS INTEGER)";
+                // The scaled integer, exactly as the buffer holds it.
+                c.sql = conn_.dialect().scaledDecimal(c.sql, static_cast<int64_t>(p.scale[static_cast<size_t>(i)]));
                 break;
             }
             return c;
         };
-        const expr::SqlFlavor flavor = conn_.dialect().server() ? expr::SqlFlavor::Server : expr::SqlFlavor::File;
+        // Where LIKE tells case apart, the translation is the server's
+        // flavour (its case-blind match is ILIKE, GLOB's work LIKE).
+        const expr::SqlFlavor flavor =
+            conn_.dialect().caseSensitiveLike() ? expr::SqlFlavor::Server : expr::SqlFlavor::File;
         f.sql = expr::toSqlWhere(*e, lookup, flavor);
         f.complete = f.sql.has_value();
         if (!f.sql) {
@@ -660,13 +652,6 @@ bool ViewCursor::setNamedFilter(std::string_view name, std::string_view text, ex
     else filters_.push_back(std::move(f));
     release();
     return true;
-}
-
-void ViewCursor::clearFilters() {
-    filters_.resize(1);
-    *filters_[0] = Filter();
-    filterText_.clear();
-    release();
 }
 
 void ViewCursor::setPushDown(bool on) {
@@ -805,11 +790,11 @@ std::string ViewCursor::whereBase(std::vector<SqlValue>& params) {
     }
     const storage::Dialect& d = conn_.dialect();
     for (const Range& r : ranges_) {
-        // A range compares as its column does on the file: no-case when a
-        // no-case key has it (the column's collation), byte by byte else.
-        const Collation coll = d.server() ? p.columnCollation(r.field) : Collation::None;
-        const std::string col = d.collate(p.cols[static_cast<size_t>(r.field)], coll);
-        auto value = [&](const Value& v) { return d.collateValue(param(params, toSqlValue(p, r.field, v)), coll); };
+        // A range compares as its column was made: no-case when a no-case
+        // key has it, byte by byte else.
+        const Collation coll = p.columnCollation(r.field);
+        const std::string col = d.indexColumn(p.cols[static_cast<size_t>(r.field)], coll);
+        auto value = [&](const Value& v) { return d.declaredValue(param(params, toSqlValue(p, r.field, v)), coll); };
         switch (r.type) {
         case Range::Type::Value: conds.push_back(col + "=" + value(r.low)); break;
         case Range::Type::Between:
@@ -890,8 +875,7 @@ Status ViewCursor::seek(int dir) {
     for (const std::string& c : seeks) {
         std::string w = where;
         if (!c.empty()) w += (w.empty() ? "" : " AND ") + c;
-        phaseSql_.push_back(head + (w.empty() ? "" : " WHERE " + w) + tail +
-                            (conn_.dialect().server() ? " LIMIT " + std::to_string(kServerBatch) : std::string()));
+        phaseSql_.push_back(head + (w.empty() ? "" : " WHERE " + w) + tail + batch_.limit());
     }
     liveDir_ = dir;
     liveGen_ = conn_.writeGeneration();
@@ -906,7 +890,7 @@ Status ViewCursor::openPhase() {
     for (size_t i = 0; i < phaseParams_.size() && static_cast<int>(i) < n; ++i)
         bindValue(*s, static_cast<int>(i) + 1, phaseParams_[i]);
     live_ = s;
-    batchRows_ = 0;
+    batch_.start();
     return {};
 }
 
@@ -1015,7 +999,7 @@ Status ViewCursor::step(int dir) {
     // A statement left idle is opened again, so a report that waits between
     // batches neither holds an old snapshot nor misses what others wrote.
     auto now = std::chrono::steady_clock::now();
-    if (live_ && (liveDir_ != dir || liveGen_ != conn_.writeGeneration() || !keep || now - lastStep_ > kFresh))
+    if (live_ && (liveDir_ != dir || liveGen_ != conn_.writeGeneration() || !keep || now - lastStep_ > storage::kScanFresh))
         release();
     lastStep_ = now;
     if (!live_) {
@@ -1028,28 +1012,28 @@ Status ViewCursor::step(int dir) {
     const std::vector<SqlValue> anchorValsWere = anchorVals_;
     const int64_t anchorRowWas = anchorRow_;
     const bool anchorRowGivenWas = anchorRowGiven_;
-    const bool batches = conn_.dialect().server();
+    const bool batches = batch_.batched();
+    Status reseek;
+    auto nextBatch = [&]() -> Statement* {
+        // The next batch starts past the last row read, taken or not.
+        anchor_ = Anchor::Last;
+        anchorVals_ = seenVals_;
+        anchorRow_ = seenRow_;
+        anchorRowGiven_ = true;
+        reseek = seek(dir);
+        return reseek.ok() ? live_ : nullptr;
+    };
     for (;;) {
-        const Statement::Step r = live_->step();
+        const Statement::Step r = batch_.step(live_, nextBatch);
+        if (!reseek.ok()) {
+            result = reseek;
+            break;
+        }
         if (r == Statement::Step::Row && batches) {
-            // Where the next batch starts, whether this row is taken or not.
-            ++batchRows_;
             const int nf = tables_[0]->nf();
             seenRow_ = live_->columnInt(nf);
             seenVals_.clear();
             for (size_t i = 0; i < order_.size(); ++i) seenVals_.push_back(columnValue(*live_, nf + 2 + static_cast<int>(i)));
-        }
-        if (r == Statement::Step::Done && batches && batchRows_ >= kServerBatch) {
-            anchor_ = Anchor::Last;
-            anchorVals_ = seenVals_;
-            anchorRow_ = seenRow_;
-            anchorRowGiven_ = true;
-            Status st = seek(dir);
-            if (!st.ok()) {
-                result = st;
-                break;
-            }
-            continue;
         }
         if (r == Statement::Step::Row) {
             decoded = true;
