@@ -188,6 +188,12 @@ private:
 // decimal, read back as the scaled integer), every other number as an integer.
 enum class Kind : uint8_t { Text, Int, Real };
 
+// How a field of kind `k` compares in a key that is no-case or not.
+inline Collation collationOf(Kind k, bool noCase) {
+    if (k != Kind::Text) return Collation::None;
+    return noCase ? Collation::NoCase : Collation::Binary;
+}
+
 class Statement {
 public:
     enum class Step : uint8_t { Row, Done, Failed };

@@ -17,11 +17,6 @@ void bindVal(Statement& s, int idx, const Val& v) {
     }
 }
 
-Collation collationOf(Kind k, bool noCase) {
-    if (k != Kind::Text) return Collation::None;
-    return noCase ? Collation::NoCase : Collation::Binary;
-}
-
 }  // namespace
 
 Table::Table(Connection& c, std::shared_ptr<const TableDef> def) : c_(c), def_(std::move(def)), impl_(new Impl) {

@@ -20,17 +20,13 @@ namespace tv::view {
 namespace cursor_detail {
 
 using storage::Collation;
+using storage::collationOf;
 using storage::Statement;
 using storage::Status;
 using storage::detail::Kind;
 
 inline bool sameName(std::string_view a, std::string_view b) {
     return expr::normalizeName(a) == expr::normalizeName(b);
-}
-
-inline Collation collationOf(Kind k, bool noCase) {
-    if (k != Kind::Text) return Collation::None;
-    return noCase ? Collation::NoCase : Collation::Binary;
 }
 
 inline void bindValue(Statement& s, int idx, const SqlValue& v) {
