@@ -25,10 +25,33 @@ enum class Collation : uint8_t {
     Binary,   // byte by byte
 };
 
+// What callers ask of the store: SQL texts for an operation and what it can
+// do, never which store it is.
 struct Dialect {
     enum class Store : uint8_t { File, Server };
-    Store store = Store::File;
-    bool server() const { return store == Store::Server; }
+    constexpr Dialect() = default;
+    constexpr explicit Dialect(Store store) : store_(store) {}
+
+    // Rows a scan asks for per statement, seeking again past the last one
+    // for the next batch (scan_batch.h); 0 where a statement is stepped row
+    // by row to its end. The server answers a statement whole.
+    int scanBatch() const { return server() ? 64 : 0; }
+    // A record read costs the same whatever columns it asks for (one
+    // exchange with the server): a read of some fields reads it whole.
+    bool readsWhole() const { return server(); }
+    // LIKE tells case apart (GLOB's work); a case-blind match is ILIKE.
+    bool caseSensitiveLike() const { return server(); }
+    // A count of other connections' commits (it changes when another one
+    // commits), or none: what was found in the catalogue then holds until
+    // it changes.
+    const char* dataVersionSql() const { return server() ? nullptr : "PRAGMA data_version"; }
+    // A stored decimal column as the scaled integer a buffer holds (`scale`
+    // 10^places): the file keeps a real, the server an exact numeric.
+    std::string scaledDecimal(std::string_view col, int64_t scale) const {
+        const std::string s = std::to_string(scale);
+        if (server()) return "(" + std::string(col) + "*" + s + ")::bigint";
+        return "CAST(round(" + std::string(col) + "*" + s + ") AS INTEGER)";
+    }
 
     // `e` (a column or an expression of one) compared under `c`.
     std::string collate(std::string_view e, Collation c) const {
@@ -44,6 +67,22 @@ struct Dialect {
     // of each side.
     std::string collateValue(std::string_view v, Collation c) const {
         return server() && c == Collation::NoCase ? "tv_nocase(" + std::string(v) + ")" : std::string(v);
+    }
+    // A column compared on its index, `c` the collation it was made with:
+    // the file's column stands bare (its declaration carries the collation,
+    // and SQLite takes a row value to an index only on bare columns); the
+    // server's columns compare byte by byte, so its no-case is written out.
+    std::string indexColumn(std::string_view e, Collation c) const {
+        return server() ? collate(e, c) : std::string(e);
+    }
+    // A value compared with indexColumn(e, c) under the column's own
+    // collation, and under a key's collation `c` (which may not be the
+    // column's own: the file's value then names it).
+    std::string declaredValue(std::string_view v, Collation c) const {
+        return server() ? collateValue(v, c) : std::string(v);
+    }
+    std::string keyValue(std::string_view v, Collation c) const {
+        return server() ? collateValue(v, c) : collate(v, c);
     }
     // Column types (every column NOT NULL with a default, except tv_owner).
     std::string textType(bool noCase) const {
@@ -139,11 +178,21 @@ struct Dialect {
         if (server()) return b ? "TRUE" : "FALSE";
         return b ? "1" : "0";
     }
+
+private:
+    bool server() const { return store_ == Store::Server; }
+    Store store_ = Store::File;
 };
 
 // How a field is stored: texts, DECIMAL with places (Real: the store's
 // decimal, read back as the scaled integer), every other number as an integer.
 enum class Kind : uint8_t { Text, Int, Real };
+
+// How a field of kind `k` compares in a key that is no-case or not.
+inline Collation collationOf(Kind k, bool noCase) {
+    if (k != Kind::Text) return Collation::None;
+    return noCase ? Collation::NoCase : Collation::Binary;
+}
 
 class Statement {
 public:

@@ -293,27 +293,29 @@ void bindText(Statement& s, int i, std::string_view v) { s.bindTextCopy(i, v); }
 
 std::string columnText(Statement& s, int i) { return std::string(s.columnText(i)); }
 
-// SQLite's count of other connections' commits on this file; -1 when it
+// The store's count of other connections' commits (`sql`); -1 when it
 // cannot be read.
-int64_t dataVersion(Connection& c) {
+int64_t dataVersion(Connection& c, const char* sql) {
     int64_t v = -1;
-    if (!query(c, "PRAGMA data_version", noBind, [&](Statement& s) { v = s.columnInt(0); }).ok()) return -1;
+    if (!query(c, sql, noBind, [&](Statement& s) { v = s.columnInt(0); }).ok()) return -1;
     return v;
 }
 
-// Whether the claim table exists. Asked of the catalogue once: on the file
-// the answer holds until another connection commits something; on a server
-// a table there stays there (nothing drops it), while one missing is asked
-// again. A table this connection made holds only once its unit is over.
+// Whether the claim table exists. Asked of the catalogue once: where the
+// store counts other connections' commits the answer holds until that count
+// changes; elsewhere a table found stays there (nothing drops it), while one
+// missing is asked again. A table this connection made holds only once its
+// unit is over.
 bool hasClaimTable(Connection& c) {
     ConnectionCache& cache = cacheOf(c);
     const bool sure = !(cache.making && cache.madeInUnit == c.transactionId());
     cache.making = !sure;
-    const int64_t version = c.onServer() || !sure ? -1 : dataVersion(c);
+    const char* versionSql = c.dialect().dataVersionSql();
+    const int64_t version = versionSql == nullptr || !sure ? -1 : dataVersion(c, versionSql);
     using Claims = ConnectionCache::Claims;
     if (sure && cache.claims != Claims::Unknown) {
-        if (c.onServer() && cache.claims == Claims::Present) return true;
-        if (!c.onServer() && version >= 0 && version == cache.claimsAt) return cache.claims == Claims::Present;
+        if (versionSql == nullptr && cache.claims == Claims::Present) return true;
+        if (versionSql != nullptr && version >= 0 && version == cache.claimsAt) return cache.claims == Claims::Present;
     }
     bool found = false;
     const Status st = query(c, c.dialect().tableExistsSql(), [](Statement& s) { s.bindText(1, "tv_claim"); },
@@ -492,7 +494,9 @@ OwnerRegistry& ownersOfServer(const std::string& conninfo) {
 }
 
 OwnerRegistry& ownersOf(const Connection& c) {
-    return c.onServer() ? ownersOfServer(c.serverConninfo()) : ownersOf(c.path());
+    // A connection names a server to reach, or else its file.
+    const std::string& server = c.serverConninfo();
+    return server.empty() ? ownersOf(c.path()) : ownersOfServer(server);
 }
 
 std::string Connection::owner() const { return ownersOf(*this).ownerOf(*this); }

@@ -1,8 +1,8 @@
 // The tables on a PostgreSQL server: statements over a PgConnection.
 //
 // The answer of a statement comes whole (libpq has no lazy step): the
-// layer's scans on the server ask for batches (Dialect::scanBatch) and
-// find their place again by key values after each one. Every statement
+// layer's scans on the server ask for batches (Dialect::scanBatch,
+// scan_batch.h) and find their place again by key values after each one. Every statement
 // inside a unit of work, a read as a write, runs under a savepoint (sent
 // with it in one exchange), because the server gives up the whole unit at
 // any failed statement where the file gives up the statement alone (a

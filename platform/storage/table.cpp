@@ -17,11 +17,6 @@ void bindVal(Statement& s, int idx, const Val& v) {
     }
 }
 
-Collation collationOf(Kind k, bool noCase) {
-    if (k != Kind::Text) return Collation::None;
-    return noCase ? Collation::NoCase : Collation::Binary;
-}
-
 }  // namespace
 
 Table::Table(Connection& c, std::shared_ptr<const TableDef> def) : c_(c), def_(std::move(def)), impl_(new Impl) {
@@ -69,6 +64,7 @@ Table::Table(Connection& c, std::shared_ptr<const TableDef> def) : c_(c), def_(s
     m.dupCheck.resize(def_->keys.size());
     m.delByKey.resize(def_->keys.size());
     m.seek.resize((def_->keys.size() + 1) * 8);
+    m.batch = ScanBatch(d);
     c_.registerTable(this);
 }
 
@@ -194,9 +190,8 @@ Status Table::readByKey(int key, Record& rec, const std::vector<int>& fields) {
     Impl& m = *impl_;
     for (int f : fields)
         if (f < 0 || f >= m.nf) return Status::make(kUnsupported);
-    // On the server a read costs one exchange whatever its columns, and a
-    // record read whole needs no second read before the commit.
-    if (c_.onServer()) return readByKey(key, rec);
+    // A record read whole also needs no second read before the commit.
+    if (c_.dialect().readsWhole()) return readByKey(key, rec);
     if (key < 0 || key >= static_cast<int>(def_->keys.size())) return Status::make(kUnsupported);
     if (keyBlank(key, rec)) return Status::make(kRecordNotAvailable);
     const KeyDef& k = def_->keys[static_cast<size_t>(key)];
@@ -342,8 +337,8 @@ static std::string seekSql(const Table::Impl& m, const TableDef& def, const Dial
                 rhs += ",";
                 eq += " AND ";
             }
-            lhs += d.server() ? d.collate(m.cols[f], coll) : m.cols[f];
-            rhs += d.server() ? d.collateValue(p, coll) : d.collate(p, coll);
+            lhs += d.indexColumn(m.cols[f], coll);
+            rhs += d.keyValue(p, coll);
             eq += d.collate(m.cols[f], coll) + "=" + d.collateValue(p, coll);
             order += d.collate(m.cols[f], coll) + (desc ? " DESC," : ",");
         }
@@ -368,8 +363,7 @@ static std::string seekSql(const Table::Impl& m, const TableDef& def, const Dial
     sql += " ORDER BY ";
     if (base != 4) sql += order;
     sql += desc ? "tv_row DESC" : "tv_row";
-    if (d.server()) sql += " LIMIT " + std::to_string(kServerBatch);
-    return sql;
+    return sql + m.batch.limit();
 }
 
 Status Table::startScan(int kind) {
@@ -387,7 +381,7 @@ Status Table::startScan(int kind) {
     if (!m.cur) c_.noteCursorOpen(this);
     m.cur = st.s.get();
     m.curKind = kind;
-    m.batchRows = 0;
+    m.batch.start();
     return {};
 }
 
@@ -395,7 +389,7 @@ Status Table::step(int dir, Record& rec) {
     TV_ENSURE_OPEN();
     Impl& m = *impl_;
     auto now = Clock::now();
-    if (m.cur && (m.curDir != dir || now - m.lastStep > kCursorFresh)) resetCursor();
+    if (m.cur && (m.curDir != dir || now - m.lastStep > kScanFresh)) resetCursor();
     const int back = dir > 0 ? 0 : 1;
     if (!m.cur) {
         Status st;
@@ -411,16 +405,18 @@ Status Table::step(int dir, Record& rec) {
         if (!st.ok()) return st;
         m.curDir = dir;
     }
-    Statement::Step r = m.cur->step();
-    while (r == Statement::Step::Done && m.batchRows >= kServerBatch) {
-        // A whole batch read: the next one starts past its last record.
+    Status reseek;
+    auto nextBatch = [&]() -> Statement* {
+        // The next batch starts past the last record read.
         resetCursor();
         m.scanRow = m.row + dir;
-        Status st = startScan(4 + back);
-        if (!st.ok()) return st;
+        reseek = startScan(4 + back);
+        if (!reseek.ok()) return nullptr;
         m.curDir = dir;
-        r = m.cur->step();
-    }
+        return m.cur;
+    };
+    Statement::Step r = m.batch.step(m.cur, nextBatch);
+    if (!reseek.ok()) return reseek;
     if (r == Statement::Step::Done && (m.curKind & ~1) == 4 && order_ >= 0) {
         // The run of equal values is done: on to the greater (lesser) ones.
         m.cur->reset();
@@ -430,11 +426,11 @@ Status Table::step(int dir, Record& rec) {
             c_.noteCursorClosed(this);
             return st;
         }
-        r = m.cur->step();
+        r = m.batch.step(m.cur, nextBatch);
+        if (!reseek.ok()) return reseek;
     }
     m.lastStep = now;
     if (r == Statement::Step::Row) {
-        ++m.batchRows;
         readRow(m, *m.cur, rec);
         partialRow_ = 0;
         currentRow_ = m.cur->columnInt(m.colRow());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/storage/scan_batch.h"
 #include "platform/storage/sql_util.h"
 #include "platform/storage/storage.h"
 #include "platform/types/text.h"
@@ -26,14 +27,6 @@ struct Val {
     int places = 0;
     std::string s;
 };
-
-// A cursor left idle longer than this is re-seeked, so a list that waits for
-// the user reads what other stations wrote meanwhile.
-constexpr auto kCursorFresh = std::chrono::milliseconds(20);
-
-// The server answers a statement whole: a scan there reads this many rows
-// at a time, and seeks past the last one read for the next batch.
-constexpr int kServerBatch = 64;
 
 inline bool fieldEmpty(const Record& rec, int i, Kind k) {
     return k == Kind::Text ? rtrim(rec.text(i)).empty() : rec.raw(i) == 0;
@@ -73,7 +66,7 @@ struct Table::Impl {
     Statement* cur = nullptr;
     int curDir = 0;
     int curKind = 0;
-    int batchRows = 0;               // rows the running statement gave (the server's batches)
+    ScanBatch batch;
     int64_t scanRow = 0;
     Clock::time_point lastStep{};
 

@@ -57,6 +57,7 @@
 #include "platform/expr/ast.h"
 #include "platform/expr/binding.h"
 #include "platform/expr/program.h"
+#include "platform/storage/scan_batch.h"
 #include "platform/storage/storage.h"
 #include "platform/types/record.h"
 
@@ -129,7 +130,6 @@ public:
     bool setOrder(int key, std::string_view addedOrder = {}, expr::ExprError* error = nullptr);
     // An order text put before the key (a column-header sort); blank clears it.
     bool setStartOrder(std::string_view text, expr::ExprError* error = nullptr);
-    int orderKey() const { return key_; }
 
     // --- ranges on fields of the primary table ---
     void addRange(int field, const Value& value);
@@ -145,7 +145,6 @@ public:
     const std::string& filter() const { return filterText_; }
     // Named filters: a blank text removes the named one.
     bool setNamedFilter(std::string_view name, std::string_view text, expr::ExprError* error = nullptr);
-    void clearFilters();
     // Filters made of comparisons on primary fields go to SQL (default on).
     void setPushDown(bool on);
     // Rows SQL returns for a pushed filter are evaluated again (default on;
@@ -266,9 +265,9 @@ private:
     std::vector<std::string> phaseSql_;   // the seek's phases, in turn
     std::vector<SqlValue> phaseParams_;
     size_t phase_ = 0;
-    // The server's batches: rows the open statement gave, and the last one's
-    // order values and record number.
-    int batchRows_ = 0;
+    // Batches (where the store answers a statement whole): the open
+    // statement's, and the last row's order values and record number.
+    storage::ScanBatch batch_;
     std::vector<SqlValue> seenVals_;
     int64_t seenRow_ = 0;
 

@@ -137,7 +137,7 @@ inline void createEveryTable(ThreadTableSet& set) {
 inline std::string dumpDatabase(storage::Connection& c, const std::vector<std::string>& skip = {},
                                 const std::vector<std::string>& only = {}) {
     storage::Driver& d = c.driver();
-    const bool server = d.dialect().server();
+    const bool server = c.onServer();
     auto lower = [](std::string s) {
         for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return s;

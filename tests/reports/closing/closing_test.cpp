@@ -110,7 +110,7 @@ TEST_F(ClosingTest, ALedgerStoredWhenItsCostsWereNarrowerWorksAsItIs) {
         storage::Table today(*conn, data::storageDef(TableId::Kardex));
         bool missing = false;
         ASSERT_TRUE(today.checkSchema(missing).ok());
-        EXPECT_EQ(missing, conn->dialect().server());
+        EXPECT_EQ(missing, conn->onServer());
     }
     ASSERT_EQ(data::CreateAllTables(*set), data::kDone);
     {
@@ -393,7 +393,7 @@ TEST_F(ClosingTest, AFailureAnywhereLeavesEveryTableAsItWasAndSaysSoAfterwards) 
         s.issue(3, 2);
         s.order(1, 100, {{"1.00", "1.00"}});
     });
-    const bool server = conn->dialect().server();
+    const bool server = conn->onServer();
     if (server)
         ASSERT_TRUE(conn->exec("CREATE FUNCTION tv_test_fail() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                                "RAISE EXCEPTION 'sin espacio' USING ERRCODE = '53100'; END $f$")
