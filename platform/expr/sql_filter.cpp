@@ -62,8 +62,8 @@ struct Scaled {
 
 class Translator {
 public:
-    Translator(const ColumnLookup& columns, SqlFilter& out, SqlFlavor flavor)
-        : columns_(columns), out_(out), server_(flavor == SqlFlavor::Server) {}
+    Translator(const ColumnLookup& columns, SqlFilter& out, const SqlWords& words)
+        : columns_(columns), out_(out), words_(words) {}
 
     std::string condition(const Node& n) {
         switch (n.kind) {
@@ -99,13 +99,10 @@ public:
 private:
     const ColumnLookup& columns_;
     SqlFilter& out_;
-    bool server_ = false;
+    const SqlWords& words_;
 
-    std::string truth(bool b) const {
-        if (server_) return b ? "TRUE" : "FALSE";
-        return b ? "1" : "0";
-    }
-    const char* binary() const { return server_ ? " COLLATE \"C\"" : " COLLATE BINARY"; }
+    std::string truth(bool b) const { return b ? words_.trueWord : words_.falseWord; }
+    const char* binary() const { return words_.binaryCollation; }
 
     static bool isComparison(Op op) {
         return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
@@ -376,12 +373,12 @@ private:
         // ASCII letters; its LIKE keeps case as GLOB does.
         if (noCase && isAscii(pat)) {
             std::string v = upperValue ? textSql(*value.args[0]) : textSql(value);
-            return "(" + v + (server_ ? " ILIKE " : " LIKE ") + param(likePattern(pat, wild)) + " ESCAPE '\\')";
+            return "(" + v + (words_.caseSensitiveLike ? " ILIKE " : " LIKE ") + param(likePattern(pat, wild)) + " ESCAPE '\\')";
         }
         if (!noCase) {
             std::string v = textSql(value);
             if (!wild) return "(" + v + " = " + param(std::string(pat)) + binary() + ")";
-            if (server_) return "(" + v + " LIKE " + param(likePattern(pat, true)) + " ESCAPE '\\')";
+            if (words_.caseSensitiveLike) return "(" + v + " LIKE " + param(likePattern(pat, true)) + " ESCAPE '\\')";
             return "(" + v + " GLOB " + param(globPattern(pat)) + ")";
         }
         out_.usesFunctions = true;
@@ -393,10 +390,10 @@ private:
 
 }  // namespace
 
-std::optional<SqlFilter> toSqlWhere(const Expression& e, const ColumnLookup& columns, SqlFlavor flavor) {
+std::optional<SqlFilter> toSqlWhere(const Expression& e, const ColumnLookup& columns, const SqlWords& words) {
     SqlFilter out;
     try {
-        Translator t(columns, out, flavor);
+        Translator t(columns, out, words);
         out.where = t.condition(e.root());
         return out;
     } catch (const NotPushable&) {
@@ -416,7 +413,7 @@ void conjuncts(const Node& n, std::vector<const Node*>& out) {
 }  // namespace
 
 std::optional<SqlFilter> toSqlPrefilter(const Expression& e, const ColumnLookup& columns, bool* complete,
-                                        SqlFlavor flavor) {
+                                        const SqlWords& words) {
     std::vector<const Node*> terms;
     conjuncts(e.root(), terms);
     SqlFilter out;
@@ -424,7 +421,7 @@ std::optional<SqlFilter> toSqlPrefilter(const Expression& e, const ColumnLookup&
     for (const Node* term : terms) {
         SqlFilter part;
         try {
-            Translator t(columns, part, flavor);
+            Translator t(columns, part, words);
             std::string where = t.condition(*term);
             out.where += out.where.empty() ? "(" + where : " AND " + where;
             for (auto& p : part.params) out.params.push_back(std::move(p));

@@ -33,32 +33,38 @@ namespace tv::expr {
 
 struct SqlColumn {
     enum class Kind { Text, Number };
-    std::string sql;          // the column as SQL text, quoted: "\"NoArt\"" or "a.\"NoArt\""
+    std::string sql;  // the column as SQL text, quoted: "\"NoArt\"" or "a.\"NoArt\""
     Kind kind = Kind::Text;
-    int places = 0;           // Number: decimal places of the stored integer
-    int digits = 18;          // Number: most digits (integer + places) a value has
-    bool trimmed = false;     // Text: stored without trailing blanks
+    int places = 0;        // Number: decimal places of the stored integer
+    int digits = 18;       // Number: most digits (integer + places) a value has
+    bool trimmed = false;  // Text: stored without trailing blanks
 };
 
 using SqlParam = std::variant<long long, std::string>;
 
 struct SqlFilter {
-    std::string where;            // a condition, e.g. "(\"NoArt\" >= ? AND \"NoArt\" <= ?)"
-    std::vector<SqlParam> params; // bound in the order of the "?" in `where`
-    bool usesFunctions = false;   // calls tv_match or tv_upper
+    std::string where;             // a condition, e.g. "(\"NoArt\" >= ? AND \"NoArt\" <= ?)"
+    std::vector<SqlParam> params;  // bound in the order of the "?" in `where`
+    bool usesFunctions = false;    // calls tv_match or tv_upper
 };
 
 // The column of a name used in the expression, or nullopt when the name is
 // not a plain column of the table being read (the filter then stays in C++).
 using ColumnLookup = std::function<std::optional<SqlColumn>(std::string_view name)>;
 
-// Whose SQL the condition is written in: the database file's (SQLite) or
-// the server's (PostgreSQL: TRUE/FALSE, COLLATE "C", ILIKE for LIKE, LIKE
-// for GLOB, the same functions installed there).
-enum class SqlFlavor { File, Server };
+// The words a store writes its own way in a condition; the store's dialect
+// gives them.
+struct SqlWords {
+    const char* falseWord = "0";
+    const char* trueWord = "1";
+    const char* binaryCollation = " COLLATE BINARY";
+    // LIKE heeds case: a match without case is written ILIKE, and one with
+    // case and wild cards LIKE (where LIKE folds ASCII letters, GLOB keeps
+    // case and is used for the latter).
+    bool caseSensitiveLike = false;
+};
 
-std::optional<SqlFilter> toSqlWhere(const Expression& e, const ColumnLookup& columns,
-                                    SqlFlavor flavor = SqlFlavor::File);
+std::optional<SqlFilter> toSqlWhere(const Expression& e, const ColumnLookup& columns, const SqlWords& words = {});
 
 // For an expression that cannot be pushed down whole: the terms of its
 // top-level AND chain that can, ANDed (nullopt when none can). Every row the
@@ -66,7 +72,7 @@ std::optional<SqlFilter> toSqlWhere(const Expression& e, const ColumnLookup& col
 // the evaluator then tests the whole expression on what is left. `complete`
 // tells whether the condition is the whole expression (then the evaluator
 // need not run).
-std::optional<SqlFilter> toSqlPrefilter(const Expression& e, const ColumnLookup& columns,
-                                        bool* complete = nullptr, SqlFlavor flavor = SqlFlavor::File);
+std::optional<SqlFilter> toSqlPrefilter(const Expression& e, const ColumnLookup& columns, bool* complete = nullptr,
+                                        const SqlWords& words = {});
 
 }  // namespace tv::expr

@@ -196,11 +196,11 @@ bool ViewCursor::compileFilter(Filter& f, expr::ExprError* error) {
             }
             return c;
         };
-        // Where LIKE tells case apart, the translation is the server's
-        // flavour (its case-blind match is ILIKE, GLOB's work LIKE).
-        const expr::SqlFlavor flavor =
-            conn_.dialect().caseSensitiveLike() ? expr::SqlFlavor::Server : expr::SqlFlavor::File;
-        f.sql = expr::toSqlWhere(*e, lookup, flavor);
+        // The filter is written in the store's own words.
+        const storage::Dialect& d = conn_.dialect();
+        const std::string binary = d.collate("", storage::Collation::Binary);
+        const expr::SqlWords words{d.truth(false), d.truth(true), binary.c_str(), d.caseSensitiveLike()};
+        f.sql = expr::toSqlWhere(*e, lookup, words);
         f.complete = f.sql.has_value();
         if (!f.sql) {
             // The conjuncts SQL can take narrow the rows; the whole filter is
@@ -212,7 +212,7 @@ bool ViewCursor::compileFilter(Filter& f, expr::ExprError* error) {
                 if (parts.size() < 2) break;
                 auto pe = expr::parseExpression(printNode(*part));
                 if (!pe) continue;
-                auto ps = expr::toSqlWhere(*pe, lookup, flavor);
+                auto ps = expr::toSqlWhere(*pe, lookup, words);
                 if (!ps) continue;
                 acc.where += (acc.where.empty() ? "(" : " AND (") + ps->where + ")";
                 acc.params.insert(acc.params.end(), ps->params.begin(), ps->params.end());
