@@ -12,7 +12,7 @@
 #include "platform/expr/order.h"
 #include "platform/expr/sql_filter.h"
 #include "platform/storage/driver.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
 #include "platform/types/text.h"
 
 namespace tv::view {
@@ -23,9 +23,9 @@ using storage::Status;
 
 namespace {
 
-using storage::detail::columnOf;
-using storage::detail::Kind;
-using storage::detail::quoteId;
+using storage::columnOf;
+using storage::Kind;
+using storage::quoteId;
 
 bool sameName(std::string_view a, std::string_view b) { return expr::normalizeName(a) == expr::normalizeName(b); }
 
@@ -313,7 +313,7 @@ std::unique_ptr<ViewCursor::Table> ViewCursor::makeTable(std::shared_ptr<const s
     t->scratch = std::make_unique<Record>(buffer.layoutPtr());
     t->watch = watch;
     t->tableQ = quoteId(t->def->table);
-    storage::detail::ColumnMap map = storage::detail::columnMap(*t->def);
+    storage::ColumnMap map = storage::columnMap(*t->def);
     t->cols = std::move(map.cols);
     t->kinds = std::move(map.kinds);
     t->scale = std::move(map.scale);

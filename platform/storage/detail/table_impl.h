@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/storage.h"
 #include "platform/types/text.h"
 
