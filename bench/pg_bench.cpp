@@ -12,11 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_session.h"
 
 namespace {
 
-using tv::storage::server::PgConnection;
+using tv::storage::server::PgSession;
+using tv::storage::server::PgStatement;
 using tv::storage::server::PgParams;
 using tv::storage::server::PgResult;
 
@@ -66,8 +67,8 @@ bool ready(benchmark::State& state) {
 
 void runUnitsLayer(benchmark::State& state, int units, int linesPerUnit, bool guarded) {
     if (!ready(state)) return;
-    PgConnection c(schema().conninfo);
-    PgConnection::Statement ins;
+    PgSession c(schema().conninfo);
+    PgStatement ins;
     if (!c.prepare(kInsert, 4, ins).ok()) {
         state.SkipWithError("prepare failed");
         return;

@@ -4,7 +4,7 @@
 
 #include "data/tables.h"
 #include "data/thread_table_set.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
 
 namespace tv::copy::detail {
 
@@ -22,7 +22,7 @@ std::vector<TablePlan> buildPlans() {
             const FieldSpec& f = lay.field(i);
             const auto idx = static_cast<size_t>(i);
             PlanColumn c;
-            c.name = idx < p.def->columns.size() ? p.def->columns[idx] : storage::detail::columnOf(f);
+            c.name = idx < p.def->columns.size() ? p.def->columns[idx] : storage::columnOf(f);
             if (f.type == FieldType::String || f.type == FieldType::Memo) {
                 c.kind = ColKind::Text;
             } else if (f.type == FieldType::Decimal && f.places > 0) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "platform/storage/server/pg_sql.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
 #include "platform/types/text.h"
 
 namespace tv::copy::detail {
 
 using storage::Status;
-using storage::detail::quoteId;
+using storage::quoteId;
 using storage::server::PgParams;
 using storage::server::PgResult;
 
@@ -29,7 +29,7 @@ std::string nameArray(const std::vector<std::string>& names) {
 
 }  // namespace
 
-Status programTablesThere(storage::server::PgConnection& pg, std::vector<std::string>& out) {
+Status programTablesThere(storage::server::PgSession& pg, std::vector<std::string>& out) {
     out.clear();
     PgResult r;
     Status st = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "

@@ -1,21 +1,21 @@
 #pragma once
-// The server side of a copy, over one PgConnection: filling an empty
+// The server side of a copy, over one PgSession: filling an empty
 // schema inside the caller's unit of work, and reading a schema from one
 // snapshot.
 #include <functional>
 #include <vector>
 
 #include "app/copy/copy_plan.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_session.h"
 
 namespace tv::copy::detail {
 
 // The program's tables (and side tables) the connection's schema holds.
-storage::Status programTablesThere(storage::server::PgConnection& pg, std::vector<std::string>& out);
+storage::Status programTablesThere(storage::server::PgSession& pg, std::vector<std::string>& out);
 
 class ServerWriter {
 public:
-    explicit ServerWriter(storage::server::PgConnection& pg) : pg_(pg) {}
+    explicit ServerWriter(storage::server::PgSession& pg) : pg_(pg) {}
 
     // The server's functions, every table with its keys, the counters' table.
     storage::Status createTables();
@@ -30,17 +30,17 @@ private:
     storage::Status flush();
     std::string insertSql(size_t rows) const;
 
-    storage::server::PgConnection& pg_;
+    storage::server::PgSession& pg_;
     const TablePlan* table_ = nullptr;
     size_t batchRows_ = 0;
     std::vector<Row> batch_;
     int64_t highest_ = 0;
-    storage::server::PgConnection::Statement full_;
+    storage::server::PgStatement full_;
 };
 
 class ServerSource {
 public:
-    explicit ServerSource(storage::server::PgConnection& pg) : pg_(pg) {}
+    explicit ServerSource(storage::server::PgSession& pg) : pg_(pg) {}
 
     // Starts the one snapshot every read comes from (read only); refuses a
     // schema that holds none of the program's tables.
@@ -50,7 +50,7 @@ public:
     storage::Status counters(std::vector<Counter>& out);
 
 private:
-    storage::server::PgConnection& pg_;
+    storage::server::PgSession& pg_;
     std::vector<std::string> there_;
 };
 

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
 #include "platform/types/text.h"
 
 namespace tv::copy::detail {
 
 using storage::Statement;
 using storage::Status;
-using storage::detail::quoteId;
+using storage::quoteId;
 
 namespace {
 
@@ -88,7 +88,7 @@ Status SqliteSource::read(const TablePlan& t, const std::function<Status(const R
     }
     auto has = [&](const std::string& col) {
         for (const std::string& h : have)
-            if (storage::detail::sameNameNoCase(h, col)) return true;
+            if (storage::sameNameNoCase(h, col)) return true;
         return false;
     };
     if (!has("tv_row") || !has("tv_version") || !has("tv_pending"))

@@ -12,14 +12,14 @@
 
 #include "app/copy/copy_server.h"
 #include "app/copy/copy_sqlite.h"
-#include "platform/storage/server/pg_connection.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/server/pg_session.h"
+#include "platform/storage/file_place.h"
 
 namespace tv::copy {
 
 namespace fs = std::filesystem;
 using storage::Status;
-using storage::server::PgConnection;
+using storage::server::PgSession;
 using namespace detail;
 
 namespace {
@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds kLockWait{10000};
 
 // Rolls the server's unit back unless it was committed.
 struct UnitGuard {
-    PgConnection& pg;
+    PgSession& pg;
     ~UnitGuard() {
         if (pg.inUnit()) pg.rollback();
     }
@@ -137,7 +137,7 @@ public:
         struct stat there {};
         if (::lstat(file.c_str(), &there) != 0)
             for (const char* journal : {"-wal", "-shm"}) ::unlink((file.string() + journal).c_str());
-        const int err = storage::detail::putInPlace(path_, file);
+        const int err = storage::putInPlace(path_, file);
         if (err == EEXIST) return exists(file);
         if (err != 0) {
             errno = err;
@@ -159,7 +159,7 @@ public:
 
 private:
     static std::string fileWords(const std::string& what) {
-        return what + ": " + storage::detail::systemWords(errno);
+        return what + ": " + storage::systemWords(errno);
     }
     void removeFiles() {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path_.string() + suffix).c_str());
@@ -205,7 +205,7 @@ Status copyToServer(const fs::path& db, const std::string& conninfo, CopyReport&
     SqliteSource source;
     Status st = source.open(db);
     if (!st.ok()) return st;
-    PgConnection pg(conninfo);
+    PgSession pg(conninfo);
     st = pg.open();
     if (!st.ok()) return st;
     const std::string server = "el servidor de datos " + pg.serverLabel();
@@ -237,7 +237,7 @@ Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport&
         return failure("No existe la carpeta " + folder.string());
     removeCopyLeftovers(file);
 
-    PgConnection pg(conninfo);
+    PgSession pg(conninfo);
     Status st = pg.open();
     if (!st.ok()) return st;
     const std::string server = "el servidor de datos " + pg.serverLabel();

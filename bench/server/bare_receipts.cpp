@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/support/bare_sqlite.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_session.h"
 #include "platform/storage/station_keeper.h"
 
 namespace tv::bench {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
 #include "platform/storage/sqlite_handle.h"
 
 namespace tv::bench {
@@ -60,7 +60,7 @@ BareSqlite::Numbering BareSqlite::Numbers(const storage::TableDef& def) {
     const int key = def.autoNumberKey();
     if (key < 0) throw std::logic_error(def.table + " has no auto-numbered key");
     const storage::KeyDef& k = def.keys[static_cast<size_t>(key)];
-    const std::string column = storage::detail::columnOf(def.layout->field(k.fields.at(0)));
+    const std::string column = storage::columnOf(def.layout->field(k.fields.at(0)));
     auto lower = [](std::string x) {
         for (char& ch : x) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return x;
@@ -70,8 +70,8 @@ BareSqlite::Numbering BareSqlite::Numbers(const storage::TableDef& def) {
     // Bound once: bindings outlive every reset.
     sqlite3_bind_text(n.counter, 1, n.table.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(n.counter, 2, n.column.c_str(), -1, SQLITE_TRANSIENT);
-    const std::string quoted = storage::detail::quoteId(column);
-    n.highest = Prepare("SELECT max(" + quoted + ") FROM " + storage::detail::quoteId(def.table) +
+    const std::string quoted = storage::quoteId(column);
+    n.highest = Prepare("SELECT max(" + quoted + ") FROM " + storage::quoteId(def.table) +
                         (k.optional ? " WHERE (" + quoted + "<>0)" : std::string()));
     return n;
 }

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
+#include "platform/storage/sqlite_handle.h"
 
 namespace tv::bench {
 
 namespace {
 
-using storage::detail::quoteId;
+using storage::quoteId;
 
 struct Closer {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -114,7 +115,7 @@ std::string StoredRowsDiffer(const std::filesystem::path& a, const std::filesyst
     const int rc = sqlite3_open_v2(a.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) return a.string() + ": " + sqlite3_errstr(rc);
-    storage::detail::registerCollation(db.get());
+    storage::registerCollation(db.get());
     std::string error;
     {
         Statement attach = prepare(db.get(), "ATTACH DATABASE ?1 AS other", error);

@@ -5,9 +5,9 @@
 
 #include "platform/storage/driver.h"
 #include "platform/storage/owners.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/storage.h"
-#include "platform/storage/store.h"
+#include "platform/storage/detail/store.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {

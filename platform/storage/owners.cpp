@@ -18,8 +18,8 @@
 #include <random>
 #include <set>
 
-#include "platform/storage/server/pg_connection.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/server/detail/pg_connection.h"
+#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/station_keeper.h"
 
 namespace tv::storage {

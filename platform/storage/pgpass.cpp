@@ -1,6 +1,6 @@
 // The station's password file, as the user has to see it when the server
 // wants a password: where it is, the line it needs, its mode.
-#include "platform/storage/pgpass.h"
+#include "platform/storage/detail/pgpass.h"
 
 #include <sys/stat.h>
 

@@ -10,7 +10,7 @@
 // the unit goes on). A read outside a unit whose session turns out lost is
 // run again on a new one: nothing was pending. A text with a zero byte is
 // never sent (libpq would cut it there): the statement fails saying so.
-#include "platform/storage/server_driver.h"
+#include "platform/storage/detail/server_driver.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,9 +19,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/storage/server/pg_check.h"
-#include "platform/storage/server/pg_connection.h"
-#include "platform/storage/server/pg_errors.h"
+#include "platform/storage/server/detail/pg_check.h"
+#include "platform/storage/server/detail/pg_connection.h"
+#include "platform/storage/server/detail/pg_errors.h"
 #include "platform/storage/server/pg_sql.h"
 
 namespace tv::storage::detail {

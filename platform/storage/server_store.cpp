@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/storage/server_driver.h"
-#include "platform/storage/store.h"
+#include "platform/storage/detail/server_driver.h"
+#include "platform/storage/detail/store.h"
 
 namespace tv::storage::detail {
 

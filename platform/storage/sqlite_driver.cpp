@@ -1,5 +1,5 @@
 // The database file's driver over SQLite.
-#include "platform/storage/sqlite_driver.h"
+#include "platform/storage/detail/sqlite_driver.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/sqlite_handle.h"
 #include "platform/storage/sqlite_sql.h"
 #include "platform/threads/logical_thread.h"
@@ -217,9 +217,18 @@ int noCaseCompare(void*, int na, const void* pa, int nb, const void* pb) {
 }
 }  // namespace
 
+}  // namespace tv::storage::detail
+
+namespace tv::storage {
+
 int registerCollation(sqlite3* db) {
-    return sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, noCaseCompare, nullptr);
+    return sqlite3_create_collation_v2(db, detail::kNoCaseCollation, SQLITE_UTF8, nullptr, detail::noCaseCompare,
+                                       nullptr);
 }
+
+}  // namespace tv::storage
+
+namespace tv::storage::detail {
 
 void waitForLock(bool* waitingFlag) {
     if (threads::current() != 0) {

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <random>
 
-#include "platform/storage/sql_util.h"
-#include "platform/storage/sqlite_driver.h"
+#include "platform/storage/detail/sql_util.h"
+#include "platform/storage/detail/sqlite_driver.h"
 #include "platform/storage/storage.h"
-#include "platform/storage/store.h"
+#include "platform/storage/detail/store.h"
 
 namespace tv::storage {
 
@@ -111,6 +111,8 @@ void noteFileInUse(const fs::path& path, bool inUse) {
 
 }  // namespace
 
+}  // namespace detail
+
 int putInPlace(const fs::path& made, const fs::path& path) {
     if (::link(made.c_str(), path.c_str()) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
@@ -118,9 +120,11 @@ int putInPlace(const fs::path& made, const fs::path& path) {
     if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (present(path)) return EEXIST;
+    if (detail::present(path)) return EEXIST;
     return ::rename(made.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
+
+namespace detail {
 
 int createDatabase(const fs::path& path) {
     const std::string base = path.string();

@@ -10,4 +10,8 @@ class Connection;
 
 sqlite3* sqliteHandle(const Connection& c);
 
+// The collation of the layer's no-case keys, on a handle of one's own
+// (a file read or written without a Connection); SQLite's result code.
+int registerCollation(sqlite3* db);
+
 }  // namespace tv::storage

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/storage/owners.h"
-#include "platform/storage/pgpass.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/detail/pgpass.h"
+#include "platform/storage/server/detail/pg_connection.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {

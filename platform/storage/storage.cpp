@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/detail/sql_util.h"
 #include "platform/types/text.h"
 
 namespace tv::storage {
@@ -80,8 +80,6 @@ std::string databaseServer() {
     return serverInfo;
 }
 
-namespace detail {
-
 std::string systemWords(int err) {
     switch (err) {
     case EACCES:
@@ -96,5 +94,4 @@ std::string systemWords(int err) {
     }
 }
 
-}  // namespace detail
 }  // namespace tv::storage

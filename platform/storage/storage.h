@@ -294,7 +294,6 @@ public:
     static constexpr int kPageCacheKiB = 64 * 1024;
     static constexpr int kScanCacheKiB = 2 * 1024;
 
-    // --- internal (used by Table, Transaction and the layer's own files) ---
     // Which store the connection opened: for the layer's bookkeeping (whose
     // are a store's owners) and for tests that skip what one store lacks;
     // nothing above this layer branches on it.
@@ -303,39 +302,50 @@ public:
     // A write outside a Transaction gets an implicit one (or joins the
     // stream's); endWrite commits or rolls back that implicit one. A write
     // to a connection-private table alone takes no lock of the database.
+    // For the layer's writes that go straight to the driver (claims).
     Status beginWrite(bool ownTableOnly = false);
     Status endWrite(bool ok);
+    // The open reads let go of their statements (each scan finds its place
+    // again on its next step), as when the thread gives its turn away.
+    void quiesce(const Table* except = nullptr);
+    void quiesceUnlessBusy();  // the same, unless inside a wait for the lock
+    // Changes with every write through this connection: what was read
+    // before may be stale (a view's cached pages).
+    uint64_t writeGeneration() const { return writeGen_; }
+    // Changes at every begin, commit and rollback: a unit's identity.
+    uint64_t transactionId() const { return txnId_; }
+    // A new row version, as the layer's writes stamp their rows (tv_version).
+    int64_t nextVersion();
+
+private:
+    friend class Transaction;
+    friend class Table;
+    friend Status createTables(Connection& c, const std::vector<std::shared_ptr<const TableDef>>& defs);
+
     // A failure as the status it is; a unit of work that the store rolled
     // back by itself (a full disk, an I/O error) remembers why, and its later
     // writes and its commit say so (lostUnit()).
     Status noteFailure(Status st) const;
     Status lostUnit() const;
-    void quiesce(const Table* except = nullptr);    // resets open read cursors
-    void quiesceUnlessBusy();                       // the same, unless inside a wait for the lock
     void registerTable(Table* t);
     void unregisterTable(Table* t);
-    void noteCursorOpen(Table* t);     // a table's read statement runs: quiesce() resets it
+    void noteCursorOpen(Table* t);  // a table's read statement runs: quiesce() resets it
     void noteCursorClosed(Table* t);
-    uint64_t writeGeneration() const { return writeGen_; }
-    uint64_t transactionId() const { return txnId_; }   // changes at every begin/commit/rollback
     bool tableReady(const std::string& table) const;
     void markTableReady(const std::string& table);
     void forgetReadyTables() { ready_.clear(); }
-    int64_t nextVersion();
     // Auto-number cache, valid within one write transaction. Inside a
     // Transaction the highest number given is written to tv_autonumber once,
     // at its commit (writeNumbers), not at every insert.
     struct NumberCache {
-        std::string key;             // "<table>\x1f<column>", lower case
+        std::string key;  // "<table>\x1f<column>", lower case
         uint64_t txn = 0;
         int64_t last = 0;
-        uint64_t unwrittenTxn = 0;   // the Transaction that gave `unwritten`
-        int64_t unwritten = 0;       // its highest number, not yet in tv_autonumber
+        uint64_t unwrittenTxn = 0;  // the Transaction that gave `unwritten`
+        int64_t unwritten = 0;      // its highest number, not yet in tv_autonumber
     };
     NumberCache& numberCache(const std::string& key);
 
-private:
-    friend class Transaction;
     // Opens the store (again): a file's, with `mayCreate`, made when missing.
     void openStore(bool mayCreate = true);
     // A connection to a store that may be out of reach, without a session,
@@ -548,14 +558,16 @@ public:
     HandleState handleState() const;
     void restoreHandleState(const HandleState& s);
 
-    // --- internal ---
-    void resetCursor();   // Connection::quiesce(): remember the place, free the statement
-    void detach();        // the connection is closing
-    void forgetFile();    // the connection opens another file: statements, positions, reservation go
-    void markUnopened() { opened_ = false; }
+    // The handle's statements and positions, defined inside the layer.
     struct Impl;
 
 private:
+    friend class Connection;
+    void resetCursor();  // Connection::quiesce(): remember the place, free the statement
+    void detach();       // the connection is closing
+    void forgetFile();   // the connection opens another file: statements, positions, reservation go
+    void markUnopened() { opened_ = false; }
+
     Status openSchema(bool create, bool* missing);
     Status openSchemaOnce(bool create, bool* missing);
     Status widenDecimals(std::vector<std::string>& ddl);

@@ -3,7 +3,7 @@
 // table's making and mending in table_schema.cpp.
 #include <cctype>
 
-#include "platform/storage/table_impl.h"
+#include "platform/storage/detail/table_impl.h"
 
 namespace tv::storage {
 

@@ -1,6 +1,6 @@
 // Table handles: making a table from its declaration, adding what a
 // changed declaration needs, mending what older versions made.
-#include "platform/storage/table_impl.h"
+#include "platform/storage/detail/table_impl.h"
 
 namespace tv::storage {
 

@@ -2,7 +2,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/storage/table_impl.h"
+#include "platform/storage/detail/table_impl.h"
 
 namespace tv::storage {
 

@@ -10,7 +10,7 @@
 
 namespace tv::view {
 
-using storage::detail::quoteId;
+using storage::quoteId;
 
 ViewCursor::ViewCursor(storage::Connection& connection)
     : conn_(connection), names_(new Names(*this)), batch_(connection.dialect()) {
@@ -29,7 +29,7 @@ std::unique_ptr<ViewCursor::Table> ViewCursor::makeTable(std::shared_ptr<const s
     t->scratch = std::make_unique<Record>(buffer.layoutPtr());
     t->watch = watch;
     t->tableQ = quoteId(t->def->table);
-    storage::detail::ColumnMap map = storage::detail::columnMap(*t->def);
+    storage::ColumnMap map = storage::columnMap(*t->def);
     t->cols = std::move(map.cols);
     t->kinds = std::move(map.kinds);
     t->scale = std::move(map.scale);

@@ -12,7 +12,7 @@
 
 #include "platform/expr/sql_filter.h"
 #include "platform/storage/driver.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
 #include "platform/types/text.h"
 #include "platform/view/view_cursor.h"
 
@@ -23,7 +23,7 @@ using storage::Collation;
 using storage::collationOf;
 using storage::Statement;
 using storage::Status;
-using storage::detail::Kind;
+using storage::Kind;
 
 inline bool sameName(std::string_view a, std::string_view b) {
     return expr::normalizeName(a) == expr::normalizeName(b);

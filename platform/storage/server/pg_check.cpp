@@ -1,9 +1,9 @@
-#include "platform/storage/server/pg_check.h"
+#include "platform/storage/server/detail/pg_check.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/detail/sql_util.h"
 
 namespace tv::storage::server {
 

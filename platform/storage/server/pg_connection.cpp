@@ -1,6 +1,6 @@
 // The libpq connection: non-blocking sends, waits that give the turn away,
 // prepared statements, units of work under the schema's write lock.
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/detail/pg_connection.h"
 
 #include <poll.h>
 
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <random>
 
-#include "platform/storage/pgpass.h"
-#include "platform/storage/server/pg_errors.h"
+#include "platform/storage/detail/pgpass.h"
+#include "platform/storage/server/detail/pg_errors.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage::server {

@@ -1,4 +1,4 @@
-#include "platform/storage/server/pg_errors.h"
+#include "platform/storage/server/detail/pg_errors.h"
 
 #include <charconv>
 

@@ -7,7 +7,7 @@
 // guarded as writes are (a read the server's time limit cut short must not
 // take the unit with it), and so is parsing a statement inside a unit (it
 // waits for the tables it names).
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/detail/pg_connection.h"
 
 namespace tv::storage::server {
 

@@ -1,7 +1,7 @@
 #include "platform/storage/server/pg_sql.h"
 
-#include "platform/storage/sql_util.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/detail/sql_util.h"
+#include "platform/storage/server/detail/pg_connection.h"
 
 namespace tv::storage::server {
 

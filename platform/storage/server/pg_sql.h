@@ -17,14 +17,16 @@
 // The functions use only the server's built-in ones (translate, rtrim,
 // LIKE), so they need no extension on the server and are IMMUTABLE (usable
 // in indexes).
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/storage/server/pg_connection.h"
 #include "platform/storage/storage.h"
 
 namespace tv::storage::server {
+
+class PgConnection;
 
 // SQLite's "?", "?NNN" placeholders as PostgreSQL's "$N" (a bare "?" takes
 // one more than the highest number so far, as SQLite numbers them); quoted

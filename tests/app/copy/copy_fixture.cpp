@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/copy/copy_plan.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
+#include "platform/storage/sqlite_handle.h"
 
 namespace tv::copy::test {
 
@@ -56,7 +57,7 @@ std::vector<std::string> dumpDatabase(const std::filesystem::path& db) {
     std::vector<std::string> lines;
     sqlite3* h = nullptr;
     EXPECT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    storage::detail::registerCollation(h);
+    storage::registerCollation(h);
     auto dump = [&](const std::string& prefix, const std::string& sql) {
         sqlite3_stmt* s = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
@@ -72,8 +73,8 @@ std::vector<std::string> dumpDatabase(const std::filesystem::path& db) {
     };
     for (const TablePlan& t : tablePlans()) {
         std::string sql = "SELECT tv_row,tv_version";
-        for (const PlanColumn& col : t.cols) sql += "," + storage::detail::quoteId(col.name);
-        dump(t.table, sql + " FROM " + storage::detail::quoteId(t.table) + " WHERE tv_pending=0 ORDER BY tv_row");
+        for (const PlanColumn& col : t.cols) sql += "," + storage::quoteId(col.name);
+        dump(t.table, sql + " FROM " + storage::quoteId(t.table) + " WHERE tv_pending=0 ORDER BY tv_row");
     }
     dump("tv_autonumber", "SELECT tbl, col, last FROM tv_autonumber ORDER BY tbl, col");
     sqlite3_close_v2(h);

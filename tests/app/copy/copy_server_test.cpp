@@ -15,9 +15,10 @@
 #include "app/copy/copy_plan.h"
 #include "app/copy/copy_server.h"
 #include "app/copy/copy_tables.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_session.h"
 #include "platform/storage/server/pg_sql.h"
-#include "platform/storage/sql_util.h"
+#include "platform/storage/sql_names.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/types/text.h"
 #include "tests/app/copy/copy_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -28,11 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using storage::Status;
-using storage::server::PgConnection;
+using storage::server::PgSession;
 using storage::server::PgResult;
 
 std::vector<std::string> tablesThere(const std::string& conninfo) {
-    PgConnection pg(conninfo);
+    PgSession pg(conninfo);
     EXPECT_TRUE(pg.open().ok());
     std::vector<std::string> there;
     EXPECT_TRUE(detail::programTablesThere(pg, there).ok());
@@ -82,15 +83,15 @@ TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
     EXPECT_EQ(report.tables.size(), detail::tablePlans().size());
     EXPECT_EQ(report.reservationsLeftOut, 1);
 
-    PgConnection pg(schema.conninfo());
+    PgSession pg(schema.conninfo());
     ASSERT_TRUE(pg.open().ok());
     // Decimals exact on the server, keys as its indexes, row numbering after the copied rows.
     for (const detail::TablePlan& t : detail::tablePlans()) {
         for (size_t i = 0; i < t.cols.size(); ++i) {
             if (t.cols[i].kind != detail::ColKind::Decimal) continue;
             PgResult r;
-            ASSERT_TRUE(pg.exec("SELECT " + storage::detail::quoteId(t.cols[i].name) + "::text FROM " +
-                                    storage::detail::quoteId(t.table) + " ORDER BY tv_row",
+            ASSERT_TRUE(pg.exec("SELECT " + storage::quoteId(t.cols[i].name) + "::text FROM " +
+                                    storage::quoteId(t.table) + " ORDER BY tv_row",
                                 {}, &r)
                             .ok());
             ASSERT_EQ(r.rows(), 3) << t.table;
@@ -126,17 +127,17 @@ TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
     }
     ASSERT_NE(keyed, nullptr);
     const detail::TablePlan& art = *keyed;
-    const std::string table = storage::detail::quoteId(art.table);
+    const std::string table = storage::quoteId(art.table);
     const std::string col = art.cols[static_cast<size_t>(art.def->keys[static_cast<size_t>(key)].fields[0])].name;
     PgResult stored;
-    ASSERT_TRUE(pg.exec("SELECT " + storage::detail::quoteId(col) + " FROM " + table + " ORDER BY tv_row LIMIT 1", {},
+    ASSERT_TRUE(pg.exec("SELECT " + storage::quoteId(col) + " FROM " + table + " ORDER BY tv_row LIMIT 1", {},
                         &stored)
                     .ok());
     std::string other(stored.text(0, 0));
     for (char& ch : other) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     other = std::string(other) + "   ";
     ASSERT_TRUE(pg.beginUnit(std::chrono::seconds(5)).ok());
-    st = pg.exec("INSERT INTO " + table + "(" + storage::detail::quoteId(col) + ") VALUES($1)",
+    st = pg.exec("INSERT INTO " + table + "(" + storage::quoteId(col) + ") VALUES($1)",
                  storage::server::PgParams().add(other));
     pg.rollback();
     EXPECT_EQ(st.code, storage::kCreatesDuplicateKey) << st.text;
@@ -311,7 +312,7 @@ TEST_F(CopyServer, ACopyToAFileNeverOverwritesOne) {
 TEST_F(CopyServer, AValueTheServerCannotHoldIsNamed) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(source.c_str(), &h), SQLITE_OK);
-    storage::detail::registerCollation(h);
+    storage::registerCollation(h);
     ASSERT_EQ(sqlite3_exec(h, "UPDATE \"Articulo\" SET \"Descripcion\"=CAST(x'41ff42' AS TEXT) WHERE tv_row=2",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

@@ -10,7 +10,7 @@
 
 #include "movements/common/stock.h"
 #include "platform/errors/error_reporter.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_session.h"
 #include "platform/storage/station_keeper.h"
 
 namespace tv::movements::test {
@@ -44,7 +44,7 @@ void DocumentDb::CloseDb() {
 void DocumentDb::StartAfresh() {
     CloseDb();
     if (const std::string server = storage::databaseServer(); !server.empty()) {
-        storage::server::PgConnection c(server);
+        storage::server::PgSession c(server);
         ASSERT_TRUE(c.open().ok());
         storage::server::PgResult tables;
         c.exec("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()", {}, &tables);
@@ -112,7 +112,7 @@ namespace {
 
 // The same on the server the tests' tables are on (TALVOR_TEST_STORE=server).
 std::string DumpServer(const std::string& conninfo) {
-    storage::server::PgConnection c(conninfo);
+    storage::server::PgSession c(conninfo);
     if (!c.open().ok()) return "<cannot open>";
     storage::server::PgResult names;
     c.exec("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename", {}, &names);
@@ -137,7 +137,7 @@ std::string DumpServer(const std::string& conninfo) {
     return out;
 }
 
-long long CountServer(storage::server::PgConnection& c, const std::string& sql) {
+long long CountServer(storage::server::PgSession& c, const std::string& sql) {
     storage::server::PgResult r;
     if (!c.exec(sql, {}, &r).ok() || r.rows() != 1) return 0;
     return r.int64(0, 0);
@@ -191,7 +191,7 @@ Unfinished DocumentDb::CountUnfinished() {
                              {"DetOrdenes", "ORDEN", "Ordenes", "Folio"},
                              {"DetFisico", "INVENTARIO", "Fisico", "ID"}};
     if (const std::string server = storage::databaseServer(); !server.empty()) {
-        storage::server::PgConnection c(server);
+        storage::server::PgSession c(server);
         if (!c.open().ok()) {
             ADD_FAILURE() << "cannot reach the server";
             return u;
@@ -258,7 +258,7 @@ std::set<std::string> DocumentDb::StationsHoldingRows() {
     std::set<std::string> out;
     const std::string server = storage::databaseServer();
     if (server.empty()) return out;
-    storage::server::PgConnection c(server);
+    storage::server::PgSession c(server);
     if (!c.open().ok()) return out;
     storage::server::PgResult tables;
     c.exec("SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
@@ -277,7 +277,7 @@ std::set<std::string> DocumentDb::StationsHoldingRows() {
 void DocumentDb::AwaitStationsGone(const std::set<std::string>& stations) {
     const std::string server = storage::databaseServer();
     if (server.empty() || stations.empty()) return;
-    storage::server::PgConnection c(server);
+    storage::server::PgSession c(server);
     ASSERT_TRUE(c.open().ok());
     std::string names = "{";
     for (const std::string& s : stations) names += (names.size() > 1 ? ",\"talvor " : "\"talvor ") + s + "\"";

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/pgpass.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/detail/pgpass.h"
+#include "platform/storage/server/detail/pg_connection.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_server.h"
 

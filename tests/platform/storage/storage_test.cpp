@@ -15,7 +15,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/storage/sql_util.h"
+#include "platform/storage/detail/sql_util.h"
 #include "platform/types/text.h"
 #include "tests/platform/storage/storage_fixture.h"
 #include "tests/support/child_process.h"

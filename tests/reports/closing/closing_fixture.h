@@ -15,7 +15,7 @@
 #include "data/thread_table_set.h"
 #include "data/transaction.h"
 #include "platform/storage/driver.h"
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/pg_session.h"
 #include "platform/storage/station_keeper.h"
 #include "platform/types/date.h"
 #include "platform/types/decimal.h"

@@ -8,8 +8,8 @@
 
 #include <climits>
 
-#include "platform/storage/server/pg_connection.h"
-#include "platform/storage/server/pg_errors.h"
+#include "platform/storage/server/detail/pg_connection.h"
+#include "platform/storage/server/detail/pg_errors.h"
 #include "tests/support/child_process.h"
 #include "tests/platform/storage/server/server_fixture.h"
 

@@ -4,7 +4,7 @@
 // table that nobody else sees.
 #include <gtest/gtest.h>
 
-#include "platform/storage/server/pg_errors.h"
+#include "platform/storage/server/detail/pg_errors.h"
 #include "platform/storage/server/pg_sql.h"
 #include "tests/platform/storage/server/server_fixture.h"
 

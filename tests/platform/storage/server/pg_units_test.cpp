@@ -7,7 +7,7 @@
 
 #include <QTimer>
 
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/detail/pg_connection.h"
 #include "platform/threads/logical_thread.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_server.h"

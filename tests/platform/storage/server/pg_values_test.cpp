@@ -6,8 +6,8 @@
 #include <climits>
 #include <fstream>
 
-#include "platform/storage/server/pg_connection.h"
-#include "platform/storage/server/pg_errors.h"
+#include "platform/storage/server/detail/pg_connection.h"
+#include "platform/storage/server/detail/pg_errors.h"
 #include "platform/storage/server/pg_sql.h"
 #include "platform/storage/server/store_setting.h"
 #include "tests/support/scratch_dir.h"

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/storage/server/detail/pg_connection.h"
 #include "platform/storage/server/pg_sql.h"
 #include "tests/support/test_server.h"
 

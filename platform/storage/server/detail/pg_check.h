@@ -9,7 +9,7 @@
 // the schema's lock (no other station's unit runs meanwhile), then checks.
 #include <chrono>
 
-#include "platform/storage/server/pg_connection.h"
+#include "platform/storage/server/detail/pg_connection.h"
 #include "platform/storage/storage.h"
 
 namespace tv::storage::server {

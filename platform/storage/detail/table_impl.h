@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/scan_batch.h"
-#include "platform/storage/sql_util.h"
 #include "platform/storage/storage.h"
 #include "platform/types/text.h"
 
