@@ -7,6 +7,7 @@
 #include "platform/storage/owners.h"
 #include "platform/storage/detail/sql_util.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/detail/store.h"
 #include "platform/threads/logical_thread.h"
 
@@ -500,5 +501,7 @@ void Transaction::rollback() {
     c_.doomed_ = false;
     c_.rollbackNow();
 }
+
+bool onServer(const Connection& c) { return !c.conninfo_.empty(); }
 
 }  // namespace tv::storage

@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 
+#include "platform/storage/detail/store.h"
 #include "platform/storage/server/detail/pg_connection.h"
 #include "platform/storage/detail/sql_util.h"
 #include "platform/storage/station_keeper.h"
@@ -494,9 +495,7 @@ OwnerRegistry& ownersOfServer(const std::string& conninfo) {
 }
 
 OwnerRegistry& ownersOf(const Connection& c) {
-    // A connection names a server to reach, or else its file.
-    const std::string& server = c.serverConninfo();
-    return server.empty() ? ownersOf(c.path()) : ownersOfServer(server);
+    return c.store_->owners();
 }
 
 std::string Connection::owner() const { return ownersOf(*this).ownerOf(*this); }

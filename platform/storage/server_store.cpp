@@ -5,6 +5,7 @@
 
 #include "platform/storage/detail/server_driver.h"
 #include "platform/storage/detail/store.h"
+#include "platform/storage/owners.h"
 
 namespace tv::storage::detail {
 
@@ -52,6 +53,7 @@ public:
         (void)file;
         return !server.empty() && server == conninfo_;
     }
+    OwnerRegistry& owners() const override { return ownersOfServer(conninfo_); }
 
     bool mayBeGone() const override { return true; }
     bool gone(const Driver* open) const override { return open ? serverSessionGone(*open) : gone_; }

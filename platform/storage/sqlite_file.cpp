@@ -17,6 +17,7 @@
 #include "platform/storage/detail/sqlite_driver.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/detail/store.h"
+#include "platform/storage/owners.h"
 
 namespace tv::storage {
 
@@ -415,6 +416,7 @@ public:
     bool isStore(const std::string& server, const fs::path& file) const override {
         return server.empty() && !readOnly_ && path_ == file;
     }
+    OwnerRegistry& owners() const override { return ownersOf(path_); }
 
 private:
     fs::path path_;

@@ -10,6 +10,11 @@ class Connection;
 
 sqlite3* sqliteHandle(const Connection& c);
 
+// Whether the connection's store is a server: for tests whose steps differ
+// by store (a server's schema, its own SQL), never for the program's code,
+// which asks the dialect what the store can do.
+bool onServer(const Connection& c);
+
 // The collation of the layer's no-case keys, on a handle of one's own
 // (a file read or written without a Connection); SQLite's result code.
 int registerCollation(sqlite3* db);

@@ -60,6 +60,7 @@
 namespace tv::storage {
 
 class Driver;
+class OwnerRegistry;
 class Statement;
 struct Dialect;
 namespace detail {
@@ -297,8 +298,6 @@ public:
     // Which store the connection opened: for the layer's bookkeeping (whose
     // are a store's owners) and for tests that skip what one store lacks;
     // nothing above this layer branches on it.
-    bool onServer() const { return !conninfo_.empty(); }
-    const std::string& serverConninfo() const { return conninfo_; }
     // A write outside a Transaction gets an implicit one (or joins the
     // stream's); endWrite commits or rolls back that implicit one. A write
     // to a connection-private table alone takes no lock of the database.
@@ -320,6 +319,8 @@ public:
 private:
     friend class Transaction;
     friend class Table;
+    friend OwnerRegistry& ownersOf(const Connection& c);
+    friend bool onServer(const Connection& c);
     friend Status createTables(Connection& c, const std::vector<std::shared_ptr<const TableDef>>& defs);
 
     // A failure as the status it is; a unit of work that the store rolled

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/storage/driver.h"
+#include "platform/storage/sqlite_handle.h"
 #include "tests/data/data_fixture.h"
 
 namespace tv::data::test {
@@ -131,7 +132,7 @@ std::vector<std::string> TablesReusingRows(storage::Connection& c) {
 }
 
 TEST_F(RowNumbers, ADatabaseMadeBeforeRowNumbersWereKeptIsMendedWhenOpened) {
-    if (conn->onServer()) GTEST_SKIP() << "a server's rows were always numbered once";
+    if (tv::storage::onServer(*conn)) GTEST_SKIP() << "a server's rows were always numbered once";
     const auto old = dir.file("antes.db");
     MakeDatabaseOfBefore(dir.file("nueva.db"), old);
     {
@@ -167,7 +168,7 @@ TEST_F(RowNumbers, ADatabaseMadeBeforeRowNumbersWereKeptIsMendedWhenOpened) {
 // A station that opens such a database without the start's creation mends
 // each table when it first uses it.
 TEST_F(RowNumbers, ATableOfBeforeIsMendedAtItsFirstUse) {
-    if (conn->onServer()) GTEST_SKIP() << "a server's rows were always numbered once";
+    if (tv::storage::onServer(*conn)) GTEST_SKIP() << "a server's rows were always numbered once";
     const auto old = dir.file("antes.db");
     MakeDatabaseOfBefore(dir.file("nueva.db"), old);
     storage::Connection a(old);

@@ -11,11 +11,18 @@
 
 #include "platform/storage/driver.h"
 
+namespace tv::storage {
+class OwnerRegistry;
+}
+
 namespace tv::storage::detail {
 
 class Store {
 public:
     virtual ~Store() = default;
+
+    // Who owns the unfinished rows in this store.
+    virtual OwnerRegistry& owners() const = 0;
 
     // Opens the store: its driver (`status` ok, or kAccessDenied with
     // `readOnly` for a usable read-only one; a damaged file is kept open for

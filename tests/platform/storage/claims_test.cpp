@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/storage/owners.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "tests/support/scratch_dir.h"
 
@@ -72,7 +73,7 @@ TEST_F(Claims, AClaimTableMadeInsideARolledBackUnitIsGoneAgain) {
 
 TEST_F(Claims, AConnectionOnAnotherFileKnowsNothingOfTheFirstOnesTable) {
     std::unique_ptr<Connection> first = Connection::open(db);
-    if (first->onServer()) GTEST_SKIP() << "one schema per test on the server";
+    if (tv::storage::onServer(*first)) GTEST_SKIP() << "one schema per test on the server";
     ASSERT_TRUE(putClaim(*first, {"Entradas", 5, "a.1"}).ok());
     EXPECT_TRUE(find(*first, 5));
     first.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/storage/storage.h"
+#include "platform/storage/sqlite_handle.h"
 #include "tests/platform/storage/storage_fixture.h"
 
 namespace tv::storage {
@@ -32,7 +33,7 @@ TEST_F(PartialRead, OnlyTheFieldsAskedForAreReadAndOnlyFieldByFieldWritten) {
     ASSERT_TRUE(t.readByKey(kKeyNoArt, r, {kMonto}).ok());
     EXPECT_EQ(r.raw(kNoArt), 2);          // the key's own field
     EXPECT_EQ(r.raw(kMonto), 1234);
-    if (c->onServer()) {
+    if (tv::storage::onServer(*c)) {
         EXPECT_FALSE(t.currentPartial());
         EXPECT_EQ(rtrim(r.text(kNombre)), "segundo");
         EXPECT_EQ(rtrim(r.text(kNotas)), "una nota");
@@ -93,7 +94,7 @@ TEST_F(PartialRead, AHandlePutBackKeepsKnowingItsRecordWasReadInPart) {
     Table t(*c, def);
     add(t, 1, "uno");
     add(t, 2, "dos");
-    if (c->onServer()) GTEST_SKIP() << "a server reads records whole";
+    if (tv::storage::onServer(*c)) GTEST_SKIP() << "a server reads records whole";
     Record r = rec(1);
     ASSERT_TRUE(t.readByKey(kKeyNoArt, r, {kMonto}).ok());
     const Table::HandleState saved = t.handleState();

@@ -243,7 +243,7 @@ TEST_F(CierreTest, AFailureIsToldAfterTheRollbackAndTheWindowStaysToTryAgain) {
     {
         const std::unique_ptr<storage::Connection> opened = storage::Connection::open(dir.file("talvor.db"));
         storage::Connection& c = *opened;
-        if (c.onServer()) {
+        if (tv::storage::onServer(c)) {
             ASSERT_TRUE(c.exec("CREATE FUNCTION tv_test_fail() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                                "RAISE EXCEPTION 'disco lleno'; END $f$")
                             .ok());
@@ -273,7 +273,7 @@ TEST_F(CierreTest, AFailureIsToldAfterTheRollbackAndTheWindowStaysToTryAgain) {
     {
         const std::unique_ptr<storage::Connection> opened = storage::Connection::open(dir.file("talvor.db"));
         storage::Connection& c = *opened;
-        ASSERT_TRUE(c.exec(c.onServer() ? "DROP TRIGGER tv_test_fail ON \"Articulo\"" : "DROP TRIGGER tv_test_fail").ok());
+        ASSERT_TRUE(c.exec(tv::storage::onServer(c) ? "DROP TRIGGER tv_test_fail ON \"Articulo\"" : "DROP TRIGGER tv_test_fail").ok());
     }
     click(w, kCierreOk);
     ASSERT_TRUE(runFor([] { return cierre() == nullptr; }));

@@ -15,6 +15,7 @@
 #include "data/thread_table_set.h"
 #include "data/transaction.h"
 #include "platform/storage/driver.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/server/pg_session.h"
 #include "platform/storage/station_keeper.h"
 #include "platform/types/date.h"
@@ -137,7 +138,7 @@ inline void createEveryTable(ThreadTableSet& set) {
 inline std::string dumpDatabase(storage::Connection& c, const std::vector<std::string>& skip = {},
                                 const std::vector<std::string>& only = {}) {
     storage::Driver& d = c.driver();
-    const bool server = c.onServer();
+    const bool server = tv::storage::onServer(c);
     auto lower = [](std::string s) {
         for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return s;

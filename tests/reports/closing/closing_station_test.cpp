@@ -187,7 +187,7 @@ TEST_F(ClosingKilled, AtAnyPointTheDatabaseIsWholeAndWhollyBeforeOrWhollyAfter) 
         for (int f = 1; f <= 150; ++f) s.issue(f, 3);
         for (int f = 1; f <= 40; ++f) s.order(f, f % 2 == 0 ? 100 : 60, {{"2.00", f % 2 == 0 ? "2.00" : "1.20"}});
     });
-    if (conn->onServer()) {
+    if (tv::storage::onServer(*conn)) {
         killedOnTheServer();
         return;
     }

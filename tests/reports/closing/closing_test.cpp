@@ -110,7 +110,7 @@ TEST_F(ClosingTest, ALedgerStoredWhenItsCostsWereNarrowerWorksAsItIs) {
         storage::Table today(*conn, data::storageDef(TableId::Kardex));
         bool missing = false;
         ASSERT_TRUE(today.checkSchema(missing).ok());
-        EXPECT_EQ(missing, conn->onServer());
+        EXPECT_EQ(missing, tv::storage::onServer(*conn));
     }
     ASSERT_EQ(data::CreateAllTables(*set), data::kDone);
     {
@@ -393,7 +393,7 @@ TEST_F(ClosingTest, AFailureAnywhereLeavesEveryTableAsItWasAndSaysSoAfterwards) 
         s.issue(3, 2);
         s.order(1, 100, {{"1.00", "1.00"}});
     });
-    const bool server = conn->onServer();
+    const bool server = tv::storage::onServer(*conn);
     if (server)
         ASSERT_TRUE(conn->exec("CREATE FUNCTION tv_test_fail() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                                "RAISE EXCEPTION 'sin espacio' USING ERRCODE = '53100'; END $f$")
