@@ -95,14 +95,14 @@ void BM_OpenAndPage(benchmark::State& state) {
     for (auto _ : state) {
         ui::Window* window = nullptr;
         bool done = false;
-        threads::start([&] {
-            app::RunStandardBrowse(categorySpec(window));
-            done = true;
-        }, 512 * 1024);
+        threads::start(
+            [&] {
+                app::RunStandardBrowse(categorySpec(window));
+                done = true;
+            },
+            512 * 1024);
         threads::runUntil([&] { return window != nullptr && window->isOpen(); });
-        auto press = [&](Qt::Key k) {
-            window->post({ui::EventKind::ListKey, app::kBrowseList, ui::keyCode(k)});
-        };
+        auto press = [&](Qt::Key k) { window->post({ui::EventKind::ListKey, app::kBrowseList, ui::keyCode(k)}); };
         if (state.range(1) == 1) window->at(app::kBrowseSheet).as<QTabWidget>()->setCurrentIndex(1);
         for (int i = 0; i < 20; ++i) press(Qt::Key_PageDown);
         press(Qt::Key_End);

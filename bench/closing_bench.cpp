@@ -99,7 +99,8 @@ void buildPeriod(const fs::path& file) {
     }
     BareSqlite db(c);
     Rows article(db, TableId::Articulo, "NoArt,Descripcion,CodigoBarras,Marca,Entradas,Salidas,COSTOPROMEDIO", 7);
-    Rows ledger(db, TableId::Kardex, "ARTICULO,Fecha,Documento,Concepto,Entrada,Existencia,COSTOUNITARIO,COSTOPROMEDIO", 8);
+    Rows ledger(db, TableId::Kardex, "ARTICULO,Fecha,Documento,Concepto,Entrada,Existencia,COSTOUNITARIO,COSTOPROMEDIO",
+                8);
     Rows receipt(db, TableId::Entradas, "Folio,TIPO,PROVEEDOR", 3);
     Rows issue(db, TableId::Salidas, "Folio,TIPO,RECIBE", 3);
     Rows receiptLine(db, TableId::DetEntradas, "ENTRADA,CodigoArticulo,Cantidad", 3);
@@ -234,7 +235,8 @@ bool bareCloses(storage::Connection& c) {
     if (!db.Begin()) return false;
     if (sqlite3_exec(db.handle(), "DELETE FROM Kardex", nullptr, nullptr, nullptr) != SQLITE_OK) return db.Rollback();
     for (const char* t : {"Entradas", "Salidas"}) {
-        const std::string table = t, link = table == "Entradas" ? "DetEntradas WHERE ENTRADA" : "DetSalidas WHERE SALIDA";
+        const std::string table = t,
+                          link = table == "Entradas" ? "DetEntradas WHERE ENTRADA" : "DetSalidas WHERE SALIDA";
         // Every header reached through its folio key from folio 0.
         sqlite3_stmt* read = db.Prepare("SELECT Folio, tv_row FROM " + table +
                                         " WHERE Folio>=0 AND tv_pending=0 AND (Folio<>0) ORDER BY Folio");
@@ -251,8 +253,9 @@ bool bareCloses(storage::Connection& c) {
     }
     {
         // Orders at exactly 100 % whose every line has been received in full.
-        sqlite3_stmt* read = db.Prepare("SELECT Folio, tv_row, PorcSurtido FROM Ordenes"
-                                        " WHERE Folio>=0 AND tv_pending=0 AND (Folio<>0) ORDER BY Folio");
+        sqlite3_stmt* read = db.Prepare(
+            "SELECT Folio, tv_row, PorcSurtido FROM Ordenes"
+            " WHERE Folio>=0 AND tv_pending=0 AND (Folio<>0) ORDER BY Folio");
         sqlite3_stmt* pending = db.Prepare("SELECT count(*), sum(Recibido<Cantidad) FROM DetOrdenes WHERE ORDEN=?1");
         sqlite3_stmt* lines = db.Prepare("DELETE FROM DetOrdenes WHERE ORDEN=?1");
         sqlite3_stmt* header = db.Prepare("DELETE FROM Ordenes WHERE tv_row=?1");
@@ -274,8 +277,9 @@ bool bareCloses(storage::Connection& c) {
     }
     const BareSqlite::Numbering numbers = db.Numbers(*data::storageDef(TableId::Kardex));
     int64_t id = BareSqlite::LastNumber(numbers);
-    sqlite3_stmt* read = db.PrepareScan("SELECT tv_row, NoArt, ExistenciaAnterior, Entradas, Salidas, COSTOPROMEDIO,"
-                                        " tv_pending FROM Articulo ORDER BY tv_row");
+    sqlite3_stmt* read = db.PrepareScan(
+        "SELECT tv_row, NoArt, ExistenciaAnterior, Entradas, Salidas, COSTOPROMEDIO,"
+        " tv_pending FROM Articulo ORDER BY tv_row");
     sqlite3_stmt* add = db.Prepare(
         "INSERT INTO Kardex(ID,ARTICULO,Fecha,Documento,Concepto,Referencia,Entrada,Salida,Existencia,"
         "COSTOUNITARIO,COSTOPROMEDIO,tv_version,tv_pending) VALUES(?1,?2,?3,'1',?4,'',?5,0,?5,?6,?6,?7,0)");
@@ -347,7 +351,9 @@ void RunClosingPair(benchmark::State& state, const char* title, Close timed, Clo
 }
 
 void BM_ClosingTalvor(benchmark::State& state) { RunClosingPair(state, "closing, program", programCloses, bareCloses); }
-void BM_ClosingBareSqlite(benchmark::State& state) { RunClosingPair(state, "closing, bare", bareCloses, programCloses); }
+void BM_ClosingBareSqlite(benchmark::State& state) {
+    RunClosingPair(state, "closing, bare", bareCloses, programCloses);
+}
 
 BENCHMARK(BM_ClosingTalvor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ClosingBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

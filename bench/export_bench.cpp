@@ -81,9 +81,11 @@ struct Db {
         }
         sqlite3_finalize(s);
         for (int i = 1; i <= 50; ++i)
-            exec(db, "INSERT INTO Unidades(Codigo,UM) VALUES(" + std::to_string(i) + ",'Unidad " + std::to_string(i) + "')");
+            exec(db, "INSERT INTO Unidades(Codigo,UM) VALUES(" + std::to_string(i) + ",'Unidad " + std::to_string(i) +
+                         "')");
         for (int i = 1; i <= 40; ++i)
-            exec(db, "INSERT INTO Marcas(Codigo,Marca) VALUES(" + std::to_string(i) + ",'Marca " + std::to_string(i) + "')");
+            exec(db, "INSERT INTO Marcas(Codigo,Marca) VALUES(" + std::to_string(i) + ",'Marca " + std::to_string(i) +
+                         "')");
         for (int i = 1; i <= 30; ++i)
             exec(db, "INSERT INTO CatArticulos(Codigo,Descripcion) VALUES(" + std::to_string(i) + ",'Categoría " +
                          std::to_string(i) + "')");

@@ -24,11 +24,11 @@ using namespace tv::expr;
 constexpr int kRows = 200000;
 
 std::shared_ptr<const RecordLayout> layout() {
-    static auto l = std::make_shared<const RecordLayout>(
-        "Articulo", "ART",
-        std::vector<FieldSpec>{{"ART:NoArt", FieldType::Decimal, 11, 0},
-                               {"ART:Descripcion", FieldType::String, 70, 0},
-                               {"ART:Entradas", FieldType::Decimal, 11, 2}});
+    static auto l =
+        std::make_shared<const RecordLayout>("Articulo", "ART",
+                                             std::vector<FieldSpec>{{"ART:NoArt", FieldType::Decimal, 11, 0},
+                                                                    {"ART:Descripcion", FieldType::String, 70, 0},
+                                                                    {"ART:Entradas", FieldType::Decimal, 11, 2}});
     return l;
 }
 
@@ -122,8 +122,10 @@ void runSql(benchmark::State& state, const std::string& where, const std::vector
         sqlite3_reset(st);
         for (size_t i = 0; i < params.size(); ++i) {
             int n = static_cast<int>(i) + 1;
-            if (auto* v = std::get_if<long long>(&params[i])) sqlite3_bind_int64(st, n, *v);
-            else sqlite3_bind_text(st, n, std::get<std::string>(params[i]).c_str(), -1, SQLITE_TRANSIENT);
+            if (auto* v = std::get_if<long long>(&params[i]))
+                sqlite3_bind_int64(st, n, *v);
+            else
+                sqlite3_bind_text(st, n, std::get<std::string>(params[i]).c_str(), -1, SQLITE_TRANSIENT);
         }
         sqlite3_step(st);
         benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
@@ -169,17 +171,17 @@ void BM_SqlPushedMatchAccent(benchmark::State& s) { pushed(s, "MATCH(ART:Descrip
 void BM_EvalRange(benchmark::State& s) {
     runEvaluator(s, "ART:NoArt >= 100 and ART:NoArt <= 150000 and ART:Entradas <> 0");
 }
-void BM_SqlPushedRange(benchmark::State& s) { pushed(s, "ART:NoArt >= 100 and ART:NoArt <= 150000 and ART:Entradas <> 0"); }
-void BM_EvalStockClause(benchmark::State& s) {
-    runEvaluator(s, "ART:Entradas + ART:Entradas - ART:Entradas <> 0");
+void BM_SqlPushedRange(benchmark::State& s) {
+    pushed(s, "ART:NoArt >= 100 and ART:NoArt <= 150000 and ART:Entradas <> 0");
 }
+void BM_EvalStockClause(benchmark::State& s) { runEvaluator(s, "ART:Entradas + ART:Entradas - ART:Entradas <> 0"); }
 void BM_Compile(benchmark::State& s) {
     Record rec(layout());
     NameTable names;
     names.bindRecord(rec);
     for (auto _ : s) {
-        auto p = Program::compile(
-            "ART:NoArt >= 100 and ART:NoArt <= 250 and MATCH(ART:Descripcion,'*tornillo*',17)", names);
+        auto p =
+            Program::compile("ART:NoArt >= 100 and ART:NoArt <= 250 and MATCH(ART:Descripcion,'*tornillo*',17)", names);
         benchmark::DoNotOptimize(p);
     }
 }

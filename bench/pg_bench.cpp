@@ -16,10 +16,10 @@
 
 namespace {
 
-using tv::storage::server::PgSession;
-using tv::storage::server::PgStatement;
 using tv::storage::server::PgParams;
 using tv::storage::server::PgResult;
+using tv::storage::server::PgSession;
+using tv::storage::server::PgStatement;
 
 // A schema of this run on the server, dropped at the end.
 struct Schema {
@@ -40,7 +40,8 @@ struct Schema {
     }
     bool admin(const std::string& sql) const {
         PGconn* c = PQconnectdb(server.c_str());
-        PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(c, sql.c_str());
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
@@ -55,7 +56,7 @@ Schema& schema() {
 }
 
 const char* kInsert = "INSERT INTO lines(article, qty, cost, note) VALUES($1, $2, $3, $4)";
-const std::string kLockKey = "8589934592";   // any key: both sides take the same
+const std::string kLockKey = "8589934592";  // any key: both sides take the same
 
 bool ready(benchmark::State& state) {
     if (schema().name.empty()) {
@@ -77,8 +78,10 @@ void runUnitsLayer(benchmark::State& state, int units, int linesPerUnit, bool gu
         for (int u = 0; u < units; ++u) {
             if (!c.beginUnit(std::chrono::seconds(5)).ok()) state.SkipWithError("begin failed");
             for (int i = 0; i < linesPerUnit; ++i) {
-                const PgParams values = PgParams().add(int64_t{i}).addScaled(1250, 2).addScaled(123456, 4).add("ENT-17");
-                if (!(guarded ? c.runGuarded(ins, values) : c.run(ins, values)).ok()) state.SkipWithError("insert failed");
+                const PgParams values =
+                    PgParams().add(int64_t{i}).addScaled(1250, 2).addScaled(123456, 4).add("ENT-17");
+                if (!(guarded ? c.runGuarded(ins, values) : c.run(ins, values)).ok())
+                    state.SkipWithError("insert failed");
             }
             if (!c.commit().ok()) state.SkipWithError("commit failed");
         }
@@ -90,7 +93,8 @@ void runUnitsBare(benchmark::State& state, int units, int linesPerUnit) {
     if (!ready(state)) return;
     PGconn* c = PQconnectdb(schema().conninfo.c_str());
     PQclear(PQprepare(c, "ins", kInsert, 4, nullptr));
-    const std::string begin = "BEGIN; SET LOCAL lock_timeout = '5000ms'; SELECT pg_advisory_xact_lock(" + kLockKey + ")";
+    const std::string begin =
+        "BEGIN; SET LOCAL lock_timeout = '5000ms'; SELECT pg_advisory_xact_lock(" + kLockKey + ")";
     for (auto _ : state) {
         for (int u = 0; u < units; ++u) {
             PQclear(PQexec(c, begin.c_str()));

@@ -80,8 +80,8 @@ struct Db {
         }
         sqlite3_finalize(s);
         for (int i = 1; i <= 50; ++i) {
-            std::string sql = "INSERT INTO Unidades(Codigo,UM) VALUES(" + std::to_string(i) + ",'Unidad " +
-                              std::to_string(i) + "')";
+            std::string sql =
+                "INSERT INTO Unidades(Codigo,UM) VALUES(" + std::to_string(i) + ",'Unidad " + std::to_string(i) + "')";
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -105,7 +105,7 @@ Db& db(int n) {
     return *d;
 }
 
-const char* kKeys[] = {"ART:KeyId", "ART:KeyNoArt", "ART:KeyDescripcion", "ART:KeyUM",
+const char* kKeys[] = {"ART:KeyId",    "ART:KeyNoArt",     "ART:KeyDescripcion", "ART:KeyUM",
                        "ART:KeyMarca", "ART:KeyCategoria", "ART:KeyCodigoBarras"};
 
 void pageOf(view::ViewCursor& v, bool forward, benchmark::State& state) {
@@ -227,8 +227,9 @@ void BM_ScanMatch(benchmark::State& state) {
 void BM_ScanSqliteLike(benchmark::State& state) {
     Db& d = db(static_cast<int>(state.range(0)));
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(storage::sqliteHandle(*d.conn), "SELECT * FROM Articulo WHERE Descripcion LIKE '%acero 12_4 %' ORDER BY tv_row",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(storage::sqliteHandle(*d.conn),
+                       "SELECT * FROM Articulo WHERE Descripcion LIKE '%acero 12_4 %' ORDER BY tv_row", -1, &s,
+                       nullptr);
     int64_t found = 0;
     for (auto _ : state) {
         found = 0;

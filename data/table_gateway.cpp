@@ -371,8 +371,7 @@ int TableGateway::updateQuiet(const std::vector<int>* fields) {
     if (st.ok()) return kDone;
     // Changed (or deleted) by another connection since it was read: the
     // buffer now holds that version.
-    int n = st.code == storage::kRecordChanged || st.code == storage::kRecordNotAvailable ? kMsgChanged
-                                                                                         : kMsgRewrite;
+    int n = st.code == storage::kRecordChanged || st.code == storage::kRecordNotAvailable ? kMsgChanged : kMsgRewrite;
     recordError(n, st);
     return kNotDone;
 }

@@ -66,8 +66,8 @@ class TableGateway {
 public:
     // One registered key (KEYS).
     struct RegisteredKey {
-        int key = -1;               // index in the declaration
-        std::string DESCRIPTION;    // the label text it was registered under
+        int key = -1;                     // index in the declaration
+        std::string DESCRIPTION;          // the label text it was registered under
         std::vector<std::string> FIELDS;  // component field names (upper-cased for a no-case key)
         bool AUTOINC = false;
         bool DUPS = false;
@@ -159,13 +159,13 @@ public:
     int CheckAllFields() { return kDone; }
 
     // --- buffer copies (a form compares, a select list restores) ---
-    int SaveBuffer();                 // returns a handle
-    void RestoreBuffer(int handle);   // puts the copy back and discards it
+    int SaveBuffer();                // returns a handle
+    void RestoreBuffer(int handle);  // puts the copy back and discards it
     void DiscardBuffer(int handle);
 
     // --- stream mode (buffered writing for long runs) ---
     int BeginStream();
-    int Flush();                      // ends stream mode; always call it after a run
+    int Flush();  // ends stream mode; always call it after a run
 
     // --- state, as the procedures read it ---
     Record& BUFFER;
@@ -182,12 +182,12 @@ public:
     std::vector<RegisteredKey> KEYS;
     uint8_t HASAUTOINC = 0;
     uint8_t AUTOINCDONE = 0;
-    uint8_t PRIMARYKEY = 0;           // 1-based position of the primary key, 0: none
+    uint8_t PRIMARYKEY = 0;  // 1-based position of the primary key, 0: none
     uint8_t USED = 0;
     uint8_t ATEOF = 0;
     int32_t LASTERROR = 0;
     uint8_t SKIPHELDRECORDS = 0;
-    bool FIELDSBOUND = false;         // BindFields ran (the fields are visible to expressions)
+    bool FIELDSBOUND = false;  // BindFields ran (the fields are visible to expressions)
     bool SHUTDOWN = false;
 
     // --- used by TableRelations ---

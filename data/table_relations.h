@@ -25,11 +25,11 @@ public:
     // A relation entry (RELATIONS).
     struct Entry {
         TableRelations* related = nullptr;
-        const RelationDecl* decl = nullptr;   // links, child key, modes
+        const RelationDecl* decl = nullptr;  // links, child key, modes
         RelMode updateMode = RelMode::None;
         RelMode deleteMode = RelMode::None;
-        int32_t opens = 0;                    // opens of the related table this entry caused
-        std::vector<Value> snapshot;          // owner link values at SnapshotLinkFields
+        int32_t opens = 0;            // opens of the related table this entry caused
+        std::vector<Value> snapshot;  // owner link values at SnapshotLinkFields
     };
 
     TableRelations(ThreadTableSet& set, TableId id);
@@ -74,7 +74,7 @@ public:
     TableRelations* ALIASFILE = nullptr;
     uint8_t USELOGOUT = 1;
     uint8_t PREVUSELOGOUT = 1;
-    uint8_t LOGOUTTIMEOUT = 2;        // seconds
+    uint8_t LOGOUTTIMEOUT = 2;  // seconds
     int32_t LASTTOUCHED = 0;
     uint8_t FORCINGOPEN = 0;
     uint8_t DEFEREDRELATIONSDONE = 0;

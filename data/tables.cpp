@@ -9,8 +9,8 @@ namespace {
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && std::toupper(static_cast<unsigned char>(a[i])) !=
-                                std::toupper(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] &&
+            std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -49,8 +49,8 @@ using T = TableId;
 struct Builder {
     std::array<TableDecl, kTableCount> decls;
 
-    TableDecl& table(TableId id, const char* label, const char* prefix, const char* file,
-                     std::vector<FieldSpec> fields, const std::vector<KeySpec>& keys) {
+    TableDecl& table(TableId id, const char* label, const char* prefix, const char* file, std::vector<FieldSpec> fields,
+                     const std::vector<KeySpec>& keys) {
         TableDecl& d = decls[static_cast<size_t>(id)];
         d.id = id;
         d.label = label;
@@ -127,17 +127,31 @@ struct Builder {
 
 std::array<TableDecl, kTableCount> build() {
     Builder b;
-    constexpr unsigned U = kUnique, UO = kUnique | kOpt, UOA = kUnique | kOpt | kAuto,
-                       UA = kUnique | kAuto, DO = kDup | kOpt, DUP = kDup;
+    constexpr unsigned U = kUnique, UO = kUnique | kOpt, UOA = kUnique | kOpt | kAuto, UA = kUnique | kAuto,
+                       DO = kDup | kOpt, DUP = kDup;
 
     // --- Articles and their catalogues -----------------------------------
     b.table(T::Articulo, "Articulo", "ART", "articulo.kvq",
-            {L("ART:ID"), D("ART:NoArt", 11), S("ART:Descripcion", 70), L("ART:UM"), L("ART:Marca"),
-             L("ART:categoria"), S("ART:CodigoBarras", 20), S("ART:Modelo", 20), S("ART:Tamano", 20),
-             S("ART:CAPACIDAD", 20), S("ART:FOTOGRAFIA", 255), D("ART:StockMaximo", 11, 2),
-             D("ART:StockMinimo", 11, 2), D("ART:StockIdeal", 11, 2),
-             D("ART:ExistenciaAnterior", 11, 2), D("ART:Entradas", 11, 2), D("ART:Salidas", 11, 2),
-             D("ART:Pedido", 11, 2), D("ART:Recibido", 11, 2), D("ART:COSTOPROMEDIO", 11, 2),
+            {L("ART:ID"),
+             D("ART:NoArt", 11),
+             S("ART:Descripcion", 70),
+             L("ART:UM"),
+             L("ART:Marca"),
+             L("ART:categoria"),
+             S("ART:CodigoBarras", 20),
+             S("ART:Modelo", 20),
+             S("ART:Tamano", 20),
+             S("ART:CAPACIDAD", 20),
+             S("ART:FOTOGRAFIA", 255),
+             D("ART:StockMaximo", 11, 2),
+             D("ART:StockMinimo", 11, 2),
+             D("ART:StockIdeal", 11, 2),
+             D("ART:ExistenciaAnterior", 11, 2),
+             D("ART:Entradas", 11, 2),
+             D("ART:Salidas", 11, 2),
+             D("ART:Pedido", 11, 2),
+             D("ART:Recibido", 11, 2),
+             D("ART:COSTOPROMEDIO", 11, 2),
              M("ART:Notas", 1000)},
             {{"ART:KeyId", "ART:KeyId", "ART:ID", UA},
              {"ART:KeyNoArt", "ART:KeyNoArt", "ART:NoArt", UO},
@@ -148,8 +162,7 @@ std::array<TableDecl, kTableCount> build() {
              {"ART:KeyCodigoBarras", "ART:KeyCodigoBarras", "ART:CodigoBarras", DO}})
         .boundMemo = "ART:Notas";
 
-    b.table(T::CatArticulos, "CatArticulos", "CAR", "categ01.kvq",
-            {L("CAR:Codigo"), S("CAR:Descripcion", 40)},
+    b.table(T::CatArticulos, "CatArticulos", "CAR", "categ01.kvq", {L("CAR:Codigo"), S("CAR:Descripcion", 40)},
             {{"CAR:KeyId", "car:KeyId", "CAR:Codigo", UOA},
              {"CAR:KeyDescripcion", "car:KeyDescripcion", "CAR:Descripcion", UO}});
     b.table(T::Marcas, "Marcas", "MAR", "mar00001.kvq", {L("MAR:Codigo"), S("MAR:Marca", 40)},
@@ -190,31 +203,30 @@ std::array<TableDecl, kTableCount> build() {
              {"DES:KeyId", "des:KeyId", "DES:ID", UOA},
              {"DES:KeySalida", "des:KeySalida", "DES:SALIDA", DUP},
              {"DES:KeyNoParte", "des:KeyNoParte", "DES:CodigoArticulo", DUP}});
-    b.table(T::Ordenes, "Ordenes", "ORD", "ORDENES",
-            {L("ORD:ID"), D("ORD:Folio", 11), Dt("ORD:Fecha"), D("ORD:Plazo", 3), Dt("ORD:Entrega"),
-             S("ORD:Elabora", 40), S("ORD:Proveedor", 15), S("ORD:Referencia", 20),
-             S("ORD:Prioridad", 5), D("ORD:TOTALARTICULO", 11, 2), D("ORD:TOTALSURTIDO", 11, 2),
-             D("ORD:PorcSurtido", 11), M("ORD:Nota", 1000)},
-            {{"ORD:KeyId", "ORD:KeyId", "ORD:ID", UA},
-             {"ORD:KeyFolio", "ORD:KeyFolio", "ORD:Folio", UO},
-             {"ORD:KeyFecha", "ORD:KeyFecha", "ORD:Fecha", DUP},
-             {"ORD:KeyProveedor", "ORD:KeyProveedor", "ORD:Proveedor", DUP}})
+    b.table(
+         T::Ordenes, "Ordenes", "ORD", "ORDENES",
+         {L("ORD:ID"), D("ORD:Folio", 11), Dt("ORD:Fecha"), D("ORD:Plazo", 3), Dt("ORD:Entrega"), S("ORD:Elabora", 40),
+          S("ORD:Proveedor", 15), S("ORD:Referencia", 20), S("ORD:Prioridad", 5), D("ORD:TOTALARTICULO", 11, 2),
+          D("ORD:TOTALSURTIDO", 11, 2), D("ORD:PorcSurtido", 11), M("ORD:Nota", 1000)},
+         {{"ORD:KeyId", "ORD:KeyId", "ORD:ID", UA},
+          {"ORD:KeyFolio", "ORD:KeyFolio", "ORD:Folio", UO},
+          {"ORD:KeyFecha", "ORD:KeyFecha", "ORD:Fecha", DUP},
+          {"ORD:KeyProveedor", "ORD:KeyProveedor", "ORD:Proveedor", DUP}})
         .boundMemo = "ORD:Nota";
     b.table(T::DetOrdenes, "DetOrdenes", "DOR", "DETORDEN",
-            {L("DOR:ID"), D("DOR:ORDEN", 11), D("DOR:Articulo", 11), D("DOR:Cantidad", 9, 2),
-             D("DOR:Costo", 9, 2), D("DOR:Recibido", 9, 2)},
+            {L("DOR:ID"), D("DOR:ORDEN", 11), D("DOR:Articulo", 11), D("DOR:Cantidad", 9, 2), D("DOR:Costo", 9, 2),
+             D("DOR:Recibido", 9, 2)},
             {{"DOR:KeyId", "dor:KeyId", "DOR:ID", UOA},
              {"DOR:KeyOrden", "dor:KeyOrden", "DOR:ORDEN", DUP},
              {"DOR:KeyArticulo", "dor:KeyArticulo", "DOR:Articulo", DUP}});
     b.table(T::Temporden, "Temporden", "TOR", "TEMPORDE",
-            {L("TOR:ID"), D("TOR:ORDEN", 11), D("TOR:Articulo", 11), D("TOR:Cantidad", 9, 2),
-             D("TOR:Costo", 9, 2), D("TOR:RECIBIDO", 9, 2)},
+            {L("TOR:ID"), D("TOR:ORDEN", 11), D("TOR:Articulo", 11), D("TOR:Cantidad", 9, 2), D("TOR:Costo", 9, 2),
+             D("TOR:RECIBIDO", 9, 2)},
             {{"TOR:KeyId", "tor:KeyId", "TOR:ID", UOA},
              {"TOR:KeyOrden", "tor:KeyOrden", "TOR:ORDEN", DUP},
              {"TOR:KeyArticulo", "tor:KeyArticulo", "TOR:Articulo", DUP}})
         .threadPrivate = true;
-    b.table(T::Fisico, "Fisico", "FIS", "FISICO",
-            {L("FIS:ID"), Dt("FIS:Fecha"), S("FIS:Descripcion", 60)},
+    b.table(T::Fisico, "Fisico", "FIS", "FISICO", {L("FIS:ID"), Dt("FIS:Fecha"), S("FIS:Descripcion", 60)},
             {{"FIS:KeyId", "FIS:KeyId", "FIS:ID", UOA}, {"FIS:KeyFecha", "FIS:KeyFecha", "FIS:Fecha", DUP}});
     b.table(T::DetFisico, "DetFisico", "DFI", "DETFISIC",
             {L("DFI:ID"), D("DFI:INVENTARIO", 11), D("DFI:CodigoArticulo", 11), S("DFI:CODIGOBARRAS", 20),
@@ -224,17 +236,15 @@ std::array<TableDecl, kTableCount> build() {
              {"DFI:KeyInventario", "dfi:KeyInventario", "DFI:INVENTARIO", DUP},
              {"DFI:KeyCodigoArticulo", "dfi:KeyCodigoArticulo", "DFI:CodigoArticulo", DUP}});
     b.table(T::Kardex, "Kardex", "KAR", "KARDEX",
-            {L("KAR:ID"), D("KAR:ARTICULO", 11), Dt("KAR:Fecha"), S("KAR:Documento", 15),
-             S("KAR:Concepto", 20), S("KAR:Referencia", 20), D("KAR:Entrada", 11, 2),
-             D("KAR:Salida", 11, 2), D("KAR:Existencia", 11, 2), D("KAR:COSTOUNITARIO", 11, 2),
-             D("KAR:COSTOPROMEDIO", 11, 2)},
+            {L("KAR:ID"), D("KAR:ARTICULO", 11), Dt("KAR:Fecha"), S("KAR:Documento", 15), S("KAR:Concepto", 20),
+             S("KAR:Referencia", 20), D("KAR:Entrada", 11, 2), D("KAR:Salida", 11, 2), D("KAR:Existencia", 11, 2),
+             D("KAR:COSTOUNITARIO", 11, 2), D("KAR:COSTOPROMEDIO", 11, 2)},
             {{"KAR:KeyId", "KAR:KeyId", "KAR:ID", UOA},
              {"KAR:KeyFecha", "KAR:KeyFecha", "KAR:Fecha", DO},
              {"KAR:KeyArticulo", "KAR:KeyArticulo", "KAR:ARTICULO", DO},
              {"KAR:KeyDocumento", "KAR:KeyDocumento", "KAR:Documento", DUP}});
     b.table(T::PreProv, "PreProv", "PPV", "PREPROV",
-            {L("PPV:ID"), D("PPV:Articulo", 11), S("PPV:PROVEEDOR", 15), D("PPV:Entrada", 11),
-             D("PPV:Precio", 9, 2)},
+            {L("PPV:ID"), D("PPV:Articulo", 11), S("PPV:PROVEEDOR", 15), D("PPV:Entrada", 11), D("PPV:Precio", 9, 2)},
             {{"PPV:KeyId", "ppv:KeyId", "PPV:ID", UOA},
              {"PPV:KeyArticulo", "ppv:KeyArticulo", "PPV:Articulo", DUP},
              {"PPV:KeyProveedor", "ppv:KeyProveedor", "PPV:PROVEEDOR", DUP},
@@ -245,14 +255,32 @@ std::array<TableDecl, kTableCount> build() {
 
     // --- Suppliers, places, types and users --------------------------------
     b.table(T::Proveedores, "Proveedores", "PVD", "qmr00011",
-            {L("PVD:Id"), S("PVD:Codigo", 15), S("PVD:Nombre", 40), S("PVD:Nombre2", 40),
-             S("PVD:NombreComercial", 40), S("PVD:DIRECCION", 40), S("PVD:DIRECCION2", 40),
-             S("PVD:CIUDAD", 40), S("PVD:ESTADO", 30), S("PVD:PAIS", 30), S("PVD:CP", 10),
-             S("PVD:RFC", 20), S("PVD:NOCLIENTE", 20), S("PVD:RAMO", 40), S("PVD:CONDICIONES", 8),
-             D("PVD:COMPRAMINIMA", 11, 2), D("PVD:PLAZO", 3), D("PVD:INICIAL", 11, 2),
-             D("PVD:CARGOS", 11, 2), D("PVD:ABONOS", 11, 2), D("PVD:SALDO", 11, 2),
-             D("PVD:LIMITECREDITO", 11, 2), D("PVD:DESCPRONTOPAGO", 5, 2), D("PVD:DIASDSCTO", 3),
-             S("PVD:CUENTACONTABLE", 30), S("PVD:EMAIL", 200)},
+            {L("PVD:Id"),
+             S("PVD:Codigo", 15),
+             S("PVD:Nombre", 40),
+             S("PVD:Nombre2", 40),
+             S("PVD:NombreComercial", 40),
+             S("PVD:DIRECCION", 40),
+             S("PVD:DIRECCION2", 40),
+             S("PVD:CIUDAD", 40),
+             S("PVD:ESTADO", 30),
+             S("PVD:PAIS", 30),
+             S("PVD:CP", 10),
+             S("PVD:RFC", 20),
+             S("PVD:NOCLIENTE", 20),
+             S("PVD:RAMO", 40),
+             S("PVD:CONDICIONES", 8),
+             D("PVD:COMPRAMINIMA", 11, 2),
+             D("PVD:PLAZO", 3),
+             D("PVD:INICIAL", 11, 2),
+             D("PVD:CARGOS", 11, 2),
+             D("PVD:ABONOS", 11, 2),
+             D("PVD:SALDO", 11, 2),
+             D("PVD:LIMITECREDITO", 11, 2),
+             D("PVD:DESCPRONTOPAGO", 5, 2),
+             D("PVD:DIASDSCTO", 3),
+             S("PVD:CUENTACONTABLE", 30),
+             S("PVD:EMAIL", 200)},
             {{"PVD:KeyCiudad", "pvd:KeyCiudad", "PVD:CIUDAD", DO},
              {"PVD:KeyEstado", "pvd:KeyEstado", "PVD:ESTADO", DO},
              {"PVD:KeyPaises", "pvd:KeyPaises", "PVD:PAIS", DO},
@@ -261,28 +289,25 @@ std::array<TableDecl, kTableCount> build() {
              {"PVD:KeyId", "pvd:KeyId", "PVD:Id", UA | kPrimary},
              {"PVD:KeyComercial", "pvd:KeyComercial", "PVD:NombreComercial", DO}})
         .reclaim = true;
-    b.table(T::ContProv, "ContProv", "CPV", "CONTPROV",
-            {L("CPV:ID"), S("CPV:PROVEEDOR", 15), S("CPV:Nombre", 30), S("CPV:PUESTO", 30),
-             S("CPV:Telefono", 30), S("CPV:EMAIL", 50)},
-            {{"CPV:KeyId", "cpv:KeyId", "CPV:ID", UOA},
-             {"CPV:KeyProveedor", "cpv:KeyProveedor", "CPV:PROVEEDOR", DUP}});
+    b.table(
+        T::ContProv, "ContProv", "CPV", "CONTPROV",
+        {L("CPV:ID"), S("CPV:PROVEEDOR", 15), S("CPV:Nombre", 30), S("CPV:PUESTO", 30), S("CPV:Telefono", 30),
+         S("CPV:EMAIL", 50)},
+        {{"CPV:KeyId", "cpv:KeyId", "CPV:ID", UOA}, {"CPV:KeyProveedor", "cpv:KeyProveedor", "CPV:PROVEEDOR", DUP}});
     b.table(T::Paises, "Paises", "PAI", "PAISES", {L("PAI:Id"), S("PAI:Nombre", 30)},
             {{"PAI:KeyId", "PAI:KeyId", "PAI:Id", UOA}, {"PAI:KeyNombre", "PAI:KeyNombre", "PAI:Nombre", UO}});
     b.table(T::Estados, "Estados", "EST", "ESTADOS", {L("EST:Id"), S("EST:Nombre", 30)},
             {{"EST:KeyId", "EST:KeyId", "EST:Id", UOA}, {"EST:KeyNombre", "EST:KeyNombre", "EST:Nombre", UO}});
     b.table(T::Ciudades, "Ciudades", "CIU", "CIUDADES", {L("CIU:Id"), S("CIU:Nombre", 30)},
             {{"CIU:KeyId", "CIU:KeyId", "CIU:Id", UOA}, {"CIU:KeyNombre", "CIU:KeyNombre", "CIU:Nombre", UO}});
-    b.table(T::Almacenes, "Almacenes", "ALM", "ALMACENE",
-            {L("ALM:Codigo"), S("ALM:Nombre", 40), S("ALM:UBICACION", 255)},
-            {{"ALM:KeyCodigo", "ALM:KeyCodigo", "ALM:Codigo", UOA},
-             {"ALM:KeyNombre", "ALM:KeyNombre", "ALM:Nombre", UO}});
+    b.table(
+        T::Almacenes, "Almacenes", "ALM", "ALMACENE", {L("ALM:Codigo"), S("ALM:Nombre", 40), S("ALM:UBICACION", 255)},
+        {{"ALM:KeyCodigo", "ALM:KeyCodigo", "ALM:Codigo", UOA}, {"ALM:KeyNombre", "ALM:KeyNombre", "ALM:Nombre", UO}});
     b.table(T::Deptos, "Deptos", "DEP", "DEPTOS", {L("DEP:Id"), S("DEP:Nombre", 30)},
             {{"DEP:KeyId", "dep:KeyId", "DEP:Id", UOA}, {"DEP:KeyNombre", "dep:KeyNombre", "DEP:Nombre", UO}});
-    b.table(T::TipEntradas, "TipEntradas", "TEN", "TIPENTRA",
-            {L("TEN:Codigo"), S("TEN:Descripcion", 30)},
+    b.table(T::TipEntradas, "TipEntradas", "TEN", "TIPENTRA", {L("TEN:Codigo"), S("TEN:Descripcion", 30)},
             {{"TEN:KeyCodigo", "ten:KeyCodigo", "TEN:Codigo", UOA}});
-    b.table(T::TipSalidas, "TipSalidas", "TSA", "TIPSALID",
-            {L("TSA:Codigo"), S("TSA:Descripcion", 30)},
+    b.table(T::TipSalidas, "TipSalidas", "TSA", "TIPSALID", {L("TSA:Codigo"), S("TSA:Descripcion", 30)},
             {{"TSA:KeyCodigo", "tsa:KeyCodigo", "TSA:Codigo", UOA}});
     {
         std::vector<FieldSpec> f{S("USU:Nombre", 30), S("USU:PASSWORD", 128)};
@@ -297,10 +322,10 @@ std::array<TableDecl, kTableCount> build() {
 
     // --- Aliases (after their bases) ---------------------------------------
     b.alias(T::AliasArticulos, T::Articulo, "AliasArticulos", "AAR",
-            {"AAR:ID", "AAR:NoArt", "AAR:Descripcion", "AAR:UM", "AAR:MARCA", "AAR:CATEGORIA",
-             "AAR:CodigoBarras", "AAR:Modelo", "AAR:Tamano", "AAR:CAPACIDAD", "AAR:FOTOGRAFIA",
-             "AAR:STOCKMAXIMO", "AAR:STOCKMINIMO", "AAR:STOCKIDEAL", "AAR:EXISTENCIAANTERIOR",
-             "AAR:ENTRADAS", "AAR:SALIDAS", "AAR:PEDIDO", "AAR:RECIBIDO", "AAR:COSTOPROMEDIO",
+            {"AAR:ID",         "AAR:NoArt",        "AAR:Descripcion", "AAR:UM",         "AAR:MARCA",
+             "AAR:CATEGORIA",  "AAR:CodigoBarras", "AAR:Modelo",      "AAR:Tamano",     "AAR:CAPACIDAD",
+             "AAR:FOTOGRAFIA", "AAR:STOCKMAXIMO",  "AAR:STOCKMINIMO", "AAR:STOCKIDEAL", "AAR:EXISTENCIAANTERIOR",
+             "AAR:ENTRADAS",   "AAR:SALIDAS",      "AAR:PEDIDO",      "AAR:RECIBIDO",   "AAR:COSTOPROMEDIO",
              "AAR:NOTAS"},
             {{"AAR:KeyId", "aar:KeyId", "AAR:ID", 0},
              {"AAR:KeyNoArt", "aar:KeyNoArt", "AAR:NoArt", 0},
@@ -333,9 +358,8 @@ std::array<TableDecl, kTableCount> build() {
                               {T::TipEntradas}});
     b.relations(T::Paises, {{T::Proveedores, "PVD:KeyPaises", {{"PAI:Nombre", "PVD:PAIS"}}}});
     b.relations(T::Estados, {{T::Proveedores, "PVD:KeyEstado", {{"EST:Nombre", "PVD:ESTADO"}}}});
-    b.relations(T::Salidas, {{T::Deptos},
-                             {T::DetSalidas, "DES:KeySalida", {{"SAL:Folio", "DES:SALIDA"}}, C},
-                             {T::TipSalidas}});
+    b.relations(T::Salidas,
+                {{T::Deptos}, {T::DetSalidas, "DES:KeySalida", {{"SAL:Folio", "DES:SALIDA"}}, C}, {T::TipSalidas}});
     b.relations(T::Ciudades, {{T::Proveedores, "PVD:KeyCiudad", {{"CIU:Nombre", "PVD:CIUDAD"}}}});
     b.relations(T::Temporden, {{T::AliasArticulos}});
     b.relations(T::DetSalidas, {{T::AliasArticulos}, {T::Articulo}, {T::Salidas}});
@@ -344,9 +368,13 @@ std::array<TableDecl, kTableCount> build() {
                                  {T::Ordenes, "ORD:KeyProveedor", {{"PVD:Codigo", "ORD:Proveedor"}}},
                                  {T::Entradas, "ENT:KeyProveedor", {{"PVD:Codigo", "ENT:PROVEEDOR"}}},
                                  {T::ContProv, "CPV:KeyProveedor", {{"PVD:Codigo", "CPV:PROVEEDOR"}}, C},
-                                 {T::Ciudades}, {T::Estados}, {T::Paises}});
+                                 {T::Ciudades},
+                                 {T::Estados},
+                                 {T::Paises}});
     b.relations(T::Deptos, {{T::Salidas, "SAL:KeyRecibe", {{"DEP:Id", "SAL:RECIBE"}}}});
-    b.relations(T::Articulo, {{T::Marcas}, {T::Unidades}, {T::CatArticulos},
+    b.relations(T::Articulo, {{T::Marcas},
+                              {T::Unidades},
+                              {T::CatArticulos},
                               {T::PreProv, "PPV:KeyArticulo", {{"ART:NoArt", "PPV:Articulo"}}},
                               {T::DetFisico, "DFI:KeyCodigoArticulo", {{"ART:NoArt", "DFI:CodigoArticulo"}}},
                               {T::Kardex, "KAR:KeyArticulo", {{"ART:NoArt", "KAR:ARTICULO"}}},
@@ -357,12 +385,11 @@ std::array<TableDecl, kTableCount> build() {
     b.relations(T::Marcas, {{T::Articulo, "ART:KeyMarca", {{"MAR:Codigo", "ART:Marca"}}}});
     b.relations(T::Unidades, {{T::AliasArticulos, "AAR:KeyUM", {{"UNI:Codigo", "AAR:UM"}}},
                               {T::Articulo, "ART:KeyUM", {{"UNI:Codigo", "ART:UM"}}}});
-    b.relations(T::AliasArticulos,
-                {{T::Unidades},
-                 {T::Temporden, "TOR:KeyArticulo", {{"AAR:NoArt", "TOR:Articulo"}}},
-                 {T::DetFisico, "DFI:KeyCodigoBarras", {{"AAR:CodigoBarras", "DFI:CODIGOBARRAS"}}},
-                 {T::DetSalidas, "DES:KeyCodBarras", {{"AAR:CodigoBarras", "DES:CODIGOBARRAS"}}},
-                 {T::DetEntradas, "DEN:KeyCodBarras", {{"AAR:CodigoBarras", "DEN:CODBARRAS"}}}});
+    b.relations(T::AliasArticulos, {{T::Unidades},
+                                    {T::Temporden, "TOR:KeyArticulo", {{"AAR:NoArt", "TOR:Articulo"}}},
+                                    {T::DetFisico, "DFI:KeyCodigoBarras", {{"AAR:CodigoBarras", "DFI:CODIGOBARRAS"}}},
+                                    {T::DetSalidas, "DES:KeyCodBarras", {{"AAR:CodigoBarras", "DES:CODIGOBARRAS"}}},
+                                    {T::DetEntradas, "DEN:KeyCodBarras", {{"AAR:CodigoBarras", "DEN:CODBARRAS"}}}});
     b.relations(T::PreProv, {{T::Articulo}, {T::Proveedores}, {T::Entradas}});
     b.relations(T::DetFisico, {{T::AliasArticulos}, {T::Articulo}, {T::Fisico}});
     b.relations(T::Fisico, {{T::DetFisico, "DFI:KeyInventario", {{"FIS:ID", "DFI:INVENTARIO"}}, C}});

@@ -40,12 +40,38 @@ namespace tv::data {
 // In declaration order: table module 1, then table module 2.
 enum class TableId : uint8_t {
     // module 1
-    DetOrdenes, Ordenes, TipEntradas, TipSalidas, DetEntradas, Entradas, Almacenes, Paises,
-    Estados, Salidas, Ciudades, Temporden, DetSalidas, ContProv, Proveedores, Deptos, Articulo,
-    CatArticulos, Unidades, Marcas,
+    DetOrdenes,
+    Ordenes,
+    TipEntradas,
+    TipSalidas,
+    DetEntradas,
+    Entradas,
+    Almacenes,
+    Paises,
+    Estados,
+    Salidas,
+    Ciudades,
+    Temporden,
+    DetSalidas,
+    ContProv,
+    Proveedores,
+    Deptos,
+    Articulo,
+    CatArticulos,
+    Unidades,
+    Marcas,
     // module 2
-    AliasArticulos, catega2, catega1, marcasa2, marcasa1, usuarios, PreProv, DetFisico, Fisico,
-    Folios, Kardex,
+    AliasArticulos,
+    catega2,
+    catega1,
+    marcasa2,
+    marcasa1,
+    usuarios,
+    PreProv,
+    DetFisico,
+    Fisico,
+    Folios,
+    Kardex,
 };
 inline constexpr int kTableCount = 31;
 inline constexpr int kModule1Count = 20;
@@ -55,12 +81,12 @@ inline int tableIndex(TableId t) { return static_cast<int>(t); }
 enum class RelMode : uint8_t { None = 0, Clear = 1, Restrict = 2, Cascade = 3 };
 
 struct KeyDecl {
-    std::string name;              // "ART:KeyNoArt"
-    std::string label;             // text it is registered under ("car:KeyDescripcion")
-    std::vector<int> components;   // field indexes, all ascending
+    std::string name;             // "ART:KeyNoArt"
+    std::string label;            // text it is registered under ("car:KeyDescripcion")
+    std::vector<int> components;  // field indexes, all ascending
     bool unique = true;
-    bool optional = false;         // leaves out records whose components are all zero/blank
-    bool noCase = true;            // every key of this system is declared no-case
+    bool optional = false;  // leaves out records whose components are all zero/blank
+    bool noCase = true;     // every key of this system is declared no-case
     bool autoNumbered = false;
     bool primary = false;
 };
@@ -77,8 +103,8 @@ struct LinkDecl {
 
 struct RelationDecl {
     TableId related;
-    bool linked = false;           // false: a plain entry (the child's entry back to its parent)
-    int childKey = -1;             // linked: index of the related table's key on the link field
+    bool linked = false;  // false: a plain entry (the child's entry back to its parent)
+    int childKey = -1;    // linked: index of the related table's key on the link field
     std::vector<LinkDecl> links;
     RelMode updateMode = RelMode::None;
     RelMode deleteMode = RelMode::None;
@@ -86,17 +112,17 @@ struct RelationDecl {
 
 struct TableDecl {
     TableId id;
-    std::string label;             // "Articulo"
-    std::string prefix;            // "ART"
-    std::string fileName;          // "articulo.kvq" (what %File shows once the table is in use)
-    std::string storageName;       // the SQL table: the base table's label for an alias
+    std::string label;        // "Articulo"
+    std::string prefix;       // "ART"
+    std::string fileName;     // "articulo.kvq" (what %File shows once the table is in use)
+    std::string storageName;  // the SQL table: the base table's label for an alias
     int module = 1;
     std::shared_ptr<const RecordLayout> layout;  // memo fields included (FieldType::Memo)
     std::vector<KeyDecl> keys;
     std::optional<TableId> aliasOf;
-    std::string boundMemo;         // "ART:Notas", "ORD:Nota", else empty
+    std::string boundMemo;  // "ART:Notas", "ORD:Nota", else empty
     std::vector<RelationDecl> relations;
-    bool reclaim = false;          // Proveedores; SQLite reuses free pages anyway
+    bool reclaim = false;  // Proveedores; SQLite reuses free pages anyway
     // Temporden: the order wizard's picked lines are its own. Each logical
     // thread has the table to itself (on its own connection): no other
     // thread, running copy or station reads or deletes its rows, and they
@@ -106,7 +132,7 @@ struct TableDecl {
     int fieldIndex(std::string_view name) const { return layout->indexOf(name); }
     // Index of the key by name ("ART:KeyNoArt") or registered label, case-insensitive; -1 if none.
     int keyIndex(std::string_view name) const;
-    int primaryKey() const;        // index of the primary key, -1 if none
+    int primaryKey() const;  // index of the primary key, -1 if none
 };
 
 // All 31 declarations, indexed by TableId.

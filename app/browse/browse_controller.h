@@ -70,32 +70,32 @@ private:
 
 // Control numbers of the standard list window.
 enum StandardBrowseControl : int {
-    kBrowseList = 1,     // ?BROWSE:1
-    kBrowseView = 2,     // ?VIEW:2
-    kBrowseInsert = 3,   // ?INSERT:3
-    kBrowseChange = 4,   // ?CHANGE:3
-    kBrowseDelete = 5,   // ?DELETE:3
-    kBrowseHint = 6,     // ?STRING1 "F3: Buscar"
-    kBrowseSheet = 7,    // ?CURRENTTAB
-    kBrowseClose = 10,   // ?CLOSE
-    kBrowseSelect = 11,  // ?SELECT "&Elegir"
+    kBrowseList = 1,       // ?BROWSE:1
+    kBrowseView = 2,       // ?VIEW:2
+    kBrowseInsert = 3,     // ?INSERT:3
+    kBrowseChange = 4,     // ?CHANGE:3
+    kBrowseDelete = 5,     // ?DELETE:3
+    kBrowseHint = 6,       // ?STRING1 "F3: Buscar"
+    kBrowseSheet = 7,      // ?CURRENTTAB
+    kBrowseClose = 10,     // ?CLOSE
+    kBrowseSelect = 11,    // ?SELECT "&Elegir"
     kBrowseFirstTab = 20,  // the tabs, in order
 };
 
 struct StandardBrowseSetup {
-    std::string procedure;          // "BrowseCatArticulos"
-    QString caption;                // the window's title
-    QString listTip;                // the list's tip
-    BrowseListSetup list;            // listControl, buttons and sheet are filled in
-    std::vector<QString> tabs;      // one per order, in tab order ("Por Código", ...)
-    bool selectButton = false;      // "&Elegir" (lists that serve look-ups)
-    bool hideSelect = false;        // HIDESELECT
-    bool selectOnTab = false;       // "&Elegir" on the first tab, at its right (article lists)
-    bool enterMovesFocus = false;   // Enter as Tab (lists not named as keeping Enter)
+    std::string procedure;         // "BrowseCatArticulos"
+    QString caption;               // the window's title
+    QString listTip;               // the list's tip
+    BrowseListSetup list;          // listControl, buttons and sheet are filled in
+    std::vector<QString> tabs;     // one per order, in tab order ("Por Código", ...)
+    bool selectButton = false;     // "&Elegir" (lists that serve look-ups)
+    bool hideSelect = false;       // HIDESELECT
+    bool selectOnTab = false;      // "&Elegir" on the first tab, at its right (article lists)
+    bool enterMovesFocus = false;  // Enter as Tab (lists not named as keeping Enter)
     ui::Window::Placement placement = ui::Window::Placement::FrameChild;
     QSize size{560, 340};
-    std::function<void()> form;     // procedure 1: the table's form
-    std::function<void()> print;    // procedure 2, when the list prints
+    std::function<void()> form;   // procedure 1: the table's form
+    std::function<void()> print;  // procedure 2, when the list prints
     // Runs after the window is built, before it runs (tests keep hold of it).
     std::function<void(BrowseController&, ui::Window&)> prepare;
 };

@@ -35,8 +35,8 @@
 #include "data/tables.h"
 #include "platform/expr/program.h"
 #include "platform/storage/storage.h"
-#include "platform/ui/cell_editor.h"
 #include "platform/types/record.h"
+#include "platform/ui/cell_editor.h"
 #include "platform/view/view_cursor.h"
 
 class QTableWidget;
@@ -58,15 +58,15 @@ enum class LocatorKind { Step, Entry, None };  // None: typing locates nothing
 struct BrowseOrderSetup {
     BrowseOrderSetup() = default;
     BrowseOrderSetup(std::string k, ScrollStepKind s, std::string free, LocatorKind l = LocatorKind::Step,
-                    int entry = 0)
+                     int entry = 0)
         : key(std::move(k)), step(s), locatorField(std::move(free)), locator(l), locatorEntry(entry) {}
-    std::string key;                       // key of the primary table ("CAR:KeyId"); blank: record order
+    std::string key;  // key of the primary table ("CAR:KeyId"); blank: record order
     ScrollStepKind step = ScrollStepKind::Integer;
-    std::string locatorField;              // the key's first free field ("CAR:Codigo")
+    std::string locatorField;  // the key's first free field ("CAR:Codigo")
     LocatorKind locator = LocatorKind::Step;
-    int locatorEntry = 0;                  // Entry: the "&Localizar:" entry control
-    bool descending = false;               // the free field's key component runs high to low
-    std::string addedOrder;                // fields sorted after the key's ("PPV:Articulo")
+    int locatorEntry = 0;     // Entry: the "&Localizar:" entry control
+    bool descending = false;  // the free field's key component runs high to low
+    std::string addedOrder;   // fields sorted after the key's ("PPV:Articulo")
     // Line lists: the order shows only the records linked to the current
     // record of this table (its declared relation), or to one field value.
     std::optional<data::TableId> rangeHeader;
@@ -78,11 +78,11 @@ struct BrowseOrderSetup {
 struct BrowseJoin {
     BrowseJoin() = default;
     BrowseJoin(data::TableId t, std::string k, std::vector<std::pair<std::string, std::string>> l,
-                   view::JoinKind j = view::JoinKind::Outer)
+               view::JoinKind j = view::JoinKind::Outer)
         : table(t), key(std::move(k)), links(std::move(l)), kind(j) {}
     data::TableId table{};
-    std::string key;                                          // "UNI:KeyCodigo"
-    std::vector<std::pair<std::string, std::string>> links;   // {"UNI:Codigo", "ART:UM"}
+    std::string key;                                         // "UNI:KeyCodigo"
+    std::vector<std::pair<std::string, std::string>> links;  // {"UNI:Codigo", "ART:UM"}
     view::JoinKind kind = view::JoinKind::Outer;
 };
 
@@ -91,8 +91,8 @@ struct BrowseColumn {
     BrowseColumn() = default;
     BrowseColumn(std::string f, std::function<Value()> c = {})  // NOLINT: {"CAR:Codigo"}
         : field(std::move(f)), compute(std::move(c)) {}
-    std::string field;                     // "CAR:Codigo", or the name of a computed value ("loc:Importe")
-    std::function<Value()> compute;        // computed for display (from the view's buffers)
+    std::string field;               // "CAR:Codigo", or the name of a computed value ("loc:Importe")
+    std::function<Value()> compute;  // computed for display (from the view's buffers)
 };
 
 // In-place editing of a list's rows: its change button (and Ctrl+Enter, a
@@ -105,20 +105,20 @@ struct BrowseColumn {
 // The row is written when its editing ends, and so it is when anything
 // else happens in the window meanwhile (a click elsewhere, a button).
 struct InPlaceColumn {
-    int column = 0;                       // format column (0-based) of a primary-table field
-    ui::CellEditorShape editor;            // an entry or a spin box
-    std::optional<Decimal> minimum;       // a value below it is refused
-    bool required = false;                // a blank text is refused
+    int column = 0;                  // format column (0-based) of a primary-table field
+    ui::CellEditorShape editor;      // an entry or a spin box
+    std::optional<Decimal> minimum;  // a value below it is refused
+    bool required = false;           // a blank text is refused
 };
 struct BrowseInPlace {
-    std::vector<InPlaceColumn> columns;   // the editable cells, in the order Tab walks them
-    std::function<void()> changed;        // after a row was written or deleted
+    std::vector<InPlaceColumn> columns;  // the editable cells, in the order Tab walks them
+    std::function<void()> changed;       // after a row was written or deleted
 };
 
 // Control numbers of the list's buttons (0: the list has none).
 struct BrowseButtons {
     int insert = 0, change = 0, del = 0, view = 0, select = 0, print = 0, query = 0;
-    bool hideSelect = false;               // HIDESELECT
+    bool hideSelect = false;  // HIDESELECT
     // "&Cambiar" and "&Borrar" are kept out of sight (documents are never
     // changed or deleted from their list): their keys still ask the form,
     // which refuses, and the frame's change and delete buttons stay off.
@@ -126,20 +126,20 @@ struct BrowseButtons {
 };
 
 struct BrowseListSetup {
-    int listControl = 0;                   // ?BROWSE:1
+    int listControl = 0;  // ?BROWSE:1
     data::TableId primary{};
     std::vector<BrowseJoin> joins;
     std::string format;                    // the list format string
-    std::vector<BrowseColumn> columns;  // one per format column
-    std::vector<BrowseOrderSetup> orders;    // order 1, 2, ... in declaration order
+    std::vector<BrowseColumn> columns;     // one per format column
+    std::vector<BrowseOrderSetup> orders;  // order 1, 2, ... in declaration order
     int sheetControl = 0;                  // ?CURRENTTAB (0: one order, no tab choice)
     std::string findColumns;               // the column list for the find window
     BrowseButtons buttons;
-    bool headerSort = true;                // the column-header sort
-    bool stripes = true;                   // odd screen rows on the stripe colour
+    bool headerSort = true;  // the column-header sort
+    bool stripes = true;     // odd screen rows on the stripe colour
     int32_t stripeColour = list::kStripeColour;
-    std::string filter;                    // a fixed filter of the view
-    int printProcedure = 2;                // PRINTPROCEDURE
+    std::string filter;      // a fixed filter of the view
+    int printProcedure = 2;  // PRINTPROCEDURE
     // A list whose range follows this list's selected record (the lines of
     // a header list): reloaded whenever the selection changes.
     std::vector<class BrowseList*> dependents;
@@ -158,7 +158,7 @@ struct ListLine {
     std::vector<Value> values;
     std::vector<list::CellColours> colours;  // per column (-1s for a column without "*")
     std::string position;
-    int64_t row = 0;                          // record number of the primary table
+    int64_t row = 0;  // record number of the primary table
 };
 
 class BrowseList : public WindowComponent {
@@ -193,7 +193,7 @@ public:
     QScrollBar* thumb() const { return bar_; }
     const std::vector<ListLine>& lines() const { return lines_; }
     int pageSize() const;
-    int selectedRow() const;                  // 0-based screen row, -1 none
+    int selectedRow() const;  // 0-based screen row, -1 none
     const ListLine* selectedLine() const;
     int currentOrder() const { return order_; }
     list::ColumnHeaderSort& headerSort() { return headerSort_; }
@@ -206,18 +206,18 @@ public:
     void ServeFrameButtons() { servesFrame_ = true; }
 
     // ----- operations (names of the template)
-    void ResetOrder(bool force = false);       // the order from the sheet's tab
+    void ResetOrder(bool force = false);  // the order from the sheet's tab
     void SelectSortOrder(int order);
-    void ResetFromStart();                      // first page of the order
+    void ResetFromStart();  // first page of the order
     void ResetFromEnd();
-    void ReloadInPlace();                       // the page where it was
+    void ReloadInPlace();  // the page where it was
     // Makes the view's current record the selected row, the page around it.
     void LocateCurrentRecord();
     // Repositions on a record by its view position (or record number).
     bool LocatePosition(const std::string& position);
     bool LocateRow(int64_t row);
-    bool Move(list::ListMove move);             // true when the selection changed
-    void SelectRow(int row);                    // a screen row of the page
+    bool Move(list::ListMove move);  // true when the selection changed
+    void SelectRow(int row);         // a screen row of the page
     // Reads the selected row's whole record again into the view's buffers
     // (and makes it the gateway's watched record). False: no row.
     bool ReadSelected();
@@ -346,9 +346,9 @@ private:
     int64_t dependentsRow_ = -1;  // the header record the dependents show the lines of
     std::optional<storage::Status> readError_;
     std::unique_ptr<ui::CellEditor> cellEditor_;
-    int editCell_ = -1;                  // the editable cell being edited (-1: none)
-    int editRow_ = -1;                   // its screen row
-    std::optional<Record> editBefore_;   // the row's record before its editing
+    int editCell_ = -1;                 // the editable cell being edited (-1: none)
+    int editRow_ = -1;                  // its screen row
+    std::optional<Record> editBefore_;  // the row's record before its editing
     bool servesFrame_ = false;
 };
 

@@ -8,8 +8,8 @@
 
 namespace tv::copy::detail {
 
-using storage::Status;
 using storage::quoteId;
+using storage::Status;
 using storage::server::PgParams;
 using storage::server::PgResult;
 
@@ -32,9 +32,10 @@ std::string nameArray(const std::vector<std::string>& names) {
 Status programTablesThere(storage::server::PgSession& pg, std::vector<std::string>& out) {
     out.clear();
     PgResult r;
-    Status st = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                        "WHERE n.nspname = current_schema() AND c.relname = ANY($1::text[]) ORDER BY 1",
-                        PgParams().add(nameArray(programTableNames())), &r);
+    Status st = pg.exec(
+        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = current_schema() AND c.relname = ANY($1::text[]) ORDER BY 1",
+        PgParams().add(nameArray(programTableNames())), &r);
     if (!st.ok()) return st;
     for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0));
     return {};
@@ -96,9 +97,8 @@ Status ServerWriter::flush() {
         }
         p.add(r.version);
     }
-    const std::string rows =
-        "tabla " + t.table + ", registros " + std::to_string(batch_.front().tvRow) + " a " +
-        std::to_string(batch_.back().tvRow);
+    const std::string rows = "tabla " + t.table + ", registros " + std::to_string(batch_.front().tvRow) + " a " +
+                             std::to_string(batch_.back().tvRow);
     Status st;
     if (batch_.size() == batchRows_) {
         if (full_.name.empty()) st = pg_.prepare(insertSql(batchRows_), static_cast<int>(p.size()), full_);
@@ -135,8 +135,9 @@ Status ServerSource::begin() {
     // no lock another station waits for: the limit the program sets on a
     // unit sitting idle is not for it.
     if (st.ok())
-        st = pg_.execScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
-                            "SET LOCAL idle_in_transaction_session_timeout = 0");
+        st = pg_.execScript(
+            "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
+            "SET LOCAL idle_in_transaction_session_timeout = 0");
     if (st.ok()) st = programTablesThere(pg_, there_);
     if (!st.ok()) return st;
     if (there_.empty())
@@ -149,9 +150,10 @@ Status ServerSource::read(const TablePlan& t, const std::function<Status(const R
     pending = 0;
     if (std::find(there_.begin(), there_.end(), t.table) == there_.end()) return {};
     PgResult r;
-    Status st = pg_.exec("SELECT column_name FROM information_schema.columns "
-                         "WHERE table_schema = current_schema() AND table_name = $1",
-                         PgParams().add(t.table), &r);
+    Status st = pg_.exec(
+        "SELECT column_name FROM information_schema.columns "
+        "WHERE table_schema = current_schema() AND table_name = $1",
+        PgParams().add(t.table), &r);
     if (!st.ok()) return during("tabla " + t.table, st);
     std::vector<std::string> have;
     for (int i = 0; i < r.rows(); ++i) have.emplace_back(r.text(i, 0));
@@ -182,8 +184,9 @@ Status ServerSource::read(const TablePlan& t, const std::function<Status(const R
                 if (c.kind == ColKind::Text) {
                     row.texts[i] = rtrim(r.text(n, col));
                 } else if (!storage::server::parseScaled(r.text(n, col), c.places, row.nums[i])) {
-                    return failure(where(t, row.tvRow, c, "el valor " + std::string(r.text(n, col)) +
-                                                              " no cabe en un número del programa"));
+                    return failure(
+                        where(t, row.tvRow, c,
+                              "el valor " + std::string(r.text(n, col)) + " no cabe en un número del programa"));
                 }
             }
             st = each(row);
@@ -204,7 +207,8 @@ Status ServerSource::counters(std::vector<Counter>& out) {
     PgResult r;
     Status st = pg_.exec("SELECT tbl, col, last FROM tv_autonumber ORDER BY tbl, col", {}, &r);
     if (!st.ok()) return during("tv_autonumber", st);
-    for (int i = 0; i < r.rows(); ++i) out.push_back({std::string(r.text(i, 0)), std::string(r.text(i, 1)), r.int64(i, 2)});
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({std::string(r.text(i, 0)), std::string(r.text(i, 1)), r.int64(i, 2)});
     return {};
 }
 

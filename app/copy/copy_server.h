@@ -45,8 +45,7 @@ public:
     // Starts the one snapshot every read comes from (read only); refuses a
     // schema that holds none of the program's tables.
     storage::Status begin();
-    storage::Status read(const TablePlan& t, const std::function<storage::Status(const Row&)>& each,
-                         int64_t& pending);
+    storage::Status read(const TablePlan& t, const std::function<storage::Status(const Row&)>& each, int64_t& pending);
     storage::Status counters(std::vector<Counter>& out);
 
 private:

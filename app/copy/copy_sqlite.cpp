@@ -9,9 +9,9 @@
 
 namespace tv::copy::detail {
 
+using storage::quoteId;
 using storage::Statement;
 using storage::Status;
-using storage::quoteId;
 
 namespace {
 

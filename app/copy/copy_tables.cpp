@@ -12,8 +12,8 @@
 
 #include "app/copy/copy_server.h"
 #include "app/copy/copy_sqlite.h"
-#include "platform/storage/server/pg_session.h"
 #include "platform/storage/file_place.h"
+#include "platform/storage/server/pg_session.h"
 
 namespace tv::copy {
 
@@ -153,14 +153,13 @@ public:
     }
 
     static Status exists(const fs::path& file) {
-        return failure("El archivo " + file.string() + " ya existe: la copia no lo sobrescribe. Indique un archivo "
-                                                         "nuevo");
+        return failure("El archivo " + file.string() +
+                       " ya existe: la copia no lo sobrescribe. Indique un archivo "
+                       "nuevo");
     }
 
 private:
-    static std::string fileWords(const std::string& what) {
-        return what + ": " + storage::systemWords(errno);
-    }
+    static std::string fileWords(const std::string& what) { return what + ": " + storage::systemWords(errno); }
     void removeFiles() {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path_.string() + suffix).c_str());
         if (fd_ >= 0) ::unlink(lock_.c_str());
@@ -182,7 +181,7 @@ int removeCopyLeftovers(const fs::path& file) {
     }
     int removed = 0;
     for (const std::string& name : names) {
-        const bool hidden = name.rfind("." + prefix, 0) == 0;   // a copy killed while it named its lock
+        const bool hidden = name.rfind("." + prefix, 0) == 0;  // a copy killed while it named its lock
         if ((!hidden && name.rfind(prefix, 0) != 0) || !endsWith(name, ".lock")) continue;
         const fs::path lock = folder / name;
         const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -267,10 +266,9 @@ Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport&
         const bool whole = c.prepare("PRAGMA wal_checkpoint(TRUNCATE)", cp).ok() &&
                            cp->step() == storage::Statement::Step::Row && cp->columnInt(0) == 0;
         cp.reset();
-        if (!whole)
-            return failure("No se pudo terminar de escribir " + temp.path().string());
+        if (!whole) return failure("No se pudo terminar de escribir " + temp.path().string());
     }
-    pg.rollback();   // the snapshot was only read
+    pg.rollback();  // the snapshot was only read
     return temp.putAt(file);
 }
 

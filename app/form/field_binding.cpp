@@ -19,24 +19,43 @@ std::string_view afterPrefix(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && compareNoCase(a, b) == 0;
-}
+bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && compareNoCase(a, b) == 0; }
 
 // Kept by the postings or given by the documents' numbering: bringing one
 // back from another record would store a false figure or move a line.
 constexpr const char* kNeverRepeated[] = {
     // the article's stock totals
-    "ART:ExistenciaAnterior", "ART:Entradas", "ART:Salidas", "ART:Pedido", "ART:Recibido",
-    "ART:COSTOPROMEDIO", "AAR:EXISTENCIAANTERIOR", "AAR:ENTRADAS", "AAR:SALIDAS", "AAR:PEDIDO",
-    "AAR:RECIBIDO", "AAR:COSTOPROMEDIO",
+    "ART:ExistenciaAnterior",
+    "ART:Entradas",
+    "ART:Salidas",
+    "ART:Pedido",
+    "ART:Recibido",
+    "ART:COSTOPROMEDIO",
+    "AAR:EXISTENCIAANTERIOR",
+    "AAR:ENTRADAS",
+    "AAR:SALIDAS",
+    "AAR:PEDIDO",
+    "AAR:RECIBIDO",
+    "AAR:COSTOPROMEDIO",
     // received quantities, and an order's totals (its lines' and receipts')
-    "DOR:Recibido", "TOR:RECIBIDO", "ORD:TOTALARTICULO", "ORD:TOTALSURTIDO", "ORD:PorcSurtido",
+    "DOR:Recibido",
+    "TOR:RECIBIDO",
+    "ORD:TOTALARTICULO",
+    "ORD:TOTALSURTIDO",
+    "ORD:PorcSurtido",
     // document folios and the links of lines to their documents
-    "ENT:Folio", "SAL:Folio", "ORD:Folio", "DEN:ENTRADA", "DES:SALIDA", "DOR:ORDEN", "TOR:ORDEN",
+    "ENT:Folio",
+    "SAL:Folio",
+    "ORD:Folio",
+    "DEN:ENTRADA",
+    "DES:SALIDA",
+    "DOR:ORDEN",
+    "TOR:ORDEN",
     "DFI:INVENTARIO",
     // the next folios
-    "FOL:ENTRADAS", "FOL:SALIDAS", "FOL:ORDENCOMPRA",
+    "FOL:ENTRADAS",
+    "FOL:SALIDAS",
+    "FOL:ORDENCOMPRA",
 };
 
 }  // namespace
@@ -93,16 +112,15 @@ ReadResult ReadField(Record& record, int field, const Picture& picture, std::str
         return r;
     }
     switch (record.setChecked(field, *v)) {
-        case StoreStatus::Ok:
-            break;
-        case StoreStatus::TooWide:
-            r.ok = false;
-            r.error = "El número es demasiado grande para este dato";
-            break;
-        case StoreStatus::NotANumber:
-            r.ok = false;
-            r.error = "Número no válido";
-            break;
+    case StoreStatus::Ok: break;
+    case StoreStatus::TooWide:
+        r.ok = false;
+        r.error = "El número es demasiado grande para este dato";
+        break;
+    case StoreStatus::NotANumber:
+        r.ok = false;
+        r.error = "Número no válido";
+        break;
     }
     return r;
 }
@@ -133,8 +151,8 @@ bool SameRecordKey(const data::TableDecl& table, const Record& a, const Record& 
         if (!held) continue;
         for (int c : k.components) {
             const Value va = a.get(c), vb = b.get(c);
-            const bool equal = va.isText() ? compareNoCase(va.asText(), vb.asText()) == 0
-                                           : va.asNumber() == vb.asNumber();
+            const bool equal =
+                va.isText() ? compareNoCase(va.asText(), vb.asText()) == 0 : va.asNumber() == vb.asNumber();
             if (!equal) return false;
         }
         return true;
@@ -155,8 +173,10 @@ DittoStore& DittoStore::current() { return threads::perThread<DittoStore>(); }
 
 void DittoStore::save(const std::string& form, const Record& record) {
     auto it = saved_.find(form);
-    if (it == saved_.end()) saved_.emplace(form, record);
-    else it->second = record;
+    if (it == saved_.end())
+        saved_.emplace(form, record);
+    else
+        it->second = record;
 }
 
 const Record* DittoStore::last(const std::string& form) const {

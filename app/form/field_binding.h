@@ -22,7 +22,7 @@ std::string ShowField(const Record& record, int field, const Picture& picture);
 // Reading typed text into a field.
 struct ReadResult {
     bool ok = true;
-    std::string error;   // for the user when !ok (Spanish, names no field)
+    std::string error;  // for the user when !ok (Spanish, names no field)
 };
 // Reads `typed` through the picture and stores it in the field with a
 // checked store; on failure the field keeps its value.

@@ -34,8 +34,7 @@ IniStore*& placementStore() {
 // What the set-up took, given back in every outcome (an error included).
 class PrintoutScope {
 public:
-    PrintoutScope(const std::string& procedure, data::TableRelations& lines)
-        : procedure_(procedure), lines_(lines) {}
+    PrintoutScope(const std::string& procedure, data::TableRelations& lines) : procedure_(procedure), lines_(lines) {}
     ~PrintoutScope() {
         if (quickScan_) lines_.PropagateQuickScan(false);
         if (opened_) lines_.CloseWithRelated();
@@ -75,8 +74,7 @@ bool BuildView(const DocumentPrintoutSetup& s, data::ThreadTableSet& tables, dat
 
 void SetPrintoutPlacementStore(IniStore* store) { placementStore() = store; }
 
-void ConfigureDocumentPrintout(report::ReportRunController& run, const std::string& procedure,
-                               IniStore* placements) {
+void ConfigureDocumentPrintout(report::ReportRunController& run, const std::string& procedure, IniStore* placements) {
     report::ReportRunController::PreviewSettings& p = run.previewSettings();
     p.skip = false;
     p.zoom = kPrintoutZoom;

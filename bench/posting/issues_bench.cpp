@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int kArticles = 200;
 constexpr int kLines = 1000;
-constexpr long long kStock = 100000000;   // never short: every issue posts
+constexpr long long kStock = 100000000;  // never short: every issue posts
 constexpr long kDate = 80000;
 constexpr const char* kReference = "VALE-1";
 
@@ -70,10 +70,7 @@ public:
 class BareIssues : public IssueDesk {
 public:
     explicit BareIssues(const fs::path& file)
-        : IssueDesk(file),
-          db_(Connection()),
-          article_(db_),
-          ledger_(db_),
+        : IssueDesk(file), db_(Connection()), article_(db_), ledger_(db_),
           folioUsed_(db_.Prepare("SELECT 1 FROM Salidas WHERE Folio=?1 AND tv_pending=0 AND (Folio<>0)")),
           type_(db_.Prepare("SELECT Descripcion FROM TipSalidas WHERE Codigo=?1 AND (Codigo<>0)")),
           lineRows_(db_.Prepare("SELECT ID, CodigoArticulo, Cantidad FROM DetSalidas WHERE SALIDA=?1 ORDER BY tv_row")),
@@ -118,7 +115,8 @@ public:
                 if (wanted[l.article] > stock) return db_.Rollback();
             }
             if (!article_.SetIssues(article_.issues + l.quantity) ||
-                !ledger_.Add({l.article, kDate, document, concepto, kReference, 0, l.quantity, stock - l.quantity, 0, 0}))
+                !ledger_.Add(
+                    {l.article, kDate, document, concepto, kReference, 0, l.quantity, stock - l.quantity, 0, 0}))
                 return db_.Rollback();
         }
         if (!db_.AdvanceCounter(counter_, advance_, folio)) return db_.Rollback();

@@ -69,9 +69,7 @@ public:
 class BareOrders : public OrderDesk {
 public:
     explicit BareOrders(const fs::path& file)
-        : OrderDesk(file),
-          db_(Connection()),
-          article_(db_),
+        : OrderDesk(file), db_(Connection()), article_(db_),
           folioUsed_(db_.Prepare("SELECT 1 FROM Ordenes WHERE Folio=?1 AND tv_pending=0 AND (Folio<>0)")),
           lineRows_(db_.Prepare("SELECT ID, Articulo, Cantidad, Costo FROM DetOrdenes WHERE ORDEN=?1 ORDER BY tv_row")),
           counter_(db_.PrepareScan("SELECT tv_row, ORDENCOMPRA FROM Folios ORDER BY tv_row LIMIT 1")),

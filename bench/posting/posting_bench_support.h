@@ -16,14 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bare_sqlite.h"
+#include "bench/support/paired_run.h"
 #include "data/thread_table_set.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 #include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/types/record.h"
-#include "bench/support/bare_sqlite.h"
-#include "bench/support/paired_run.h"
 
 namespace tv::bench {
 
@@ -61,7 +61,7 @@ private:
 // in one unit of work (the set-up is not timed).
 struct NewDocument {
     movements::LineTracker tracker;
-    int64_t headerRow = 0;   // the reserved header's row
+    int64_t headerRow = 0;  // the reserved header's row
 };
 NewDocument OpenDocument(Desk& desk, const movements::FolioRule& rule, long long folio, int lines,
                          const std::function<void(Record& line, int i)>& fill);
@@ -73,9 +73,9 @@ struct DocumentLines {
     const movements::FolioRule* rule = nullptr;
     int count = 0;
     int articles = 0;
-    const char* quantityField = nullptr;   // "DEN:Cantidad"
+    const char* quantityField = nullptr;  // "DEN:Cantidad"
     Value quantity;
-    const char* costField = nullptr;       // "DEN:CostoUnitario"
+    const char* costField = nullptr;  // "DEN:CostoUnitario"
     Value cost;
 };
 
@@ -128,7 +128,7 @@ private:
 struct LedgerValues {
     int64_t article = 0, date = 0;
     std::string_view document, concepto, reference;
-    int64_t in = 0, out = 0, stock = 0, unitCost = 0, averageCost = 0;   // cents
+    int64_t in = 0, out = 0, stock = 0, unitCost = 0, averageCost = 0;  // cents
 };
 class BareLedger {
 public:

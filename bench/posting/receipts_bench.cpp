@@ -68,10 +68,7 @@ public:
 class BareReceipts : public ReceiptDesk {
 public:
     BareReceipts(const fs::path& file, int lines)
-        : ReceiptDesk(file, lines),
-          db_(Connection()),
-          article_(db_),
-          ledger_(db_),
+        : ReceiptDesk(file, lines), db_(Connection()), article_(db_), ledger_(db_),
           folioUsed_(db_.Prepare("SELECT 1 FROM Entradas WHERE Folio=?1 AND tv_pending=0 AND (Folio<>0)")),
           type_(db_.Prepare("SELECT Descripcion FROM TipEntradas WHERE Codigo=?1 AND (Codigo<>0)")),
           lineRows_(db_.Prepare(
@@ -80,8 +77,9 @@ public:
                              " VALUES(?1,?2,?3,?4,?5,?6,0)")),
           counter_(db_.PrepareScan("SELECT tv_row, ENTRADAS FROM Folios ORDER BY tv_row LIMIT 1")),
           advance_(db_.Prepare("UPDATE Folios SET ENTRADAS=?1, tv_version=?2 WHERE tv_row=?3")),
-          header_(db_.Prepare("UPDATE Entradas SET Folio=?1, TIPO=1, Fecha=?2, OrdenCompra=0, PROVEEDOR=?3,"
-                              " Referencia=?4, tv_version=?5, tv_pending=0, tv_owner=NULL WHERE tv_row=?6 AND tv_pending=1")),
+          header_(db_.Prepare(
+              "UPDATE Entradas SET Folio=?1, TIPO=1, Fecha=?2, OrdenCompra=0, PROVEEDOR=?3,"
+              " Referencia=?4, tv_version=?5, tv_pending=0, tv_owner=NULL WHERE tv_row=?6 AND tv_pending=1")),
           priceIds_(db_.Numbers(*data::storageDef(TableId::PreProv))) {}
 
     bool Work(long long folio) {
@@ -118,7 +116,7 @@ public:
             int64_t average = article_.average, ledgerAverage = 0;
             if (l.cost != 0) {
                 if (stock <= 0) {
-                    average = l.cost;   // nothing on hand to weigh against
+                    average = l.cost;  // nothing on hand to weigh against
                 } else {
                     const int64_t sum = bench::MulCents(stock, average) + bench::MulCents(l.quantity, l.cost);
                     average = sum == 0 ? 0 : bench::DivCents(sum, stock + l.quantity);

@@ -26,29 +26,37 @@ constexpr const char* kReference = "FACT-1";
 // The statements, prepared once by name.
 const char* const kStatements[][2] = {
     {"folio_used", "SELECT 1 FROM \"Entradas\" WHERE \"Folio\"=$1 AND tv_pending=0 AND (\"Folio\"<>0)"},
-    {"lines", "SELECT \"ID\",\"CodigoArticulo\",\"Cantidad\",\"CostoUnitario\" FROM \"DetEntradas\" WHERE "
-              "\"ENTRADA\"=$1 ORDER BY tv_row"},
+    {"lines",
+     "SELECT \"ID\",\"CodigoArticulo\",\"Cantidad\",\"CostoUnitario\" FROM \"DetEntradas\" WHERE "
+     "\"ENTRADA\"=$1 ORDER BY tv_row"},
     {"type", "SELECT \"Descripcion\" FROM \"TipEntradas\" WHERE \"Codigo\"=$1 AND (\"Codigo\"<>0)"},
     // The highest number given and the highest stored, in one statement
     // as the layer reads them; the key's own condition lets the index answer.
-    {"last_kardex", "SELECT (SELECT max(\"ID\") FROM \"Kardex\" WHERE (\"ID\"<>0)), "
-                    "(SELECT last FROM tv_autonumber WHERE tbl='kardex' AND col='id')"},
-    {"last_preprov", "SELECT (SELECT max(\"ID\") FROM \"PreProv\" WHERE (\"ID\"<>0)), "
-                     "(SELECT last FROM tv_autonumber WHERE tbl='preprov' AND col='id')"},
-    {"article", "SELECT tv_row,\"ExistenciaAnterior\",\"Entradas\",\"Salidas\",\"COSTOPROMEDIO\" FROM \"Articulo\" "
-                "WHERE \"NoArt\"=$1 AND tv_pending=0 AND (\"NoArt\"<>0) ORDER BY \"NoArt\",tv_row LIMIT 1"},
+    {"last_kardex",
+     "SELECT (SELECT max(\"ID\") FROM \"Kardex\" WHERE (\"ID\"<>0)), "
+     "(SELECT last FROM tv_autonumber WHERE tbl='kardex' AND col='id')"},
+    {"last_preprov",
+     "SELECT (SELECT max(\"ID\") FROM \"PreProv\" WHERE (\"ID\"<>0)), "
+     "(SELECT last FROM tv_autonumber WHERE tbl='preprov' AND col='id')"},
+    {"article",
+     "SELECT tv_row,\"ExistenciaAnterior\",\"Entradas\",\"Salidas\",\"COSTOPROMEDIO\" FROM \"Articulo\" "
+     "WHERE \"NoArt\"=$1 AND tv_pending=0 AND (\"NoArt\"<>0) ORDER BY \"NoArt\",tv_row LIMIT 1"},
     {"article_set", "UPDATE \"Articulo\" SET \"Entradas\"=$1,\"COSTOPROMEDIO\"=$2,tv_version=$3 WHERE tv_row=$4"},
-    {"ledger", "INSERT INTO \"Kardex\"(\"ID\",\"ARTICULO\",\"Fecha\",\"Documento\",\"Concepto\",\"Referencia\","
-               "\"Entrada\",\"Salida\",\"Existencia\",\"COSTOUNITARIO\",\"COSTOPROMEDIO\",tv_version,tv_pending) "
-               "VALUES($1,$2,$3,$4,$5,$6,$7,0,$8,$9,$10,$11,0)"},
-    {"price", "INSERT INTO \"PreProv\"(\"ID\",\"Articulo\",\"PROVEEDOR\",\"Entrada\",\"Precio\",tv_version,"
-              "tv_pending) VALUES($1,$2,$3,$4,$5,$6,0)"},
+    {"ledger",
+     "INSERT INTO \"Kardex\"(\"ID\",\"ARTICULO\",\"Fecha\",\"Documento\",\"Concepto\",\"Referencia\","
+     "\"Entrada\",\"Salida\",\"Existencia\",\"COSTOUNITARIO\",\"COSTOPROMEDIO\",tv_version,tv_pending) "
+     "VALUES($1,$2,$3,$4,$5,$6,$7,0,$8,$9,$10,$11,0)"},
+    {"price",
+     "INSERT INTO \"PreProv\"(\"ID\",\"Articulo\",\"PROVEEDOR\",\"Entrada\",\"Precio\",tv_version,"
+     "tv_pending) VALUES($1,$2,$3,$4,$5,$6,0)"},
     {"counter", "SELECT tv_row,\"ENTRADAS\" FROM \"Folios\" ORDER BY tv_row LIMIT 1"},
     {"advance", "UPDATE \"Folios\" SET \"ENTRADAS\"=$1,tv_version=$2 WHERE tv_row=$3"},
-    {"header", "UPDATE \"Entradas\" SET \"Folio\"=$1,\"TIPO\"=1,\"Fecha\"=$2,\"OrdenCompra\"=0,\"PROVEEDOR\"=$3,"
-               "\"Referencia\"=$4,tv_version=$5,tv_pending=0,tv_owner=NULL WHERE tv_row=$6 AND tv_pending=1"},
-    {"note", "INSERT INTO tv_autonumber(tbl,col,last) VALUES($1,'id',$2) ON CONFLICT(tbl,col) DO UPDATE SET "
-             "last=excluded.last WHERE excluded.last>tv_autonumber.last"},
+    {"header",
+     "UPDATE \"Entradas\" SET \"Folio\"=$1,\"TIPO\"=1,\"Fecha\"=$2,\"OrdenCompra\"=0,\"PROVEEDOR\"=$3,"
+     "\"Referencia\"=$4,tv_version=$5,tv_pending=0,tv_owner=NULL WHERE tv_row=$6 AND tv_pending=1"},
+    {"note",
+     "INSERT INTO tv_autonumber(tbl,col,last) VALUES($1,'id',$2) ON CONFLICT(tbl,col) DO UPDATE SET "
+     "last=excluded.last WHERE excluded.last>tv_autonumber.last"},
 };
 
 // One prepared statement's result, cleared on the way out.
@@ -170,9 +178,9 @@ bool BareReceipts::Complete(long long folio, const std::set<long long>& lineIds,
             ledgerAverage = average;
         }
         if (!Result(c_, "article_set", {c2(a.cents(0, 2) + l.quantity), c2(average), n(++version_), n(row)}).done(1) ||
-            !Result(c_, "ledger", {n(++ledgerId), n(l.article), n(kDate), document, concepto, kReference,
-                                   c2(l.quantity), c2(stock + l.quantity), c2(l.cost), c2(ledgerAverage),
-                                   n(++version_)})
+            !Result(c_, "ledger",
+                    {n(++ledgerId), n(l.article), n(kDate), document, concepto, kReference, c2(l.quantity),
+                     c2(stock + l.quantity), c2(l.cost), c2(ledgerAverage), n(++version_)})
                  .done(1) ||
             !Result(c_, "price", {n(++priceId), n(l.article), kSupplier, n(folio), c2(l.cost), n(++version_)}).done(1))
             return rollback();
@@ -205,14 +213,14 @@ bool BareReceipts::CommitWith(const std::vector<std::vector<std::string>>& notes
     bool ok = sent;
     while (sent) {
         PGresult* r = PQgetResult(c_);
-        if (r == nullptr) continue;   // one statement's results end
+        if (r == nullptr) continue;  // one statement's results end
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_PIPELINE_SYNC) {
             PQclear(r);
             break;
         }
-        if (st != PGRES_COMMAND_OK || (std::strncmp(PQcmdStatus(r), "INSERT", 6) != 0 &&
-                                       std::strcmp(PQcmdStatus(r), "COMMIT") != 0))
+        if (st != PGRES_COMMAND_OK ||
+            (std::strncmp(PQcmdStatus(r), "INSERT", 6) != 0 && std::strcmp(PQcmdStatus(r), "COMMIT") != 0))
             ok = false;
         PQclear(r);
     }
@@ -229,7 +237,7 @@ std::string SchemasDiffer(const std::string& conninfo, const std::string& a, con
                                   a + "' AND column_name NOT IN ('tv_version','tv_owner') AND table_name NOT IN ('" +
                                   storage::kStationsTable + "', '" + storage::server::kUnitsTable +
                                   "') GROUP BY table_name "
-                                      "ORDER BY table_name")
+                                  "ORDER BY table_name")
                                      .c_str());
     if (PQresultStatus(tables) != PGRES_TUPLES_OK || PQntuples(tables) == 0) differs = "no tables to compare";
     for (int t = 0; t < PQntuples(tables) && differs.empty(); ++t) {
@@ -237,8 +245,8 @@ std::string SchemasDiffer(const std::string& conninfo, const std::string& a, con
         const std::string cols = PQgetvalue(tables, t, 1);
         const std::string sa = "SELECT " + cols + " FROM " + a + "." + table;
         const std::string sb = "SELECT " + cols + " FROM " + b + "." + table;
-        PGresult* r = PQexec(c, ("SELECT (SELECT count(*) FROM (" + sa + " EXCEPT ALL " + sb + ") x) + (SELECT count(*) FROM (" +
-                                 sb + " EXCEPT ALL " + sa + ") y)")
+        PGresult* r = PQexec(c, ("SELECT (SELECT count(*) FROM (" + sa + " EXCEPT ALL " + sb +
+                                 ") x) + (SELECT count(*) FROM (" + sb + " EXCEPT ALL " + sa + ") y)")
                                     .c_str());
         if (PQresultStatus(r) != PGRES_TUPLES_OK)
             differs = table + ": " + PQresultErrorMessage(r);

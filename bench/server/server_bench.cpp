@@ -226,9 +226,10 @@ struct Catalogue {
         storage::Table u(*conn, data::storageDef(TableId::Unidades));
         if (!a.open().ok() || !u.open().ok()) return;
         PGconn* c = PQconnectdb(schema.conninfo().c_str());
-        PQclear(PQexec(c, "COPY \"Articulo\"(\"ID\",\"NoArt\",\"Descripcion\",\"UM\",\"Marca\",\"categoria\","
-                          "\"CodigoBarras\",\"StockMinimo\",\"ExistenciaAnterior\",\"Entradas\",\"Salidas\") "
-                          "FROM STDIN"));
+        PQclear(PQexec(c,
+                       "COPY \"Articulo\"(\"ID\",\"NoArt\",\"Descripcion\",\"UM\",\"Marca\",\"categoria\","
+                       "\"CodigoBarras\",\"StockMinimo\",\"ExistenciaAnterior\",\"Entradas\",\"Salidas\") "
+                       "FROM STDIN"));
         std::string buf;
         for (int i = 1; i <= n; ++i) {
             const long long no = static_cast<long long>(i) * 7919 % n + 1;
@@ -247,7 +248,8 @@ struct Catalogue {
         const bool copied = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
         while ((r = PQgetResult(c)) != nullptr) PQclear(r);
-        PQclear(PQexec(c, "INSERT INTO \"Unidades\"(\"Codigo\",\"UM\") SELECT g, 'Unidad ' || g FROM generate_series(1,50) g"));
+        PQclear(PQexec(
+            c, "INSERT INTO \"Unidades\"(\"Codigo\",\"UM\") SELECT g, 'Unidad ' || g FROM generate_series(1,50) g"));
         PQclear(PQexec(c, "ANALYZE"));
         PQfinish(c);
         ready = copied;

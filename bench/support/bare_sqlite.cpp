@@ -39,7 +39,8 @@ sqlite3_stmt* BareSqlite::prepare(std::string_view sql, bool scan) {
         if (fullScan || detail.find("TEMP B-TREE") != std::string::npos) refused = detail;
     }
     sqlite3_finalize(plan);
-    if (!refused.empty()) throw std::logic_error("a bare statement reads past the keys (" + refused + "): " + std::string(sql));
+    if (!refused.empty())
+        throw std::logic_error("a bare statement reads past the keys (" + refused + "): " + std::string(sql));
     return s;
 }
 
@@ -80,8 +81,9 @@ int64_t BareSqlite::LastNumber(const Numbering& n) { return std::max(One(n.count
 
 void BareSqlite::NoteNumber(const Numbering& n, int64_t last) {
     if (noteNumber_ == nullptr)
-        noteNumber_ = Prepare("INSERT INTO tv_autonumber(tbl,col,last) VALUES(?1,?2,?3) ON CONFLICT(tbl,col) "
-                              "DO UPDATE SET last=excluded.last WHERE excluded.last>last");
+        noteNumber_ = Prepare(
+            "INSERT INTO tv_autonumber(tbl,col,last) VALUES(?1,?2,?3) ON CONFLICT(tbl,col) "
+            "DO UPDATE SET last=excluded.last WHERE excluded.last>last");
     BindText(noteNumber_, 1, n.table);
     BindText(noteNumber_, 2, n.column);
     sqlite3_bind_int64(noteNumber_, 3, last);
@@ -104,8 +106,7 @@ bool BareSqlite::AdvanceCounter(sqlite3_stmt* read, sqlite3_stmt* write, int64_t
 
 bool BareSqlite::Run(sqlite3_stmt* s) {
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {}
     sqlite3_reset(s);
     return rc == SQLITE_DONE;
 }

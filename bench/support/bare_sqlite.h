@@ -35,9 +35,9 @@ public:
     // A statement that reads a whole table (in row order) on purpose.
     sqlite3_stmt* PrepareScan(std::string_view sql) { return prepare(sql, true); }
 
-    bool Begin();      // BEGIN IMMEDIATE
+    bool Begin();  // BEGIN IMMEDIATE
     bool Commit();
-    bool Rollback();   // always false, so that `return db.Rollback();` refuses
+    bool Rollback();  // always false, so that `return db.Rollback();` refuses
 
     // A new row version, from the connection's own counter as the table
     // layer takes it.

@@ -73,8 +73,8 @@ std::string tableDiffers(sqlite3* db, const std::string& table) {
     };
     const std::vector<std::string> cols = columns("main");
     if (cols != columns("other")) return error.empty() ? table + ": the columns differ" : error;
-    const std::vector<std::string> key = firstColumn(
-        db, "SELECT name FROM pragma_table_info(?1, 'main') WHERE pk>0 ORDER BY pk", table, error);
+    const std::vector<std::string> key =
+        firstColumn(db, "SELECT name FROM pragma_table_info(?1, 'main') WHERE pk>0 ORDER BY pk", table, error);
     std::string list, order;
     for (const std::string& c : cols)
         list += (list.empty() ? "" : ",") +
@@ -89,8 +89,10 @@ std::string tableDiffers(sqlite3* db, const std::string& table) {
     for (long long n = 1;; ++n) {
         const int ra = sqlite3_step(a.get()), rb = sqlite3_step(b.get());
         if (ra != rb) {
-            if (ra == SQLITE_ROW && rb == SQLITE_DONE) return table + ": row " + std::to_string(n) + " is missing in the second";
-            if (ra == SQLITE_DONE && rb == SQLITE_ROW) return table + ": row " + std::to_string(n) + " is missing in the first";
+            if (ra == SQLITE_ROW && rb == SQLITE_DONE)
+                return table + ": row " + std::to_string(n) + " is missing in the second";
+            if (ra == SQLITE_DONE && rb == SQLITE_ROW)
+                return table + ": row " + std::to_string(n) + " is missing in the first";
             return table + ": " + sqlite3_errmsg(db);
         }
         if (ra == SQLITE_DONE) return {};

@@ -51,8 +51,9 @@ protected:
         ShowPicture(rtrim(Buffer().get(Buffer().layout().indexOf("ART:FOTOGRAFIA")).asText()));
         // Worked out once: it is not recomputed while the form is open and never stored.
         static const Picture stock = *Picture::parse("n-14.2");
-        Win().at(article_form::kExistencia).setText(
-            QString::fromStdString(std::string(trim(stock.format(Value(StockOnHand(Buffer())))))));
+        Win()
+            .at(article_form::kExistencia)
+            .setText(QString::fromStdString(std::string(trim(stock.format(Value(StockOnHand(Buffer())))))));
         FormController::OnFirstOpen();
     }
 
@@ -134,38 +135,59 @@ void UpdateArticulo() {
         const char* name;
         const char* text;
         ControlKind kind;
-        const char* field;    // nullptr: a look-up or a value of the form
+        const char* field;  // nullptr: a look-up or a value of the form
         const char* picture;
         const char* tip;
         int parent;
-        QRect at;             // of the control; the prompt stands left of it
+        QRect at;  // of the control; the prompt stands left of it
     };
     const int x = 110;
     auto line = [&](int i) { return 8 + 26 * i; };
     const Row rows[] = {
-        {kIdPrompt, kId, "?ART:ID", "&Id:", ControlKind::DisplayString, "ART:ID", "n_10", "", kTabDatos, QRect(x, line(0), 90, 22)},
-        {kNoArtPrompt, kNoArt, "?ART:NoArt", "&No Art:", ControlKind::Entry, "ART:NoArt", "n_10", "Número de artículo", kTabDatos, QRect(x, line(1), 110, 22)},
-        {kDescripcionPrompt, kDescripcion, "?ART:Descripcion", "&Descripcion:", ControlKind::Entry, "ART:Descripcion", "s70", "Descripción del artículo", kTabDatos, QRect(x, line(2), 460, 22)},
-        {kUmPrompt, kUm, "?ART:UM", "&UM:", ControlKind::DropCombo, nullptr, nullptr, "Unidad de medida", kTabDatos, QRect(x, line(3), 240, 22)},
-        {kMarcaPrompt, kMarca, "?ART:Marca", "&Marca:", ControlKind::DropCombo, nullptr, nullptr, "Marca del producto", kTabDatos, QRect(x, line(4), 240, 22)},
-        {kCategoriaPrompt, kCategoria, "?ART:categoria", "Ca&tegoría:", ControlKind::DropCombo, nullptr, nullptr, "Categoría del producto", kTabDatos, QRect(x, line(5), 240, 22)},
+        {kIdPrompt, kId, "?ART:ID", "&Id:", ControlKind::DisplayString, "ART:ID", "n_10", "", kTabDatos,
+         QRect(x, line(0), 90, 22)},
+        {kNoArtPrompt, kNoArt, "?ART:NoArt", "&No Art:", ControlKind::Entry, "ART:NoArt", "n_10", "Número de artículo",
+         kTabDatos, QRect(x, line(1), 110, 22)},
+        {kDescripcionPrompt, kDescripcion, "?ART:Descripcion", "&Descripcion:", ControlKind::Entry, "ART:Descripcion",
+         "s70", "Descripción del artículo", kTabDatos, QRect(x, line(2), 460, 22)},
+        {kUmPrompt, kUm, "?ART:UM", "&UM:", ControlKind::DropCombo, nullptr, nullptr, "Unidad de medida", kTabDatos,
+         QRect(x, line(3), 240, 22)},
+        {kMarcaPrompt, kMarca, "?ART:Marca", "&Marca:", ControlKind::DropCombo, nullptr, nullptr, "Marca del producto",
+         kTabDatos, QRect(x, line(4), 240, 22)},
+        {kCategoriaPrompt, kCategoria, "?ART:categoria", "Ca&tegoría:", ControlKind::DropCombo, nullptr, nullptr,
+         "Categoría del producto", kTabDatos, QRect(x, line(5), 240, 22)},
         // Bar codes are kept whole: the entry shows all the field's characters.
-        {kCodigoBarrasPrompt, kCodigoBarras, "?ART:CodigoBarras", "&Codigo Barras:", ControlKind::Entry, "ART:CodigoBarras", "s20", "", kTabDatos, QRect(x, line(6), 170, 22)},
-        {kModeloPrompt, kModelo, "?ART:Modelo", "&Modelo:", ControlKind::Entry, "ART:Modelo", "s20", "Modelo del artículo", kTabDatos, QRect(x, line(7), 170, 22)},
-        {kTamanoPrompt, kTamano, "?ART:Tamano", "&Tamaño:", ControlKind::Entry, "ART:Tamano", "s20", "Tamaño del artículo", kTabDatos, QRect(x, line(8), 170, 22)},
-        {kCapacidadPrompt, kCapacidad, "?ART:CAPACIDAD", "&Capacidad:", ControlKind::Entry, "ART:CAPACIDAD", "s20", "Capacidad del artículo", kTabDatos, QRect(x, line(9), 170, 22)},
-        {kMaximoPrompt, kMaximo, "?ART:StockMaximo", "&Máximo:", ControlKind::Entry, "ART:StockMaximo", "n-14.2", "Nivel de existencia máximo", kStockGroup, QRect(70, 20, 100, 22)},
-        {kMinimoPrompt, kMinimo, "?ART:StockMinimo", "Mín&imo:", ControlKind::Entry, "ART:StockMinimo", "n-14.2", "Nivel de existencia mínimo", kStockGroup, QRect(70, 46, 100, 22)},
-        {kIdealPrompt, kIdeal, "?ART:StockIdeal", "I&deal:", ControlKind::Entry, "ART:StockIdeal", "n-14.2", "Nivel de existencia ideal", kStockGroup, QRect(70, 72, 100, 22)},
-        {kEntradasPrompt, kEntradas, "?ART:Entradas", "Entradas:", ControlKind::Entry, "ART:Entradas", "n-14.2", "Dato para consulta", kExistenciaGroup, QRect(120, 20, 100, 22)},
-        {kSalidasPrompt, kSalidas, "?ART:Salidas", "Salidas:", ControlKind::Entry, "ART:Salidas", "n-14.2", "Dato para consulta", kExistenciaGroup, QRect(120, 46, 100, 22)},
-        {kExistenciaPrompt, kExistencia, "?LOC:EXISTENCIA", "Existencia actual:", ControlKind::Entry, nullptr, nullptr, "Dato para consulta", kExistenciaGroup, QRect(120, 72, 100, 22)},
-        {kNotasPrompt, kNotas, "?ART:Notas", "Notas:", ControlKind::MultiLineText, "ART:Notas", "s1000", "Notas adicionales", kTabDatos, QRect(x, line(14), 460, 44)},
-        {kPicturePathPrompt, kPicturePath, "?ART:FOTOGRAFIA", "Fotografia:", ControlKind::Entry, "ART:FOTOGRAFIA", "s255", "Archivo con la fotografía del artículo", kTabFoto, QRect(90, 8, 440, 22)},
+        {kCodigoBarrasPrompt, kCodigoBarras, "?ART:CodigoBarras", "&Codigo Barras:", ControlKind::Entry,
+         "ART:CodigoBarras", "s20", "", kTabDatos, QRect(x, line(6), 170, 22)},
+        {kModeloPrompt, kModelo, "?ART:Modelo", "&Modelo:", ControlKind::Entry, "ART:Modelo", "s20",
+         "Modelo del artículo", kTabDatos, QRect(x, line(7), 170, 22)},
+        {kTamanoPrompt, kTamano, "?ART:Tamano", "&Tamaño:", ControlKind::Entry, "ART:Tamano", "s20",
+         "Tamaño del artículo", kTabDatos, QRect(x, line(8), 170, 22)},
+        {kCapacidadPrompt, kCapacidad, "?ART:CAPACIDAD", "&Capacidad:", ControlKind::Entry, "ART:CAPACIDAD", "s20",
+         "Capacidad del artículo", kTabDatos, QRect(x, line(9), 170, 22)},
+        {kMaximoPrompt, kMaximo, "?ART:StockMaximo", "&Máximo:", ControlKind::Entry, "ART:StockMaximo", "n-14.2",
+         "Nivel de existencia máximo", kStockGroup, QRect(70, 20, 100, 22)},
+        {kMinimoPrompt, kMinimo, "?ART:StockMinimo", "Mín&imo:", ControlKind::Entry, "ART:StockMinimo", "n-14.2",
+         "Nivel de existencia mínimo", kStockGroup, QRect(70, 46, 100, 22)},
+        {kIdealPrompt, kIdeal, "?ART:StockIdeal", "I&deal:", ControlKind::Entry, "ART:StockIdeal", "n-14.2",
+         "Nivel de existencia ideal", kStockGroup, QRect(70, 72, 100, 22)},
+        {kEntradasPrompt, kEntradas, "?ART:Entradas", "Entradas:", ControlKind::Entry, "ART:Entradas", "n-14.2",
+         "Dato para consulta", kExistenciaGroup, QRect(120, 20, 100, 22)},
+        {kSalidasPrompt, kSalidas, "?ART:Salidas", "Salidas:", ControlKind::Entry, "ART:Salidas", "n-14.2",
+         "Dato para consulta", kExistenciaGroup, QRect(120, 46, 100, 22)},
+        {kExistenciaPrompt, kExistencia, "?LOC:EXISTENCIA", "Existencia actual:", ControlKind::Entry, nullptr, nullptr,
+         "Dato para consulta", kExistenciaGroup, QRect(120, 72, 100, 22)},
+        {kNotasPrompt, kNotas, "?ART:Notas", "Notas:", ControlKind::MultiLineText, "ART:Notas", "s1000",
+         "Notas adicionales", kTabDatos, QRect(x, line(14), 460, 44)},
+        {kPicturePathPrompt, kPicturePath, "?ART:FOTOGRAFIA", "Fotografia:", ControlKind::Entry, "ART:FOTOGRAFIA",
+         "s255", "Archivo con la fotografía del artículo", kTabFoto, QRect(90, 8, 440, 22)},
     };
     std::vector<int> order{kSheet, kTabDatos};
     auto addRow = [&](const Row& r) {
-        const int width = r.parent == kStockGroup ? 60 : r.parent == kExistenciaGroup ? 112 : r.parent == kTabFoto ? 76 : 96;
+        const int width = r.parent == kStockGroup        ? 60
+                          : r.parent == kExistenciaGroup ? 112
+                          : r.parent == kTabFoto         ? 76
+                                                         : 96;
         const QRect p(r.at.x() - width - 4, r.at.y() + 2, width, 20);
         w.add({ControlKind::Prompt, r.prompt, std::string(r.name) + ":Prompt", QString::fromUtf8(r.text), p, r.parent});
         ui::Control& c = w.add({r.kind, r.control, r.name, {}, r.at, r.parent});
@@ -177,7 +199,8 @@ void UpdateArticulo() {
         order.push_back(r.control);
         if (r.field == nullptr) return;
         const std::string field = r.field;
-        if (r.kind == ControlKind::DisplayString) form.Show(r.control, field, r.picture);
+        if (r.kind == ControlKind::DisplayString)
+            form.Show(r.control, field, r.picture);
         else
             form.Bind(r.control, field, r.picture,
                       {.required = r.control == kNoArt || r.control == kDescripcion,
@@ -186,22 +209,26 @@ void UpdateArticulo() {
     };
     for (const Row& r : rows) {
         if (r.control == kMaximo) {
-            w.add({ControlKind::GroupBox, kStockGroup, "?StockGroup", QStringLiteral("Stock:"), QRect(x - 100, line(10), 190, 102), kTabDatos});
-            w.add({ControlKind::GroupBox, kExistenciaGroup, "?ExistenciaGroup", QStringLiteral("Existencia:"), QRect(x + 100, line(10), 240, 102), kTabDatos});
+            w.add({ControlKind::GroupBox, kStockGroup, "?StockGroup", QStringLiteral("Stock:"),
+                   QRect(x - 100, line(10), 190, 102), kTabDatos});
+            w.add({ControlKind::GroupBox, kExistenciaGroup, "?ExistenciaGroup", QStringLiteral("Existencia:"),
+                   QRect(x + 100, line(10), 240, 102), kTabDatos});
             order.push_back(kStockGroup);
         }
         if (r.control == kEntradas) order.push_back(kExistenciaGroup);
         if (r.control == kPicturePath) order.push_back(kTabFoto);
         addRow(r);
     }
-    ui::Control& lupa = w.add({ControlKind::Button, kPictureButton, "?LookupPicture", {}, QRect(536, 6, 28, 26), kTabFoto});
+    ui::Control& lupa =
+        w.add({ControlKind::Button, kPictureButton, "?LookupPicture", {}, QRect(536, 6, 28, 26), kTabFoto});
     lupa.setTip(QStringLiteral("Elegir el archivo de la fotografía"));
     w.add({ControlKind::Picture, kPicture, "?Image", {}, QRect(10, 40, 560, 340), kTabFoto});
     w.add({ControlKind::DisplayString, kPictureMessage, "?ImageMessage", {}, QRect(10, 386, 560, 20), kTabFoto});
     ui::Control& ok = w.add({ControlKind::Button, kOk, "?OK", QStringLiteral("Aceptar"), QRect(400, 464, 90, 28)});
     ok.setTip(QStringLiteral("Acepta y guarda los datos"));
     ok.setIcon(QIcon(QPixmap::fromImage(programImage("WAOk.ICO", 16))));
-    ui::Control& cancel = w.add({ControlKind::Button, kCancel, "?Cancel", QStringLiteral("Cancelar"), QRect(500, 464, 90, 28)});
+    ui::Control& cancel =
+        w.add({ControlKind::Button, kCancel, "?Cancel", QStringLiteral("Cancelar"), QRect(500, 464, 90, 28)});
     cancel.setTip(QStringLiteral("Cancela la operación"));
     cancel.setIcon(QIcon(QPixmap::fromImage(programImage("WACancel.ico", 16))));
     order.insert(order.end(), {kPictureButton, kPicture, kPictureMessage, kOk, kCancel});
@@ -209,12 +236,26 @@ void UpdateArticulo() {
 
     form.SetOkCancel(kOk, kCancel);
     form.SetFirstField(kIdPrompt);
-    LookupDropCombo unit(form, {.control = kUm, .table = TableId::Unidades, .codeField = "UNI:Codigo",
-                                .nameField = "UNI:UM", .targetField = "ART:UM", .addForm = 3, .prefillField = {}});
-    LookupDropCombo brand(form, {.control = kMarca, .table = TableId::Marcas, .codeField = "MAR:Codigo",
-                                 .nameField = "MAR:Marca", .targetField = "ART:Marca", .addForm = 1, .prefillField = {}});
-    LookupDropCombo category(form, {.control = kCategoria, .table = TableId::CatArticulos, .codeField = "CAR:Codigo",
-                                    .nameField = "CAR:Descripcion", .targetField = "ART:categoria", .addForm = 2,
+    LookupDropCombo unit(form, {.control = kUm,
+                                .table = TableId::Unidades,
+                                .codeField = "UNI:Codigo",
+                                .nameField = "UNI:UM",
+                                .targetField = "ART:UM",
+                                .addForm = 3,
+                                .prefillField = {}});
+    LookupDropCombo brand(form, {.control = kMarca,
+                                 .table = TableId::Marcas,
+                                 .codeField = "MAR:Codigo",
+                                 .nameField = "MAR:Marca",
+                                 .targetField = "ART:Marca",
+                                 .addForm = 1,
+                                 .prefillField = {}});
+    LookupDropCombo category(form, {.control = kCategoria,
+                                    .table = TableId::CatArticulos,
+                                    .codeField = "CAR:Codigo",
+                                    .nameField = "CAR:Descripcion",
+                                    .targetField = "ART:categoria",
+                                    .addForm = 2,
                                     .prefillField = {}});
     form.AddLookup(unit);
     form.AddLookup(brand);

@@ -38,9 +38,9 @@ const ExportLayout& LayoutOf(ExportKind kind) {
         {"No art.", "Descripción", "UM", "Marca", "Categoría", "Cod Barras", "Modelo", "Tamaño", "Capacidad"}};
     // C4 is the empty text and F4 is never written: with an empty text
     // writing no cell, both stay empty.
-    static const ExportLayout suppliers{
-        "Catálogo de proveedores",
-        {"Código", "Nombre", "", "Nombre comercial", "Dirección", "", "Ciudad", "Estado", "País", "CP", "RFC", "Email"}};
+    static const ExportLayout suppliers{"Catálogo de proveedores",
+                                        {"Código", "Nombre", "", "Nombre comercial", "Dirección", "", "Ciudad",
+                                         "Estado", "País", "CP", "RFC", "Email"}};
     return kind == ExportKind::Articles ? articles : suppliers;
 }
 
@@ -104,8 +104,8 @@ Status ReadArticleRows(data::ThreadTableSet& set, std::string_view filter, doubl
     set.Articulo().clear();
 
     const Fields art(set.Articulo(), TableId::Articulo,
-                     {"ART:NoArt", "ART:Descripcion", "ART:CodigoBarras", "ART:Modelo", "ART:Tamano",
-                      "ART:CAPACIDAD", "ART:Marca", "ART:categoria"});
+                     {"ART:NoArt", "ART:Descripcion", "ART:CodigoBarras", "ART:Modelo", "ART:Tamano", "ART:CAPACIDAD",
+                      "ART:Marca", "ART:categoria"});
     const Fields uni(set.Unidades(), TableId::Unidades, {"UNI:UM"});
     const Fields mar(set.Marcas(), TableId::Marcas, {"MAR:Marca"});
     const Fields car(set.CatArticulos(), TableId::CatArticulos, {"CAR:Descripcion"});
@@ -119,8 +119,15 @@ Status ReadArticleRows(data::ThreadTableSet& set, std::string_view filter, doubl
                 if (!onRow({})) return false;
             }
         }
-        row = {ExportValue::Number(art.number(0)), art.text(1), uni.text(0), mar.text(0), car.text(0),
-               art.text(2),                        art.text(3), art.text(4), art.text(5)};
+        row = {ExportValue::Number(art.number(0)),
+               art.text(1),
+               uni.text(0),
+               mar.text(0),
+               car.text(0),
+               art.text(2),
+               art.text(3),
+               art.text(4),
+               art.text(5)};
         return onRow(row);
     });
 }
@@ -190,9 +197,8 @@ Status writeWorkbook(SpreadsheetAutomation& xl, data::ThreadTableSet& set, const
         ++summary.rows;
         return written.ok();
     };
-    const Status read = request.kind == ExportKind::Articles
-                            ? ReadArticleRows(set, request.filter, request.order, sink)
-                            : ReadSupplierRows(set, request.filter, sink);
+    const Status read = request.kind == ExportKind::Articles ? ReadArticleRows(set, request.filter, request.order, sink)
+                                                             : ReadSupplierRows(set, request.filter, sink);
     return !written ? written : read;
 }
 
@@ -215,10 +221,10 @@ Status RunExport(SpreadsheetAutomation& xl, automation::AutomationContainer& con
 
 std::string RepairedTextsNotice(const ExportSummary& summary) {
     if (summary.repairedTexts == 0) return {};
-    const std::string cells = summary.repairedTexts == 1
-                                  ? "La celda " + summary.firstRepaired + " tiene"
-                                  : std::to_string(summary.repairedTexts) + " celdas (la primera, " +
-                                        summary.firstRepaired + ") tienen";
+    const std::string cells =
+        summary.repairedTexts == 1
+            ? "La celda " + summary.firstRepaired + " tiene"
+            : std::to_string(summary.repairedTexts) + " celdas (la primera, " + summary.firstRepaired + ") tienen";
     return cells + " un texto guardado con caracteres que no se pueden leer; en el libro aparecen como \"" +
            std::string(automation::kReplacementCharacter) + "\". Corrija ese dato en el catálogo.";
 }

@@ -31,9 +31,9 @@ std::optional<QString> ExportConverter::AskFile(ui::Window& window, ExportKind k
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         folder_ = QDir(documents).exists() ? documents : QDir::homePath();
     }
-    std::optional<QString> file =
-        ui::askSaveFile(QString::fromUtf8(kSaveCaption), QDir(folder_).filePath(DefaultExportName(kind, QDate::currentDate())),
-                        QStringLiteral("Libro de Excel (*.xlsx)"), window.topWidget());
+    std::optional<QString> file = ui::askSaveFile(QString::fromUtf8(kSaveCaption),
+                                                  QDir(folder_).filePath(DefaultExportName(kind, QDate::currentDate())),
+                                                  QStringLiteral("Libro de Excel (*.xlsx)"), window.topWidget());
     if (!file || file->trimmed().isEmpty()) return std::nullopt;
     QString name = *file;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".xlsx");

@@ -30,11 +30,11 @@ inline constexpr const char* kForeignLineCaption = "Artículo de otro documento"
 struct DocumentFormSetup {
     const FolioRule* folio = nullptr;
     int folioControl = 0;
-    int dateControl = 0;       // the date entry the calendar button fills
-    const char* dateField = nullptr;   // "ENT:Fecha"
+    int dateControl = 0;              // the date entry the calendar button fills
+    const char* dateField = nullptr;  // "ENT:Fecha"
     int linesControl = 0;
     int lineInsert = 0, lineChange = 0, lineDelete = 0;
-    int lineForm = 0;          // sub-procedure number of the line form
+    int lineForm = 0;  // sub-procedure number of the line form
 };
 
 class DocumentForm : public app::FormController {

@@ -54,18 +54,20 @@ bool Posting::TableFailed(data::TableGateway& g) {
 
 void Posting::ShowRefusal() const {
     switch (kind_) {
-        case Kind::None: return;
-        case Kind::Message: ErrorReporter::instance().raise(message_, text_); return;
-        case Kind::Table: failed_->ShowLastError(); return;
-        case Kind::Box: {
-            MessageBox box;
-            box.caption = caption_;
-            box.text = text_;
-            box.icon = MessageBox::Icon::Warning;
-            if (MessagePresenter* p = ErrorReporter::instance().presenter()) p->show(box);
-            else std::fprintf(stderr, "%s: %s\n", caption_.c_str(), text_.c_str());
-            return;
-        }
+    case Kind::None: return;
+    case Kind::Message: ErrorReporter::instance().raise(message_, text_); return;
+    case Kind::Table: failed_->ShowLastError(); return;
+    case Kind::Box: {
+        MessageBox box;
+        box.caption = caption_;
+        box.text = text_;
+        box.icon = MessageBox::Icon::Warning;
+        if (MessagePresenter* p = ErrorReporter::instance().presenter())
+            p->show(box);
+        else
+            std::fprintf(stderr, "%s: %s\n", caption_.c_str(), text_.c_str());
+        return;
+    }
     }
 }
 
@@ -89,7 +91,8 @@ bool Posting::FindReading(data::TableId t, std::string_view keyName, const std::
     if (key < 0) throw std::invalid_argument("no key " + std::string(keyName));
     if (g.UseOnDemand() != data::kDone) return TableFailed(g);
     stored_[static_cast<std::size_t>(t)].clear();
-    const storage::Status st = fields ? g.file()->readByKey(key, g.BUFFER, *fields) : g.file()->readByKey(key, g.BUFFER);
+    const storage::Status st =
+        fields ? g.file()->readByKey(key, g.BUFFER, *fields) : g.file()->readByKey(key, g.BUFFER);
     if (st.ok()) {
         if (fields) readInPart_[static_cast<std::size_t>(t)] = true;
         return true;
@@ -153,8 +156,7 @@ bool Posting::Store(data::TableId t, int field, const Value& v) {
     }
     const std::string shown = v.isText() ? v.asText() : v.asNumber().toText();
     return RefuseWith("Valor demasiado grande", "El valor " + shown + " no cabe en " +
-                                                    data::decl(t).layout->field(field).name +
-                                                    "; no se guardó nada.");
+                                                    data::decl(t).layout->field(field).name + "; no se guardó nada.");
 }
 
 namespace {
@@ -172,8 +174,7 @@ bool GiveBackLeftBehind(Posting& p, data::TableId primary) {
 
 }  // namespace
 
-bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options,
-                  const std::function<bool(Posting&)>& work) {
+bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, const std::function<bool(Posting&)>& work) {
     Posting p(tables);
     // Every table exists before the unit begins: a table created inside a
     // unit that is rolled back would be gone again.

@@ -59,8 +59,6 @@ public:
     bool TableFailed(data::TableGateway& g);
     // Shows the reason (the unit calls it after the rollback).
     void ShowRefusal() const;
-    // The reason in words, for tests and logs.
-    std::string RefusalText() const;
 
     // --- steps
     // A named step of the work ("line", 12). Tests hook in here (a failure
@@ -81,8 +79,8 @@ public:
     bool Find(data::TableId t, std::string_view keyName, const std::vector<int>& fields);
     // That whole read again (the unit calls it).
     bool ReadWholeWhatWasReadInPart();
-    bool Insert(data::TableId t);   // an auto-numbered key gets its number
-    bool Update(data::TableId t);   // the record last read or written
+    bool Insert(data::TableId t);  // an auto-numbered key gets its number
+    bool Update(data::TableId t);  // the record last read or written
     // Only these fields of it: the others' indexes are left untouched.
     bool Update(data::TableId t, const std::vector<int>& fields);
     // Stores a value in a field; a value the field cannot hold (its integer
@@ -108,14 +106,13 @@ private:
 };
 
 struct UnitOptions {
-    data::TableId primary{};   // the document's table: named by message 24
+    data::TableId primary{};  // the document's table: named by message 24
     std::chrono::milliseconds lockTimeout = kPostingLockTimeout;
-    bool quiet = false;        // the reason is not shown (the caller goes on without)
+    bool quiet = false;  // the reason is not shown (the caller goes on without)
 };
 
 // Runs `work` as one unit of work on `tables`; true when it was committed.
-bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options,
-                  const std::function<bool(Posting&)>& work);
+bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, const std::function<bool(Posting&)>& work);
 
 // --- the test hook
 
@@ -123,6 +120,6 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options,
 // the work's own steps, "commit" before the commit, "committed" after it):
 // returning false makes that step fail. A crash test blocks in it instead.
 using PostingProbe = std::function<bool(std::string_view step, long long n)>;
-void SetPostingProbe(PostingProbe probe);   // empty: none
+void SetPostingProbe(PostingProbe probe);  // empty: none
 
 }  // namespace tv::movements

@@ -33,23 +33,23 @@ int integerDigits(const Decimal& d) { return std::max(1, d.integerDigits()); }
 
 const char* sqlOp(Op op) {
     switch (op) {
-        case Op::Eq: return "=";
-        case Op::Ne: return "<>";
-        case Op::Lt: return "<";
-        case Op::Le: return "<=";
-        case Op::Gt: return ">";
-        case Op::Ge: return ">=";
-        default: throw NotPushable{};
+    case Op::Eq: return "=";
+    case Op::Ne: return "<>";
+    case Op::Lt: return "<";
+    case Op::Le: return "<=";
+    case Op::Gt: return ">";
+    case Op::Ge: return ">=";
+    default: throw NotPushable{};
     }
 }
 
 Op mirror(Op op) {
     switch (op) {
-        case Op::Lt: return Op::Gt;
-        case Op::Le: return Op::Ge;
-        case Op::Gt: return Op::Lt;
-        case Op::Ge: return Op::Le;
-        default: return op;
+    case Op::Lt: return Op::Gt;
+    case Op::Le: return Op::Ge;
+    case Op::Gt: return Op::Lt;
+    case Op::Ge: return Op::Le;
+    default: return op;
     }
 }
 
@@ -67,31 +67,31 @@ public:
 
     std::string condition(const Node& n) {
         switch (n.kind) {
-            case Node::Kind::Binary:
-                if (n.op == Op::And || n.op == Op::Or) {
-                    std::string a = condition(*n.args[0]);
-                    std::string b = condition(*n.args[1]);
-                    return "(" + a + (n.op == Op::And ? " AND " : " OR ") + b + ")";
-                }
-                if (isComparison(n.op)) return comparison(n.op, *n.args[0], *n.args[1]);
-                return numericTruth(n);
-            case Node::Kind::Unary:
-                if (n.op == Op::Not) return "(NOT " + condition(*n.args[0]) + ")";
-                return numericTruth(n);
-            case Node::Kind::Call:
-                if (n.text == "MATCH") return match(n);
-                if (n.text == "UPPER") {
-                    // A text is true when not blank; case does not change that.
-                    return textTruth(*n.args[0]);
-                }
-                throw NotPushable{};
-            case Node::Kind::Number: return truth(!n.number.isZero());
-            case Node::Kind::Text: return truth(!rtrim(n.text).empty());
-            case Node::Kind::Name: {
-                SqlColumn c = column(n);
-                if (c.kind == SqlColumn::Kind::Number) return "(" + c.sql + " <> 0)";
-                return textTruth(n);
+        case Node::Kind::Binary:
+            if (n.op == Op::And || n.op == Op::Or) {
+                std::string a = condition(*n.args[0]);
+                std::string b = condition(*n.args[1]);
+                return "(" + a + (n.op == Op::And ? " AND " : " OR ") + b + ")";
             }
+            if (isComparison(n.op)) return comparison(n.op, *n.args[0], *n.args[1]);
+            return numericTruth(n);
+        case Node::Kind::Unary:
+            if (n.op == Op::Not) return "(NOT " + condition(*n.args[0]) + ")";
+            return numericTruth(n);
+        case Node::Kind::Call:
+            if (n.text == "MATCH") return match(n);
+            if (n.text == "UPPER") {
+                // A text is true when not blank; case does not change that.
+                return textTruth(*n.args[0]);
+            }
+            throw NotPushable{};
+        case Node::Kind::Number: return truth(!n.number.isZero());
+        case Node::Kind::Text: return truth(!rtrim(n.text).empty());
+        case Node::Kind::Name: {
+            SqlColumn c = column(n);
+            if (c.kind == SqlColumn::Kind::Number) return "(" + c.sql + " <> 0)";
+            return textTruth(n);
+        }
         }
         throw NotPushable{};
     }
@@ -139,9 +139,7 @@ private:
         return "(" + s.sql + " <> 0)";
     }
 
-    static std::string trimmedText(const SqlColumn& c) {
-        return c.trimmed ? c.sql : "rtrim(" + c.sql + ", ' ')";
-    }
+    static std::string trimmedText(const SqlColumn& c) { return c.trimmed ? c.sql : "rtrim(" + c.sql + ", ' ')"; }
 
     // --- texts ----------------------------------------------------------
     enum class Side { Text, Number, Other };
@@ -149,27 +147,26 @@ private:
     // What a comparison operand is, without translating it.
     Side sideOf(const Node& n) {
         switch (n.kind) {
-            case Node::Kind::Text: return Side::Text;
-            case Node::Kind::Number: return Side::Number;
-            case Node::Kind::Name: {
-                std::optional<SqlColumn> c = columns_(n.text);
-                if (!c) return Side::Other;
-                return c->kind == SqlColumn::Kind::Text ? Side::Text : Side::Number;
+        case Node::Kind::Text: return Side::Text;
+        case Node::Kind::Number: return Side::Number;
+        case Node::Kind::Name: {
+            std::optional<SqlColumn> c = columns_(n.text);
+            if (!c) return Side::Other;
+            return c->kind == SqlColumn::Kind::Text ? Side::Text : Side::Number;
+        }
+        case Node::Kind::Call:
+            if (n.text == "UPPER" && n.args[0]->kind != Node::Kind::Number) {
+                Side inner = sideOf(*n.args[0]);
+                return inner == Side::Text ? Side::Text : Side::Other;
             }
-            case Node::Kind::Call:
-                if (n.text == "UPPER" && n.args[0]->kind != Node::Kind::Number) {
-                    Side inner = sideOf(*n.args[0]);
-                    return inner == Side::Text ? Side::Text : Side::Other;
-                }
-                return Side::Other;
-            case Node::Kind::Unary:
-                return n.op == Op::Neg && sideOf(*n.args[0]) == Side::Number ? Side::Number : Side::Other;
-            case Node::Kind::Binary:
-                if (n.op == Op::Add || n.op == Op::Sub)
-                    return sideOf(*n.args[0]) == Side::Number && sideOf(*n.args[1]) == Side::Number
-                               ? Side::Number
-                               : Side::Other;
-                return Side::Other;
+            return Side::Other;
+        case Node::Kind::Unary:
+            return n.op == Op::Neg && sideOf(*n.args[0]) == Side::Number ? Side::Number : Side::Other;
+        case Node::Kind::Binary:
+            if (n.op == Op::Add || n.op == Op::Sub)
+                return sideOf(*n.args[0]) == Side::Number && sideOf(*n.args[1]) == Side::Number ? Side::Number
+                                                                                                : Side::Other;
+            return Side::Other;
         }
         return Side::Other;
     }
@@ -209,38 +206,37 @@ private:
     // --- numbers --------------------------------------------------------
     Scaled scaled(const Node& n) {
         switch (n.kind) {
-            case Node::Kind::Number: {
-                int p = placesOf(n.number);
-                Decimal k = n.number * pow10(p);
-                int digits = integerDigits(k);
+        case Node::Kind::Number: {
+            int p = placesOf(n.number);
+            Decimal k = n.number * pow10(p);
+            int digits = integerDigits(k);
+            if (digits > kMaxDigits) throw NotPushable{};
+            return Scaled{param(k.toInt64()), p, digits};
+        }
+        case Node::Kind::Name: {
+            SqlColumn c = column(n);
+            if (c.kind != SqlColumn::Kind::Number) throw NotPushable{};
+            if (c.digits > kMaxDigits || c.places < 0) throw NotPushable{};
+            return Scaled{c.sql, c.places, std::max(1, c.digits)};
+        }
+        case Node::Kind::Unary:
+            if (n.op == Op::Neg) {
+                Scaled s = scaled(*n.args[0]);
+                s.sql = "(-" + s.sql + ")";
+                return s;
+            }
+            throw NotPushable{};
+        case Node::Kind::Binary:
+            if (n.op == Op::Add || n.op == Op::Sub) {
+                Scaled a = scaled(*n.args[0]);
+                Scaled b = scaled(*n.args[1]);
+                int s = std::max(a.scale, b.scale);
+                int digits = std::max(a.digits + s - a.scale, b.digits + s - b.scale) + 1;
                 if (digits > kMaxDigits) throw NotPushable{};
-                return Scaled{param(k.toInt64()), p, digits};
+                return Scaled{"(" + rescale(a, s) + (n.op == Op::Add ? " + " : " - ") + rescale(b, s) + ")", s, digits};
             }
-            case Node::Kind::Name: {
-                SqlColumn c = column(n);
-                if (c.kind != SqlColumn::Kind::Number) throw NotPushable{};
-                if (c.digits > kMaxDigits || c.places < 0) throw NotPushable{};
-                return Scaled{c.sql, c.places, std::max(1, c.digits)};
-            }
-            case Node::Kind::Unary:
-                if (n.op == Op::Neg) {
-                    Scaled s = scaled(*n.args[0]);
-                    s.sql = "(-" + s.sql + ")";
-                    return s;
-                }
-                throw NotPushable{};
-            case Node::Kind::Binary:
-                if (n.op == Op::Add || n.op == Op::Sub) {
-                    Scaled a = scaled(*n.args[0]);
-                    Scaled b = scaled(*n.args[1]);
-                    int s = std::max(a.scale, b.scale);
-                    int digits = std::max(a.digits + s - a.scale, b.digits + s - b.scale) + 1;
-                    if (digits > kMaxDigits) throw NotPushable{};
-                    return Scaled{"(" + rescale(a, s) + (n.op == Op::Add ? " + " : " - ") + rescale(b, s) + ")", s,
-                                  digits};
-                }
-                throw NotPushable{};
-            default: throw NotPushable{};
+            throw NotPushable{};
+        default: throw NotPushable{};
         }
     }
 
@@ -263,13 +259,13 @@ private:
         Decimal floorK = k.sign() >= 0 ? k.truncated(0) : k.truncated(0) - Decimal(1);
         Decimal ceilK = floorK + Decimal(1);
         switch (op) {
-            case Op::Eq: return truth(false);
-            case Op::Ne: return truth(true);
-            case Op::Lt:
-            case Op::Le: return "(" + e.sql + " <= " + param(floorK.toInt64()) + ")";
-            case Op::Gt:
-            case Op::Ge: return "(" + e.sql + " >= " + param(ceilK.toInt64()) + ")";
-            default: throw NotPushable{};
+        case Op::Eq: return truth(false);
+        case Op::Ne: return truth(true);
+        case Op::Lt:
+        case Op::Le: return "(" + e.sql + " <= " + param(floorK.toInt64()) + ")";
+        case Op::Gt:
+        case Op::Ge: return "(" + e.sql + " >= " + param(ceilK.toInt64()) + ")";
+        default: throw NotPushable{};
         }
     }
 
@@ -319,8 +315,10 @@ private:
     static std::string likePattern(std::string_view p, bool wild) {
         std::string out;
         for (char c : p) {
-            if (wild && c == '*') out += '%';
-            else if (wild && c == '?') out += '_';
+            if (wild && c == '*')
+                out += '%';
+            else if (wild && c == '?')
+                out += '_';
             else if (c == '%' || c == '_' || c == '\\') {
                 out += '\\';
                 out += c;
@@ -335,8 +333,10 @@ private:
     static std::string globPattern(std::string_view p) {
         std::string out;
         for (char c : p) {
-            if (c == '[') out += "[[]";
-            else out += c;
+            if (c == '[')
+                out += "[[]";
+            else
+                out += c;
         }
         return out;
     }
@@ -356,8 +356,8 @@ private:
                 // A number is matched by its text as the evaluator writes it.
                 out_.usesFunctions = true;
                 std::string p = param(pattern.text);
-                return "tv_match(" + c.sql + ", " + p + ", " + std::to_string(mode) + ", " +
-                       std::to_string(c.places) + ")";
+                return "tv_match(" + c.sql + ", " + p + ", " + std::to_string(mode) + ", " + std::to_string(c.places) +
+                       ")";
             }
         }
         const bool noCase = (mode & kMatchNoCase) != 0;
@@ -373,7 +373,8 @@ private:
         // ASCII letters; its LIKE keeps case as GLOB does.
         if (noCase && isAscii(pat)) {
             std::string v = upperValue ? textSql(*value.args[0]) : textSql(value);
-            return "(" + v + (words_.caseSensitiveLike ? " ILIKE " : " LIKE ") + param(likePattern(pat, wild)) + " ESCAPE '\\')";
+            return "(" + v + (words_.caseSensitiveLike ? " ILIKE " : " LIKE ") + param(likePattern(pat, wild)) +
+                   " ESCAPE '\\')";
         }
         if (!noCase) {
             std::string v = textSql(value);

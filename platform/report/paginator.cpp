@@ -10,9 +10,7 @@ namespace tv::report {
 
 namespace {
 
-Mils defaultTextHeight(const Font& f) {
-    return static_cast<Mils>(std::lround(f.size * 1000.0 / 72.0 * 1.25));
-}
+Mils defaultTextHeight(const Font& f) { return static_cast<Mils>(std::lround(f.size * 1000.0 / 72.0 * 1.25)); }
 
 // Whether |d| < 10^digits.
 bool fitsWholeDigits(const Decimal& d, int digits) { return d.integerDigits() <= digits; }
@@ -246,9 +244,7 @@ void Paginator::placeItem(const Item& it, Mils ox, Mils oy, const ValueMap& valu
         if (p.text.empty()) return;
         break;
     }
-    case ItemKind::Line:
-        p.kind = PrimKind::Line;
-        break;
+    case ItemKind::Line: p.kind = PrimKind::Line; break;
     case ItemKind::Box:
         p.kind = PrimKind::Rect;
         p.fill = it.fill;
@@ -256,8 +252,7 @@ void Paginator::placeItem(const Item& it, Mils ox, Mils oy, const ValueMap& valu
         break;
     case ItemKind::Image: {
         std::string path = it.imagePath;
-        if (path.empty() && !it.field.empty())
-            path = std::string(trim(values.value(it.field).asText()));
+        if (path.empty() && !it.field.empty()) path = std::string(trim(values.value(it.field).asText()));
         if (path.empty()) return;
         auto img = image(path);
         // A picture that cannot be read leaves its place blank.
@@ -277,8 +272,7 @@ void Paginator::placeItem(const Item& it, Mils ox, Mils oy, const ValueMap& valu
         p.checked = radioSelected(values.value(it.field), it.radioValue);
         break;
     }
-    if ((p.kind == PrimKind::Text || p.kind == PrimKind::CheckBox || p.kind == PrimKind::Radio) &&
-        p.h == 0)
+    if ((p.kind == PrimKind::Text || p.kind == PrimKind::CheckBox || p.kind == PrimKind::Radio) && p.h == 0)
         p.h = defaultTextHeight(p.font);
     page.items.push_back(std::move(p));
 }

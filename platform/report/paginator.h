@@ -83,7 +83,7 @@ private:
     bool finished_ = false;
     long long records_ = 0;
     std::vector<std::string> keys_;
-    ValueMap last_;         // the last record printed
+    ValueMap last_;  // the last record printed
 };
 
 }  // namespace tv::report

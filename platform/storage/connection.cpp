@@ -3,12 +3,12 @@
 #include <cctype>
 #include <random>
 
+#include "platform/storage/detail/sql_util.h"
+#include "platform/storage/detail/store.h"
 #include "platform/storage/driver.h"
 #include "platform/storage/owners.h"
-#include "platform/storage/detail/sql_util.h"
-#include "platform/storage/storage.h"
 #include "platform/storage/sqlite_handle.h"
-#include "platform/storage/detail/store.h"
+#include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {

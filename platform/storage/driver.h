@@ -20,9 +20,9 @@ namespace tv::storage {
 
 // How a text expression compares.
 enum class Collation : uint8_t {
-    None,     // numbers: as they are
-    NoCase,   // through toUpper with the accented pairs, trailing blanks ignored
-    Binary,   // byte by byte
+    None,    // numbers: as they are
+    NoCase,  // through toUpper with the accented pairs, trailing blanks ignored
+    Binary,  // byte by byte
 };
 
 // What callers ask of the store: SQL texts for an operation and what it can
@@ -57,7 +57,8 @@ struct Dialect {
     std::string collate(std::string_view e, Collation c) const {
         switch (c) {
         case Collation::None: return std::string(e);
-        case Collation::NoCase: return server() ? "tv_nocase(" + std::string(e) + ")" : std::string(e) + " COLLATE TVNOCASE";
+        case Collation::NoCase:
+            return server() ? "tv_nocase(" + std::string(e) + ")" : std::string(e) + " COLLATE TVNOCASE";
         case Collation::Binary: return std::string(e) + (server() ? " COLLATE \"C\"" : " COLLATE BINARY");
         }
         return std::string(e);
@@ -72,9 +73,7 @@ struct Dialect {
     // the file's column stands bare (its declaration carries the collation,
     // and SQLite takes a row value to an index only on bare columns); the
     // server's columns compare byte by byte, so its no-case is written out.
-    std::string indexColumn(std::string_view e, Collation c) const {
-        return server() ? collate(e, c) : std::string(e);
-    }
+    std::string indexColumn(std::string_view e, Collation c) const { return server() ? collate(e, c) : std::string(e); }
     // A value compared with indexColumn(e, c) under the column's own
     // collation, and under a key's collation `c` (which may not be the
     // column's own: the file's value then names it).
@@ -120,8 +119,9 @@ struct Dialect {
             return {"CREATE TRIGGER IF NOT EXISTS " + name + " BEFORE " + r.event + " ON " + tableQ + " WHEN " +
                     r.when + " BEGIN SELECT RAISE(ABORT,'" + text + "'); END"};
         const std::string fn = "\"" + r.name + "_fn\"";
-        return {"CREATE OR REPLACE FUNCTION " + fn + "() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF " +
-                    r.when + " THEN RAISE EXCEPTION '%', '" + text + "'; END IF; IF TG_OP = 'DELETE' THEN RETURN "
+        return {"CREATE OR REPLACE FUNCTION " + fn + "() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF " + r.when +
+                    " THEN RAISE EXCEPTION '%', '" + text +
+                    "'; END IF; IF TG_OP = 'DELETE' THEN RETURN "
                     "OLD; END IF; RETURN NEW; END $f$",
                 "DROP TRIGGER IF EXISTS " + name + " ON " + tableQ,
                 "CREATE TRIGGER " + name + " BEFORE " + r.event + " ON " + tableQ + " FOR EACH ROW EXECUTE FUNCTION " +

@@ -18,9 +18,9 @@
 #include <random>
 #include <set>
 
+#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/detail/store.h"
 #include "platform/storage/server/detail/pg_connection.h"
-#include "platform/storage/detail/sql_util.h"
 #include "platform/storage/station_keeper.h"
 
 namespace tv::storage {
@@ -107,8 +107,7 @@ Probe probeLock(const fs::path& file, bool unlinkDead) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno == ENOENT ? Probe::Dead : Probe::Alive;
     int rc;
-    while ((rc = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    while ((rc = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
     const Probe p = rc == 0 ? Probe::Dead : Probe::Alive;
     if (p == Probe::Dead && unlinkDead) ::unlink(file.c_str());
     ::close(fd);
@@ -281,8 +280,10 @@ Status query(Connection& c, const std::string& sql, Bind bind, Row row, int64_t*
     Statement::Step r;
     while ((r = s.step()) == Statement::Step::Row) row(s);
     Status result;
-    if (r == Statement::Step::Failed) result = c.failed(s);
-    else if (changes != nullptr) *changes = s.changes();
+    if (r == Statement::Step::Failed)
+        result = c.failed(s);
+    else if (changes != nullptr)
+        *changes = s.changes();
     it->second.reset();
     return result;
 }
@@ -319,8 +320,9 @@ bool hasClaimTable(Connection& c) {
         if (versionSql != nullptr && version >= 0 && version == cache.claimsAt) return cache.claims == Claims::Present;
     }
     bool found = false;
-    const Status st = query(c, c.dialect().tableExistsSql(), [](Statement& s) { s.bindText(1, "tv_claim"); },
-                            [&](Statement&) { found = true; });
+    const Status st = query(
+        c, c.dialect().tableExistsSql(), [](Statement& s) { s.bindText(1, "tv_claim"); },
+        [&](Statement&) { found = true; });
     cache.claims = !st.ok() || !sure ? Claims::Unknown : found ? Claims::Present : Claims::Missing;
     cache.claimsAt = version;
     return found;
@@ -389,7 +391,7 @@ namespace {
 // clock, both its last sign and the server's own start are older than the
 // grace (a restart, a dropped session, a network cut give a running station
 // that long to come back).
-constexpr int32_t kOwnerLockClass = 0x74766f77;   // "tvow"
+constexpr int32_t kOwnerLockClass = 0x74766f77;  // "tvow"
 // How long the first taking of the lock may hold up the first reservation.
 constexpr std::chrono::milliseconds kFirstLockLimit{20000};
 
@@ -424,7 +426,8 @@ public:
             if (st.ok() && seen.rows() == 1) gone = seen.boolean(0, 0);
             // No table yet (nobody wrote a sign): the server's age decides;
             // the probe lost meanwhile: nobody to ask.
-            else if (!st.ok() && !probe->isOpen()) gone = false;
+            else if (!st.ok() && !probe->isOpen())
+                gone = false;
         }
         probe->exec("SELECT pg_advisory_unlock($1::int4, $2::int4)", keys);
         return !gone;
@@ -470,7 +473,7 @@ private:
         std::lock_guard<std::mutex> g(ownersLock);
         if (probePid_ != ::getpid()) {
             probePid_ = ::getpid();
-            probe_ = new server::PgConnection(conninfo_);   // lives as long as the process
+            probe_ = new server::PgConnection(conninfo_);  // lives as long as the process
             probe_->setMayYield([] { return false; });
         }
         return probe_;
@@ -494,9 +497,7 @@ OwnerRegistry& ownersOfServer(const std::string& conninfo) {
     return *r;
 }
 
-OwnerRegistry& ownersOf(const Connection& c) {
-    return c.store_->owners();
-}
+OwnerRegistry& ownersOf(const Connection& c) { return c.store_->owners(); }
 
 std::string Connection::owner() const { return ownersOf(*this).ownerOf(*this); }
 
@@ -511,7 +512,9 @@ Status findClaim(Connection& c, std::string_view table, int64_t value, std::opti
             bindText(s, 1, table);
             s.bindInt(2, value);
         },
-        [&](Statement& s) { out = Claim{std::string(table), value, columnText(s, 0)}; });
+        [&](Statement& s) {
+            out = Claim{std::string(table), value, columnText(s, 0)};
+        });
 }
 
 Status putClaim(Connection& c, const Claim& claim) {
@@ -536,8 +539,9 @@ Status dropClaims(Connection& c, std::string_view table, std::string_view owner,
     if (!hasClaimTable(c)) return {};
     return writing(c, [&] {
         return query(
-            c, value ? "DELETE FROM tv_claim WHERE tbl=?1 AND owner=?2 AND val=?3"
-                     : "DELETE FROM tv_claim WHERE tbl=?1 AND owner=?2",
+            c,
+            value ? "DELETE FROM tv_claim WHERE tbl=?1 AND owner=?2 AND val=?3"
+                  : "DELETE FROM tv_claim WHERE tbl=?1 AND owner=?2",
             [&](Statement& s) {
                 bindText(s, 1, table);
                 bindText(s, 2, owner);
@@ -555,16 +559,17 @@ Status listClaims(Connection& c, std::vector<Claim>& out, std::optional<std::str
         [&](Statement& s) {
             if (owner) bindText(s, 1, *owner);
         },
-        [&](Statement& s) { out.push_back({columnText(s, 0), s.columnInt(1), columnText(s, 2)}); });
+        [&](Statement& s) {
+            out.push_back({columnText(s, 0), s.columnInt(1), columnText(s, 2)});
+        });
 }
 
 // --- reserved rows
 
 Status pendingOwners(Connection& c, const TableDef& def, std::vector<std::string>& out) {
     out.clear();
-    return query(
-        c, "SELECT DISTINCT COALESCE(tv_owner,'') FROM " + quoteId(def.table) + " WHERE tv_pending<>0", noBind,
-        [&](Statement& s) { out.push_back(columnText(s, 0)); });
+    return query(c, "SELECT DISTINCT COALESCE(tv_owner,'') FROM " + quoteId(def.table) + " WHERE tv_pending<>0", noBind,
+                 [&](Statement& s) { out.push_back(columnText(s, 0)); });
 }
 
 Status pendingRowsOf(Connection& c, const TableDef& def, std::string_view owner, std::vector<PendingRow>& out) {
@@ -577,7 +582,9 @@ Status pendingRowsOf(Connection& c, const TableDef& def, std::string_view owner,
         "SELECT tv_row, " + number + " FROM " + quoteId(def.table) +
             " WHERE tv_pending<>0 AND COALESCE(tv_owner,'')=?1",
         [&](Statement& s) { bindText(s, 1, owner); },
-        [&](Statement& s) { out.push_back({s.columnInt(0), s.columnInt(1)}); });
+        [&](Statement& s) {
+            out.push_back({s.columnInt(0), s.columnInt(1)});
+        });
 }
 
 Status hasStored(Connection& c, const TableDef& def, int field, int64_t value, bool& found) {
@@ -592,8 +599,8 @@ Status hasStored(Connection& c, const TableDef& def, int field, int64_t value, b
 Status deleteRow(Connection& c, const TableDef& def, int64_t row, int64_t* n) {
     return writing(c, [&] {
         Status st = query(
-            c, "DELETE FROM " + quoteId(def.table) + " WHERE tv_row=?1",
-            [&](Statement& s) { s.bindInt(1, row); }, noRow, n);
+            c, "DELETE FROM " + quoteId(def.table) + " WHERE tv_row=?1", [&](Statement& s) { s.bindInt(1, row); },
+            noRow, n);
         return st;
     });
 }

@@ -85,7 +85,8 @@ std::string passwordHint(PGconn* c) {
 
     if (refused)
         return "El servidor no aceptó la contraseña que " + shown + " tiene para " + want[3] + " en " + want[2] +
-               ": corríjala en su línea «" + line + "» (la contraseña del rol, la que dio scripts/server.sh; "
+               ": corríjala en su línea «" + line +
+               "» (la contraseña del rol, la que dio scripts/server.sh; "
                "TALVOR_NEW_PASSWORD=1 da una nueva).";
 
     const std::string put = "ponga en " + shown + " la línea «" + line + "» (con la contraseña del rol " + want[3] +

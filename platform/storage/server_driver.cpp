@@ -123,7 +123,9 @@ public:
         if (res_.isNull(row_, c)) return 0;
         return std::strtod(std::string(res_.text(row_, c)).c_str(), nullptr);
     }
-    std::string_view columnText(int c) override { return res_.isNull(row_, c) ? std::string_view() : res_.text(row_, c); }
+    std::string_view columnText(int c) override {
+        return res_.isNull(row_, c) ? std::string_view() : res_.text(row_, c);
+    }
     int64_t columnDecimal(int c, int places) override {
         return res_.isNull(row_, c) ? 0 : res_.scaled(row_, c, places);
     }
@@ -146,8 +148,10 @@ private:
     PgParams params() const {
         PgParams p;
         for (const auto& v : params_) {
-            if (v) p.add(std::string_view(*v));
-            else p.addNull();
+            if (v)
+                p.add(std::string_view(*v));
+            else
+                p.addNull();
         }
         return p;
     }
@@ -177,8 +181,8 @@ public:
 
     std::unique_ptr<Statement> prepare(const std::string& sql, Status& failure) override {
         const std::string text = server::serverPlaceholders(sql);
-        const bool write = startsWithWord(text, "INSERT") || startsWithWord(text, "UPDATE") ||
-                           startsWithWord(text, "DELETE");
+        const bool write =
+            startsWithWord(text, "INSERT") || startsWithWord(text, "UPDATE") || startsWithWord(text, "DELETE");
         auto s = std::make_unique<ServerStatement>(*this, text, highestParam(text), write);
         failure = pg_.prepare(text, s->parameterCount(), s->prepared());
         if (!failure.ok()) return nullptr;
@@ -327,8 +331,8 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chron
     if (!status.ok()) return nullptr;
     // Each unit notes itself with its COMMIT, where this role may: what
     // became of a unit whose COMMIT's answer was lost is then its note.
-    status = pg.exec(std::string("SELECT has_table_privilege('") + server::kUnitsTable + "', 'INSERT, UPDATE')", {},
-                     &r);
+    status =
+        pg.exec(std::string("SELECT has_table_privilege('") + server::kUnitsTable + "', 'INSERT, UPDATE')", {}, &r);
     if (!status.ok()) return nullptr;
     pg.markUnits(r.rows() == 1 && r.boolean(0, 0));
     return d;

@@ -30,7 +30,7 @@ const Dialect kFileDialect{};
 
 // Every decimal read or bound scales by one of these: looked up, not computed.
 double pow10(int places) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                          1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     return places >= 0 && places < static_cast<int>(std::size(kPowers)) ? kPowers[places] : std::pow(10.0, places);
 }
@@ -42,8 +42,10 @@ int64_t roundHalfAway(double x) {
     if (!(x > -kExact && x < kExact)) return std::llround(x);
     auto whole = static_cast<int64_t>(x);  // toward zero
     const double frac = x - static_cast<double>(whole);
-    if (frac >= 0.5) ++whole;
-    else if (frac <= -0.5) --whole;
+    if (frac >= 0.5)
+        ++whole;
+    else if (frac <= -0.5)
+        --whole;
     return whole;
 }
 
@@ -55,14 +57,15 @@ bool noRoomFor(const fs::path& db) {
     constexpr unsigned long long kUnitRoom = Connection::kPageCacheKiB * 1024ULL;
     fs::path folder = db.parent_path();
     if (folder.empty()) folder = ".";
-    struct statvfs vfs{};
-    if (::statvfs(folder.c_str(), &vfs) == 0 && static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize < kUnitRoom)
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) == 0 &&
+        static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize < kUnitRoom)
         return true;
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
     unsigned long long largest = 0;
     for (const char* suffix : {"", "-wal"}) {
-        struct stat st{};
+        struct stat st {};
         if (::stat((db.string() + suffix).c_str(), &st) == 0)
             largest = std::max(largest, static_cast<unsigned long long>(st.st_size));
     }
@@ -122,13 +125,16 @@ public:
             switch (kinds[i]) {
             case Kind::Text: {
                 auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                rec.setText(into + i, p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view());
+                rec.setText(into + i,
+                            p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view());
                 break;
             }
             case Kind::Int: rec.setRaw(into + i, sqlite3_value_int64(v)); break;
             case Kind::Real:
-                if (places[i] == 0 && sqlite3_value_type(v) != SQLITE_FLOAT) rec.setRaw(into + i, sqlite3_value_int64(v));
-                else rec.setRaw(into + i, roundHalfAway(sqlite3_value_double(v) * pow10(places[i])));
+                if (places[i] == 0 && sqlite3_value_type(v) != SQLITE_FLOAT)
+                    rec.setRaw(into + i, sqlite3_value_int64(v));
+                else
+                    rec.setRaw(into + i, roundHalfAway(sqlite3_value_double(v) * pow10(places[i])));
                 break;
             }
         }
@@ -177,8 +183,9 @@ Status statusFor(int rc, const char* msg) {
     // A table or column that went away (a file changed by another program)
     // is named.
     if ((rc & 0xff) == SQLITE_ERROR)
-        for (const auto& [english, spanish] : {std::pair<std::string_view, const char*>{"no such table: ", "no existe la tabla "},
-                                               {"no such column: ", "no existe la columna "}})
+        for (const auto& [english, spanish] :
+             {std::pair<std::string_view, const char*>{"no such table: ", "no existe la tabla "},
+              {"no such column: ", "no existe la columna "}})
             if (st.detail.starts_with(english)) st.text = spanish + st.detail.substr(english.size());
     return st;
 }

@@ -15,9 +15,9 @@
 
 #include "platform/storage/detail/sql_util.h"
 #include "platform/storage/detail/sqlite_driver.h"
-#include "platform/storage/storage.h"
 #include "platform/storage/detail/store.h"
 #include "platform/storage/owners.h"
+#include "platform/storage/storage.h"
 
 namespace tv::storage {
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/storage/owners.h"
 #include "platform/storage/detail/pgpass.h"
+#include "platform/storage/owners.h"
 #include "platform/storage/server/detail/pg_connection.h"
 #include "platform/threads/logical_thread.h"
 
@@ -65,15 +65,15 @@ struct StationKeeper::State {
     std::string conninfo, id;
     int32_t key1 = 0, key2 = 0;
     pid_t pid = 0;
-    int stopPipe[2] = {-1, -1};    // written at the end of the process
-    int firstPipe[2] = {-1, -1};   // written once the first attempt has ended
+    int stopPipe[2] = {-1, -1};   // written at the end of the process
+    int firstPipe[2] = {-1, -1};  // written once the first attempt has ended
     std::atomic<bool> stopping{false}, first{false}, held{false};
     // The last exchange at the end of the process: the stop is not heard,
     // and nothing waits past this.
     std::optional<Clock::time_point> closing;
     std::mutex m;
-    std::string problem;           // under m
-    PGconn* conn = nullptr;        // the thread's alone
+    std::string problem;     // under m
+    PGconn* conn = nullptr;  // the thread's alone
     std::thread thread;
 
     void run();
@@ -125,7 +125,7 @@ void stopKeepers() {
 }  // namespace
 
 StationKeeper* StationKeeper::start(const std::string& conninfo, const std::string& id, int32_t key1, int32_t key2) {
-    auto* s = new State;   // lives as long as the process: the thread uses it to the end
+    auto* s = new State;  // lives as long as the process: the thread uses it to the end
     s->conninfo = conninfo;
     s->id = id;
     s->key1 = key1;
@@ -194,8 +194,10 @@ void StationKeeper::State::run() {
         if (retry.count() > 0 && !pause(retry)) break;
         std::string why;
         const bool ok = connectAndHold(why);
-        if (ok) say("");
-        else if (!stopping) say(why);
+        if (ok)
+            say("");
+        else if (!stopping)
+            say(why);
         if (!first) {
             first = true;
             const char b = 1;
@@ -209,7 +211,7 @@ void StationKeeper::State::run() {
             continue;
         }
         retry = milliseconds(0);
-        serve();   // until the session goes or the process ends
+        serve();  // until the session goes or the process ends
         if (!stopping) drop();
     }
     if (conn != nullptr && held) {
@@ -235,7 +237,7 @@ StationKeeper::State::Wait StationKeeper::State::waitFor(short events, std::opti
         if (!closing && (stopping || (n > 0 && (p[0].revents & POLLIN) != 0))) return Wait::Stop;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return Wait::Lost;
-        if (n > 0) return Wait::Ready;   // the socket (or its error) has something
+        if (n > 0) return Wait::Ready;  // the socket (or its error) has something
         if (closing && Clock::now() >= *closing) return Wait::Lost;
         if (until && Clock::now() >= *until) return Wait::Ready;
     }
@@ -247,8 +249,15 @@ bool StationKeeper::State::connectAndHold(std::string& why) {
     // The connection string first, then what this session needs whatever it
     // says: keep-alives and a bound on unanswered data find a network that
     // went; the name lets an administrator see whose session it is.
-    const char* keys[] = {"dbname",           "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "application_name", "client_encoding", nullptr};
+    const char* keys[] = {"dbname",
+                          "keepalives",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "application_name",
+                          "client_encoding",
+                          nullptr};
     const char* vals[] = {conninfo.c_str(), "1", "10", "5", "3", "20000", app.c_str(), "UTF8", nullptr};
     conn = PQconnectStartParams(keys, vals, 1);
     if (conn == nullptr) {
@@ -272,7 +281,8 @@ bool StationKeeper::State::connectAndHold(std::string& why) {
         return false;
     }
     PQsetnonblocking(conn, 1);
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     // Never held up for long by a lock, and never ended for being idle (an
     // administrator's idle_session_timeout is for others; older servers
     // know no such setting).
@@ -301,7 +311,8 @@ bool StationKeeper::State::connectAndHold(std::string& why) {
 
 bool StationKeeper::State::heartbeat() {
     const std::string table = kStationsTable;
-    const std::string upsert = "INSERT INTO " + table + "(id, seen) VALUES($1, now()) ON CONFLICT (id) DO UPDATE SET "
+    const std::string upsert = "INSERT INTO " + table +
+                               "(id, seen) VALUES($1, now()) ON CONFLICT (id) DO UPDATE SET "
                                "seen = excluded.seen";
     std::string state;
     if (exchange(upsert, {id}, &state)) return true;

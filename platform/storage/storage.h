@@ -66,31 +66,31 @@ struct Dialect;
 namespace detail {
 class Store;
 struct Stmt;
-}
+}  // namespace detail
 
 // Runtime error codes of the storage, with their texts (errorText()). The
 // driver's classic texts stay as the messages quote them ("File Not Found",
 // ...); every other text is the program's own, in Spanish.
 enum ErrorCode : int {
     kOk = 0,
-    kFileNotFound = 2,            // "File Not Found": the database/table could not be created
-    kAccessDenied = 5,            // "Access Denied": no write access (open falls back to read-only)
-    kRecordNotAvailable = 33,     // "Record Not Available": no (further) record
-    kCreatesDuplicateKey = 40,    // "Creates Duplicate Key": Status::keyIndex names the key
-    kKeyFileMustBeRebuilt = 46,   // "Key File Must Be Rebuilt": damaged database
-    kUnsupported = 80,            // "Unsupported File Driver Function"
-    kRecordChanged = 89,          // "Record Changed By Another Station"
-    kFileSystemError = 90,        // any other failure; Status::text says what in Spanish
-    kLockTimeout = 91,            // "Base de datos ocupada": the write lock was not obtained in time
-    kDiskFull = 92,               // "Disco lleno": no room left on the disk (or the user's quota)
-    kFileReplaced = 93,           // the file at the database's path is no longer the one opened
-                                  // (removed, replaced, emptied): nothing was stored; the text says which
-    kEmptyFile = 94,              // the database's file is empty (0 bytes): not taken for a new database
-    kOutcomeUnknown = 95,         // a server's answer to a commit was lost and it could not be asked
-                                  // afterwards: the unit may or may not be stored; the text says how to check
-    kServerUnreachable = 96,      // the server this station reached earlier in its run cannot be reached
-                                  // now (restarting, a network cut): a passing fault; the next use tries
-                                  // again. The station's first connection says kFileSystemError instead
+    kFileNotFound = 2,           // "File Not Found": the database/table could not be created
+    kAccessDenied = 5,           // "Access Denied": no write access (open falls back to read-only)
+    kRecordNotAvailable = 33,    // "Record Not Available": no (further) record
+    kCreatesDuplicateKey = 40,   // "Creates Duplicate Key": Status::keyIndex names the key
+    kKeyFileMustBeRebuilt = 46,  // "Key File Must Be Rebuilt": damaged database
+    kUnsupported = 80,           // "Unsupported File Driver Function"
+    kRecordChanged = 89,         // "Record Changed By Another Station"
+    kFileSystemError = 90,       // any other failure; Status::text says what in Spanish
+    kLockTimeout = 91,           // "Base de datos ocupada": the write lock was not obtained in time
+    kDiskFull = 92,              // "Disco lleno": no room left on the disk (or the user's quota)
+    kFileReplaced = 93,          // the file at the database's path is no longer the one opened
+                                 // (removed, replaced, emptied): nothing was stored; the text says which
+    kEmptyFile = 94,             // the database's file is empty (0 bytes): not taken for a new database
+    kOutcomeUnknown = 95,        // a server's answer to a commit was lost and it could not be asked
+                                 // afterwards: the unit may or may not be stored; the text says how to check
+    kServerUnreachable = 96,     // the server this station reached earlier in its run cannot be reached
+                                 // now (restarting, a network cut): a passing fault; the next use tries
+                                 // again. The station's first connection says kFileSystemError instead
 };
 
 // The words for a code ("File Not Found", "Disco lleno: ..."); "" for kOk.
@@ -98,10 +98,10 @@ std::string_view errorText(int code);
 
 struct Status {
     int code = kOk;
-    std::string text;     // errorText(code), or what failed, in Spanish, for kFileSystemError
-    std::string detail;   // the store's own words when it said more (for logs and tests; never shown)
-    int keyIndex = -1;    // kCreatesDuplicateKey: index (declaration order) of the
-                          // FIRST key the record duplicates
+    std::string text;    // errorText(code), or what failed, in Spanish, for kFileSystemError
+    std::string detail;  // the store's own words when it said more (for logs and tests; never shown)
+    int keyIndex = -1;   // kCreatesDuplicateKey: index (declaration order) of the
+                         // FIRST key the record duplicates
     bool ok() const { return code == kOk; }
     explicit operator bool() const { return ok(); }
     static Status make(int code, std::string text = {});
@@ -111,12 +111,12 @@ struct Status {
 // Declarations
 
 struct KeyDef {
-    std::string label;          // registered label, e.g. "ART:KeyNoArt" (for messages)
-    std::vector<int> fields;    // field indexes in the layout, ascending components
-    bool unique = true;         // false: duplicates allowed (equal values in record order)
-    bool noCase = true;         // text components compare through toUpper (TVNOCASE)
-    bool optional = false;      // records whose key fields are all zero/blank are left out
-    bool autoNumber = false;    // single numeric field numbered by the layer
+    std::string label;        // registered label, e.g. "ART:KeyNoArt" (for messages)
+    std::vector<int> fields;  // field indexes in the layout, ascending components
+    bool unique = true;       // false: duplicates allowed (equal values in record order)
+    bool noCase = true;       // text components compare through toUpper (TVNOCASE)
+    bool optional = false;    // records whose key fields are all zero/blank are left out
+    bool autoNumber = false;  // single numeric field numbered by the layer
 };
 
 // A rule of the table's records kept inside every unit of work that writes
@@ -131,13 +131,13 @@ struct TableRule {
 };
 
 struct TableDef {
-    std::string table;          // SQL table: the BASE table's label ("Articulo" also for AliasArticulos)
+    std::string table;  // SQL table: the BASE table's label ("Articulo" also for AliasArticulos)
     std::shared_ptr<const RecordLayout> layout;
-    std::vector<KeyDef> keys;   // declaration order
+    std::vector<KeyDef> keys;  // declaration order
     // Column names by field index; empty: each field's name without its prefix.
     // An alias must resolve to the base table's columns (names compare without case).
     std::vector<std::string> columns;
-    std::vector<TableRule> rules;   // created with the table
+    std::vector<TableRule> rules;  // created with the table
     // A table of each connection alone (an SQLite TEMP table): its rows are
     // never seen by another connection, logical thread or process, and are
     // gone when the connection closes, also when the process dies. Its rules
@@ -278,7 +278,7 @@ public:
     // A failed write in stream mode leaves the earlier buffered writes in place.
     Status beginStream();
     Status flush();
-    Status endStream();   // flush, then back to one commit per write
+    Status endStream();  // flush, then back to one commit per write
     bool streaming() const { return stream_; }
 
     // The store's SQL texts and statements (isOpen() first).
@@ -362,11 +362,11 @@ private:
     Status beginImmediate(std::chrono::milliseconds timeout, bool ownTablesOnly = false);
     Status commitNow();
     void rollbackNow();
-    Status writeNumbers();   // the numbers the open Transaction gave, into tv_autonumber
+    Status writeNumbers();  // the numbers the open Transaction gave, into tv_autonumber
 
     std::filesystem::path path_;
-    std::string conninfo_;                   // the server's, when the tables are there
-    std::unique_ptr<detail::Store> store_;   // what is opened, and how
+    std::string conninfo_;                  // the server's, when the tables are there
+    std::unique_ptr<detail::Store> store_;  // what is opened, and how
     std::unique_ptr<Driver> driver_;
     Status openStatus_;
     // The connection's own first connect, when it failed: the first use
@@ -377,9 +377,9 @@ private:
     std::optional<OpenFailure> openFailed_;
     bool readOnly_ = false;
     std::chrono::milliseconds lockTimeout_{5000};
-    mutable Status lostBy_;         // why the store rolled the open unit back
-    int depth_ = 0;              // Transaction nesting
-    bool doomed_ = false;        // an inner Transaction failed: the outermost rolls back
+    mutable Status lostBy_;  // why the store rolled the open unit back
+    int depth_ = 0;          // Transaction nesting
+    bool doomed_ = false;    // an inner Transaction failed: the outermost rolls back
     bool stream_ = false;
     bool streamOpen_ = false;    // the stream's implicit transaction is begun
     bool implicitOpen_ = false;  // a single write's implicit transaction is begun
@@ -393,7 +393,7 @@ private:
     std::vector<NumberCache> numbers_;
     std::unique_ptr<Statement> numberPut_;
     uint64_t fileGeneration_ = 0;
-    bool ownTablesOnly_ = false;    // the open unit writes connection-private tables only
+    bool ownTablesOnly_ = false;  // the open unit writes connection-private tables only
 };
 
 // One unit of work over any tables of a connection. Takes the store's write
@@ -501,7 +501,10 @@ public:
     // another station's form that has not stored its record yet).
     bool currentPending() const { return currentPending_; }
     // Restores a remembered current record (row and watched version).
-    void setCurrent(int64_t row, int64_t version) { currentRow_ = row; currentVersion_ = version; }
+    void setCurrent(int64_t row, int64_t version) {
+        currentRow_ = row;
+        currentVersion_ = version;
+    }
 
     // --- writing ---
     enum class Numbering { Assign, Keep };
@@ -554,7 +557,7 @@ public:
         int64_t currentRow = 0, currentVersion = 0;
         int64_t reservedRow = 0, reservedVersion = 0, reservedNumber = 0;
         int64_t partialRow = 0;
-        uint64_t file = 0;   // Connection::fileGeneration(): rows of another file are not put back
+        uint64_t file = 0;  // Connection::fileGeneration(): rows of another file are not put back
     };
     HandleState handleState() const;
     void restoreHandleState(const HandleState& s);
@@ -599,7 +602,7 @@ private:
     int64_t currentVersion_ = 0;
     bool currentPending_ = false;
     int64_t reservedRow_ = 0;
-    int64_t partialRow_ = 0;   // the row last read in part
+    int64_t partialRow_ = 0;  // the row last read in part
 };
 
 }  // namespace tv::storage

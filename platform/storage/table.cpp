@@ -108,7 +108,9 @@ void Table::resetCursor() {
 
 namespace {
 
-void readRow(const Table::Impl& m, Statement& s, Record& rec) { s.readFields(0, rec, m.kinds.data(), m.places.data(), m.nf); }
+void readRow(const Table::Impl& m, Statement& s, Record& rec) {
+    s.readFields(0, rec, m.kinds.data(), m.places.data(), m.nf);
+}
 
 // A row read in part: the selected columns from the statement, the others
 // blank, as their NULLs would read.
@@ -116,8 +118,10 @@ void readRowRuns(const Table::Impl& m, Statement& s, Record& rec, const std::vec
     int next = 0;
     auto blankTo = [&](int end) {
         for (; next < end; ++next)
-            if (m.kinds[static_cast<size_t>(next)] == Kind::Text) rec.setText(next, {});
-            else rec.setRaw(next, 0);
+            if (m.kinds[static_cast<size_t>(next)] == Kind::Text)
+                rec.setText(next, {});
+            else
+                rec.setRaw(next, 0);
     };
     for (const auto& [first, count] : runs) {
         blankTo(first);
@@ -164,7 +168,8 @@ std::string Table::byKeySql(int key, const std::string& selectList) const {
     if (!m.cond[static_cast<size_t>(key)].empty()) sql += " AND " + m.cond[static_cast<size_t>(key)];
     // A unique key matches one record at most: ordering it would only
     // make SQLite sort (a temporary B-tree per read).
-    if (!def_->keys[static_cast<size_t>(key)].unique) sql += " ORDER BY " + m.exprs[static_cast<size_t>(key)] + ",tv_row";
+    if (!def_->keys[static_cast<size_t>(key)].unique)
+        sql += " ORDER BY " + m.exprs[static_cast<size_t>(key)] + ",tv_row";
     return sql + " LIMIT 1";
 }
 
@@ -180,7 +185,8 @@ Status Table::readByKey(int key, Record& rec) {
     const KeyDef& k = def_->keys[static_cast<size_t>(key)];
     for (size_t j = 0; j < k.fields.size(); ++j) {
         int f = k.fields[j];
-        bindField(*st.s, static_cast<int>(j) + 1, rec, f, m.kinds[static_cast<size_t>(f)], m.places[static_cast<size_t>(f)]);
+        bindField(*st.s, static_cast<int>(j) + 1, rec, f, m.kinds[static_cast<size_t>(f)],
+                  m.places[static_cast<size_t>(f)]);
     }
     return readOne(st, rec);
 }
@@ -215,15 +221,18 @@ Status Table::readByKey(int key, Record& rec, const std::vector<int>& fields) {
         std::vector<std::pair<int, int>> runs;
         for (int i = 0; i < m.nf; ++i)
             if (wanted[static_cast<size_t>(i)]) {
-                if (!runs.empty() && runs.back().first + runs.back().second == i) ++runs.back().second;
-                else runs.emplace_back(i, 1);
+                if (!runs.empty() && runs.back().first + runs.back().second == i)
+                    ++runs.back().second;
+                else
+                    runs.emplace_back(i, 1);
             }
         m.partReads.push_back({key, order_, fields, std::move(st), std::move(runs)});
         part = &m.partReads.back();
     }
     for (size_t j = 0; j < k.fields.size(); ++j) {
         int f = k.fields[j];
-        bindField(*part->st.s, static_cast<int>(j) + 1, rec, f, m.kinds[static_cast<size_t>(f)], m.places[static_cast<size_t>(f)]);
+        bindField(*part->st.s, static_cast<int>(j) + 1, rec, f, m.kinds[static_cast<size_t>(f)],
+                  m.places[static_cast<size_t>(f)]);
     }
     Status st = readOne(part->st, rec, &part->runs);
     if (st.ok()) partialRow_ = currentRow_;
@@ -241,7 +250,8 @@ std::string Table::keyEquals(int key, int firstParam) const {
         auto f = static_cast<size_t>(k.fields[j]);
         const Collation coll = collationOf(m.kinds[f], k.noCase);
         if (j) sql += " AND ";
-        sql += d.collate(m.cols[f], coll) + "=" + d.collateValue("?" + std::to_string(firstParam + static_cast<int>(j)), coll);
+        sql += d.collate(m.cols[f], coll) + "=" +
+               d.collateValue("?" + std::to_string(firstParam + static_cast<int>(j)), coll);
     }
     return sql;
 }
@@ -253,8 +263,10 @@ Status Table::readOne(Stmt& st, Record& rec, const std::vector<std::pair<int, in
     Status result;
     switch (st.s->step()) {
     case Statement::Step::Row:
-        if (runs != nullptr) readRowRuns(m, *st.s, rec, *runs);
-        else readRow(m, *st.s, rec);
+        if (runs != nullptr)
+            readRowRuns(m, *st.s, rec, *runs);
+        else
+            readRow(m, *st.s, rec);
         partialRow_ = 0;
         currentRow_ = st.s->columnInt(m.colRow());
         currentVersion_ = st.s->columnInt(m.colVersion());
@@ -351,7 +363,8 @@ static std::string seekSql(const Table::Impl& m, const TableDef& def, const Dial
     switch (base) {
     case 2: where = lhs + (desc ? "<=" : ">=") + rhs; break;
     case 4:
-        where = (eq.empty() ? "" : eq + " AND ") + std::string("tv_row") + (desc ? "<=?" : ">=?") + std::to_string(n + 1);
+        where =
+            (eq.empty() ? "" : eq + " AND ") + std::string("tv_row") + (desc ? "<=?" : ">=?") + std::to_string(n + 1);
         break;
     case 6: where = lhs + (desc ? "<" : ">") + rhs; break;
     default: break;
@@ -454,8 +467,10 @@ Status Table::count(int64_t& n) {
         if (Status ps = prepare(c_, "SELECT count(*) FROM " + m.tableQ, m.count); !ps.ok()) return ps;
     }
     Status result;
-    if (m.count.s->step() == Statement::Step::Row) n = m.count.s->columnInt(0);
-    else result = c_.failed(*m.count.s);
+    if (m.count.s->step() == Statement::Step::Row)
+        n = m.count.s->columnInt(0);
+    else
+        result = c_.failed(*m.count.s);
     m.count.reset();
     return result;
 }

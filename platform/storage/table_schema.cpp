@@ -82,8 +82,8 @@ Status Table::openSchemaOnce(bool create, bool* missingOut) {
             std::string sql = std::string(own ? d.createPrivateTable() : "CREATE TABLE") + " IF NOT EXISTS " + name +
                               "(" + d.rowIdColumn();
             for (int i = 0; i < m.nf; ++i) sql += "," + m.cols[static_cast<size_t>(i)] + " " + typeOf(i);
-            sql += extra + ",tv_version " + d.intType() + ",tv_pending " + d.intType() + ",tv_owner " +
-                   d.ownerType() + ")";
+            sql += extra + ",tv_version " + d.intType() + ",tv_pending " + d.intType() + ",tv_owner " + d.ownerType() +
+                   ")";
             return sql;
         };
         std::vector<std::string> ddl;
@@ -132,16 +132,16 @@ Status Table::openSchemaOnce(bool create, bool* missingOut) {
         for (size_t k = 0; k < def_->keys.size(); ++k) {
             const KeyDef& kd = def_->keys[k];
             std::string sql = std::string("CREATE ") + (kd.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
-                              (own ? d.privateIndexPrefix() : "") + quoteId("tv_" + def_->table + "_" + std::to_string(k)) +
-                              " ON " + m.tableQ + "(" +
+                              (own ? d.privateIndexPrefix() : "") +
+                              quoteId("tv_" + def_->table + "_" + std::to_string(k)) + " ON " + m.tableQ + "(" +
                               m.exprs[k] + (kd.unique ? "" : ",tv_row") + ")";
             if (!m.cond[k].empty()) sql += " WHERE " + m.cond[k];
             ddl.push_back(sql);
         }
         // The owners of reservations, found without reading the table.
         const std::string ownerIndex = "tv_" + def_->table + "_owner";
-        ddl.push_back("CREATE INDEX IF NOT EXISTS " + std::string(own ? d.privateIndexPrefix() : "") + quoteId(ownerIndex) + " ON " +
-                      m.tableQ + "(tv_owner) WHERE tv_pending<>0");
+        ddl.push_back("CREATE INDEX IF NOT EXISTS " + std::string(own ? d.privateIndexPrefix() : "") +
+                      quoteId(ownerIndex) + " ON " + m.tableQ + "(tv_owner) WHERE tv_pending<>0");
         // Indexes that already exist are skipped by IF NOT EXISTS; only write
         // when something is missing.
         bool missing = have.empty() || ddl.size() > def_->keys.size() + 1;

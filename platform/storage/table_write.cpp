@@ -217,8 +217,10 @@ Status Table::add(Record& rec, Numbering numbering, bool pending) {
     // A reservation says whose it is: if that owner ends without storing
     // or cancelling it, any station can tell it is left over.
     const std::string owner = pending ? c_.owner() : std::string();
-    if (pending) ins.bindText(m.nf + 3, owner);
-    else ins.bindNull(m.nf + 3);
+    if (pending)
+        ins.bindText(m.nf + 3, owner);
+    else
+        ins.bindNull(m.nf + 3);
     if (ins.step() == Statement::Step::Failed) {
         // Rows written past the layer may have taken the number: ask again.
         if (af >= 0) c_.numberCache(m.numCacheKey).txn = 0;
@@ -258,7 +260,8 @@ Status Table::insert(Record& rec, Numbering n) { return add(rec, n, false); }
 
 Status Table::reserve(Record& rec) {
     if (def_->autoNumberKey() < 0) return Status::make(kUnsupported);
-    if (reservedRow_) return Status::make(kFileSystemError, "ya hay un número reservado para un registro nuevo que no se guardó");
+    if (reservedRow_)
+        return Status::make(kFileSystemError, "ya hay un número reservado para un registro nuevo que no se guardó");
     return add(rec, Numbering::Assign, true);
 }
 
@@ -345,7 +348,7 @@ Status Table::updateCurrent(Record& rec, const std::vector<int>* fields) {
             currentPending_ = false;
             if (currentRow_ == reservedRow_) reservedRow_ = 0;
         } else if (currentRow_ == reservedRow_) {
-            impl_->reservedVersion = nv;   // still ours to complete
+            impl_->reservedVersion = nv;  // still ours to complete
         }
         return {};
     }
@@ -487,8 +490,8 @@ Status Table::cancelReservation() {
 }
 
 Table::HandleState Table::handleState() const {
-    return {currentRow_, currentVersion_, reservedRow_, impl_->reservedVersion, impl_->reservedNumber, partialRow_,
-            c_.fileGeneration()};
+    return {currentRow_,           currentVersion_, reservedRow_,       impl_->reservedVersion,
+            impl_->reservedNumber, partialRow_,     c_.fileGeneration()};
 }
 
 void Table::restoreHandleState(const HandleState& s) {

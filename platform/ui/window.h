@@ -40,10 +40,31 @@ class QTimer;
 namespace tv::ui {
 
 enum class ControlKind {
-    Entry, Prompt, FixedText, DisplayString, Sheet, Tab, List, Combo, SpinBox,
-    MultiLineText, CheckBox, RadioButton, OptionGroup, DropList, DropCombo, Button,
-    ProgressBar, Picture, GroupBox, Region,
-    MenuBar, Menu, MenuItem, Toolbar, ToolbarButton,
+    Entry,
+    Prompt,
+    FixedText,
+    DisplayString,
+    Sheet,
+    Tab,
+    List,
+    Combo,
+    SpinBox,
+    MultiLineText,
+    CheckBox,
+    RadioButton,
+    OptionGroup,
+    DropList,
+    DropCombo,
+    Button,
+    ProgressBar,
+    Picture,
+    GroupBox,
+    Region,
+    MenuBar,
+    Menu,
+    MenuItem,
+    Toolbar,
+    ToolbarButton,
 };
 
 class Window;
@@ -52,16 +73,15 @@ class Window;
 // stands. Positions are in pixels relative to the parent control (a tab, a
 // group box, an option group) or to the window when parent is 0.
 struct ControlDecl {
-    ControlDecl(ControlKind k, int num, std::string nm, QString t = {}, QRect r = {}, int par = 0,
-                int drop = -1)
+    ControlDecl(ControlKind k, int num, std::string nm, QString t = {}, QRect r = {}, int par = 0, int drop = -1)
         : kind(k), number(num), name(std::move(nm)), text(std::move(t)), rect(r), parent(par), dropRows(drop) {}
     ControlKind kind = ControlKind::Entry;
     int number = 0;
-    std::string name;        // "?ART:NoArt", "?OK", ...
+    std::string name;  // "?ART:NoArt", "?OK", ...
     QString text;
     QRect rect;
     int parent = 0;
-    int dropRows = -1;       // lists and combos: drop-down rows; -1 takes the kind's default
+    int dropRows = -1;  // lists and combos: drop-down rows; -1 takes the kind's default
 };
 
 // One control of a window. Menu items and toolbar buttons carry a QAction,
@@ -76,24 +96,26 @@ public:
     Window& window() const { return *window_; }
     int parent() const { return parent_; }
     template <class W>
-    W* as() const { return qobject_cast<W*>(widget_.data()); }
+    W* as() const {
+        return qobject_cast<W*>(widget_.data());
+    }
 
-    QString text() const;             // an entry's contents, a button's caption, ...
+    QString text() const;  // an entry's contents, a button's caption, ...
     void setText(const QString& t);
     int32_t background() const { return background_; }  // BGR; kNoColor = the default
     void setBackground(int32_t bgr);
     int32_t foreground() const { return foreground_; }
     void setForeground(int32_t bgr);
-    void setTransparent();            // shows what is behind it (prompts, texts)
-    bool hidden() const;              // hidden itself or inside a hidden container
+    void setTransparent();  // shows what is behind it (prompts, texts)
+    bool hidden() const;    // hidden itself or inside a hidden container
     void setHidden(bool h);
-    bool disabled() const;            // disabled itself or inside a disabled container
+    bool disabled() const;  // disabled itself or inside a disabled container
     void setDisabled(bool d);
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool r);
     bool required() const { return required_; }
     void setRequired(bool r) { required_ = r; }
-    bool isBlank() const;             // text empty or only blanks
+    bool isBlank() const;  // text empty or only blanks
     // An entry whose text was refused: the next time the user leaves it,
     // changed or not, it is reported again (Accepted), so it is read again.
     void askAgainOnLeaving();
@@ -141,7 +163,7 @@ private:
 // What has been drawn behind the controls.
 struct Drawing {
     enum class Kind { Box, Text } kind = Kind::Box;
-    QRect rect;            // Box: the box; Text: anchor at topLeft
+    QRect rect;  // Box: the box; Text: anchor at topLeft
     int32_t outline = colors::kBlack;
     int32_t fill = kNoColor;
     QString text;
@@ -165,20 +187,20 @@ public:
     Control& add(const ControlDecl& decl);
     Control* control(int number);
     Control* control(const std::string& name);
-    Control& at(int number);                  // throws std::out_of_range
-    int numberOf(const std::string& name) const;  // 0 when unknown
+    Control& at(int number);                                          // throws std::out_of_range
+    int numberOf(const std::string& name) const;                      // 0 when unknown
     const std::vector<Control*>& controls() const { return order_; }  // control order
     // Puts the given controls first in the control order (the order Tab
     // follows and the accept-all pass takes), in the order given.
     void setControlOrder(const std::vector<int>& numbers);
-    Control* focusedControl();               // the control that has the focus (nullptr: none)
-    Control* controlOf(const QWidget* w);     // the control a widget belongs to
+    Control* focusedControl();             // the control that has the focus (nullptr: none)
+    Control* controlOf(const QWidget* w);  // the control a widget belongs to
 
     // ----- the window itself
-    QWidget* widget() const;                 // the window's own surface
-    QWidget* topWidget() const;              // the surface, or its MDI sub-window
+    QWidget* widget() const;                           // the window's own surface
+    QWidget* topWidget() const;                        // the surface, or its MDI sub-window
     QMainWindow* mainWindow() const { return main_; }  // Frame only
-    QMdiArea* mdiArea() const { return mdi_; }                // Frame only
+    QMdiArea* mdiArea() const { return mdi_; }         // Frame only
     threads::ThreadNo owner() const { return owner_; }
     Placement placement() const { return placement_; }
     QString caption() const;
@@ -188,19 +210,19 @@ public:
     void setIcon(const QIcon& icon);
     QSize designedSize() const { return designed_; }
     void setMinimumSize(QSize s);
-    void open(int firstControl = 0);          // shows it; posts OpenWindow
+    void open(int firstControl = 0);  // shows it; posts OpenWindow
     bool isOpen() const { return open_; }
-    void close();                             // hides it for good
+    void close();  // hides it for good
     bool isMinimized() const;
     bool isActive() const;
-    void restoreAndActivate();                // restore if iconized, bring to front
-    bool takesInput() const;                  // false while its thread is busy elsewhere
+    void restoreAndActivate();  // restore if iconized, bring to front
+    bool takesInput() const;    // false while its thread is busy elsewhere
 
     // ----- events
-    void post(const WindowEvent& e);          // appends and wakes the owner
+    void post(const WindowEvent& e);  // appends and wakes the owner
     bool hasEvents() const { return !queue_.empty(); }
-    WindowEvent nextEvent();                  // suspends the owner while none is queued
-    void setTimer(int milliseconds);          // 0 stops it
+    WindowEvent nextEvent();          // suspends the owner while none is queued
+    void setTimer(int milliseconds);  // 0 stops it
     // Alert keys: the key raises AlertKey instead of its own handling, anywhere
     // in the window (control 0) or in one control.
     void alertKey(int key, int control = 0);
@@ -213,9 +235,9 @@ public:
     // ----- drawing behind the controls, in window units
     void drawBox(const QRect& r, int32_t outline, int32_t fill);
     void drawText(QPoint at, const QString& text, int32_t color);
-    void erase(const QRect& r);               // drops drawings anchored in r
+    void erase(const QRect& r);  // drops drawings anchored in r
     const std::vector<Drawing>& drawings() const { return drawings_; }
-    QImage render() const;                    // the window's surface as shown
+    QImage render() const;  // the window's surface as shown
 
     // The frame's MDI area that FrameChild windows open in (nullptr: none).
     static void setFrameArea(QMdiArea* area);

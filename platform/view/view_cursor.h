@@ -233,7 +233,7 @@ private:
     std::vector<std::unique_ptr<Table>> tables_;
     int key_ = kRecordOrder;
     std::string addedOrder_, startOrder_;
-    std::vector<OrderItem> order_;       // start items, key components, added items (no record order)
+    std::vector<OrderItem> order_;  // start items, key components, added items (no record order)
     std::vector<Range> ranges_;
     std::string filterText_;
     std::vector<std::unique_ptr<Filter>> filters_;  // [0] standard (may be empty), then named
@@ -242,7 +242,7 @@ private:
     const expr::NameResolver* fallback_ = nullptr;
     bool pushDown_ = true;
     bool verifyPushed_ = true;
-    bool compiled_ = true;               // filters compiled against the current names
+    bool compiled_ = true;  // filters compiled against the current names
 
     // Position: the order's values and record number of the anchor.
     enum class Anchor { None, At, Last } anchor_ = Anchor::None;
@@ -258,11 +258,11 @@ private:
     int liveDir_ = 0;
     uint64_t liveGen_ = 0;
     std::chrono::steady_clock::time_point lastStep_{};
-    const storage::Driver* driver_ = nullptr;   // the driver the statements belong to
-    uint64_t file_ = 0;                   // and the connection's file generation then
+    const storage::Driver* driver_ = nullptr;  // the driver the statements belong to
+    uint64_t file_ = 0;                        // and the connection's file generation then
     bool sequential_ = false;
     bool inPage_ = false;
-    std::vector<std::string> phaseSql_;   // the seek's phases, in turn
+    std::vector<std::string> phaseSql_;  // the seek's phases, in turn
     std::vector<SqlValue> phaseParams_;
     size_t phase_ = 0;
     // Batches (where the store answers a statement whole): the open

@@ -21,9 +21,9 @@ namespace cursor_detail {
 
 using storage::Collation;
 using storage::collationOf;
+using storage::Kind;
 using storage::Statement;
 using storage::Status;
-using storage::Kind;
 
 inline bool sameName(std::string_view a, std::string_view b) {
     return expr::normalizeName(a) == expr::normalizeName(b);

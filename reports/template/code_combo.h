@@ -21,10 +21,10 @@ class CodeDropCombo {
 public:
     struct Config {
         int control = 0;
-        data::TableId table{};     // marcasa1, catega2, ... (each list its own buffer)
-        std::string codeField;     // "A1M:Codigo"
-        std::string nameField;     // "A1M:Marca"
-        std::string format;        // "25R(2)|M~Código~@n_4@160L(2)|M~Marca~@s40@"
+        data::TableId table{};  // marcasa1, catega2, ... (each list its own buffer)
+        std::string codeField;  // "A1M:Codigo"
+        std::string nameField;  // "A1M:Marca"
+        std::string format;     // "25R(2)|M~Código~@n_4@160L(2)|M~Marca~@s40@"
     };
     CodeDropCombo(ui::Window& window, Config config);
 

@@ -33,7 +33,7 @@ IniStore*& iniStore() {
     return store;
 }
 
-constexpr int kTimerMs = 100;        // the progress window's timer: 10 hundredths of a second
+constexpr int kTimerMs = 100;         // the progress window's timer: 10 hundredths of a second
 constexpr int kContinueTag = 0x6401;  // a batch is done: the next one runs after the queued input
 
 }  // namespace
@@ -47,8 +47,10 @@ void ShowBadFilter(const std::string& reason) {
     box.caption = "Error al Abrir Vista";
     box.text = "Error: (" + reason + ") al intentar abrir la vista (VIEW) actual. No se imprimirá el reporte.";
     box.icon = MessageBox::Icon::Warning;
-    if (MessagePresenter* p = ErrorReporter::instance().presenter()) p->show(box);
-    else std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    if (MessagePresenter* p = ErrorReporter::instance().presenter())
+        p->show(box);
+    else
+        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
 }
 
 // ---------------------------------------------------------------- the view
@@ -251,7 +253,7 @@ private:
         if (!more) {
             Win().setTimer(0);
             CloseWithResponse(run_->processor().state() == report::RecordProcessor::State::Completed ? kCompleted
-                                                                                                       : kCancelled);
+                                                                                                     : kCancelled);
             return;
         }
         Continue();
@@ -292,9 +294,8 @@ void RunReport(const ReportDefinition& def, std::string_view filter) {
     ui::Control& pct =
         w.add({ui::ControlKind::FixedText, kProgressPctText, "?PROGRESS:PCTTEXT", {}, QRect(10, 52, 240, 16)});
     if (auto* l = pct.as<QLabel>()) l->setAlignment(Qt::AlignCenter);
-    ui::Control& cancel =
-        w.add({ui::ControlKind::Button, kProgressCancel, "?PROGRESS:CANCEL", QStringLiteral("Cancelar"),
-               QRect(85, 80, 90, 28)});
+    ui::Control& cancel = w.add({ui::ControlKind::Button, kProgressCancel, "?PROGRESS:CANCEL",
+                                 QStringLiteral("Cancelar"), QRect(85, 80, 90, 28)});
     cancel.setTip(QStringLiteral("Cancela el reporte"));
     cancel.setStatusText(QStringLiteral("Cancela el reporte"));
     cancel.setIcon(ui::programIcon("WACancel.ico"));

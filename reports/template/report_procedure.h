@@ -46,7 +46,7 @@ class TableSetView;
 namespace tv::report {
 class PageOutput;
 class ViewRecordSource;
-}
+}  // namespace tv::report
 
 namespace tv::reports {
 
@@ -61,12 +61,12 @@ struct ReportLookup {
 };
 
 struct ReportDefinition {
-    std::string procedure;                 // its name in RunningProcedures and the PDF's producer
+    std::string procedure;  // its name in RunningProcedures and the PDF's producer
     data::TableId primary{};
     std::vector<ReportLookup> lookups;
-    std::string sortKey;                   // a key of the primary table
-    std::string addedOrder;                // an order text after the key's ("art:marca")
-    std::string progressField;             // the ordering field the percentage follows
+    std::string sortKey;        // a key of the primary table
+    std::string addedOrder;     // an order text after the key's ("art:marca")
+    std::string progressField;  // the ordering field the percentage follows
     std::function<report::ReportLayout()> layout;
     // The report's own values (LOC:...), worked out before each detail prints.
     std::function<void(const report::RecordValues&, report::OverlayValues&)> compute;

@@ -15,11 +15,11 @@
 
 #include "app/globals.h"
 #include "data/tables.h"
-#include "platform/storage/sqlite_handle.h"
-#include "platform/storage/storage.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/ini/ini_store.h"
 #include "platform/instance/single_instance.h"
+#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/storage.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tv::app {
@@ -87,8 +87,8 @@ TEST(ProgramMain, ProcessStateStartsBlankAndEmpty) {
 TEST(ProgramMain, RunsItsStepsInOrder) {
     Recorder r;
     EXPECT_EQ(programMain(r.steps()), 0);
-    EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "frame", "iniEnd", "unlock",
-                          "iniShutDown"}));
+    EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "frame", "iniEnd",
+                          "unlock", "iniShutDown"}));
     EXPECT_EQ(r.lockName, "TALVOR.EXE");
     EXPECT_EQ(r.desktop.drag, 0) << "a setting found off is never touched";
 }
@@ -107,8 +107,8 @@ TEST(ProgramMain, FullWindowDragIsOffDuringTheFrameAndOnAgainAfter) {
     EXPECT_EQ(r.dragDuringFrame, 0);
     EXPECT_EQ(r.desktop.drag, 1);
     EXPECT_EQ(globals().SavedDragFullWindows, 1);
-    EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "writeDrag0", "frame", "iniEnd",
-                          "unlock", "writeDrag1", "iniShutDown"}));
+    EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "writeDrag0", "frame",
+                          "iniEnd", "unlock", "writeDrag1", "iniShutDown"}));
 }
 
 // An error that escapes the frame must not leave a process without a
@@ -121,8 +121,8 @@ TEST(ProgramMain, ErrorEscapingTheFrameStillRunsTheStopSteps) {
     int code = 0;
     EXPECT_NO_THROW(code = programMain(r.steps()));
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "writeDrag0", "frame", "iniEnd",
-                          "unlock", "writeDrag1", "iniShutDown"}));
+    EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "writeDrag0", "frame",
+                          "iniEnd", "unlock", "writeDrag1", "iniShutDown"}));
     EXPECT_EQ(r.desktop.drag, 1);
 }
 
@@ -149,9 +149,10 @@ TEST(ProgramMain, DefaultStepsHoldTheLockForTheRunAndWriteTheIniAtTheEnd) {
         for (const data::TableDecl& d : data::tableDecls()) {
             if (d.aliasOf || d.threadPrivate) continue;
             sqlite3_stmt* s = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(storage::sqliteHandle(c), "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?",
-                                         -1, &s, nullptr),
-                      SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_prepare_v2(storage::sqliteHandle(c),
+                                   "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?", -1, &s, nullptr),
+                SQLITE_OK);
             sqlite3_bind_text(s, 1, d.storageName.c_str(), -1, SQLITE_TRANSIENT);
             ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
             EXPECT_EQ(sqlite3_column_int(s, 0), 1) << d.storageName;

@@ -30,11 +30,8 @@ struct NumberCase {
 
 TEST_F(DataTest, AutoNumbersStartAtOneAndAreNeverGivenTwice) {
     const NumberCase cases[] = {
-        {T::CatArticulos, "CAR:Codigo", nullptr},
-        {T::Kardex, "KAR:ID", nullptr},
-        {T::Articulo, "ART:ID", nullptr},
-        {T::Proveedores, "PVD:Id", "PVD:Codigo"},
-        {T::Entradas, "ENT:Id", nullptr},
+        {T::CatArticulos, "CAR:Codigo", nullptr}, {T::Kardex, "KAR:ID", nullptr},   {T::Articulo, "ART:ID", nullptr},
+        {T::Proveedores, "PVD:Id", "PVD:Codigo"}, {T::Entradas, "ENT:Id", nullptr},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(decl(c.table).label);
@@ -115,8 +112,8 @@ TEST_F(DataTest, AReservationThatCouldNotBeGivenBackIsGivenBackOnceThereIsRoom) 
     ASSERT_EQ(CreateAllTables(*set), kDone);
     struct Case {
         const char* what;
-        bool throughRelations;   // the cancel of a form (with its cascades), else the gateway's own
-        bool retryByCancel;      // given back by the cancel again, else by the next new record
+        bool throughRelations;  // the cancel of a form (with its cascades), else the gateway's own
+        bool retryByCancel;     // given back by the cancel again, else by the next new record
     };
     const Case cases[] = {
         {"gateway, then the cancel again", false, true},
@@ -139,7 +136,8 @@ TEST_F(DataTest, AReservationThatCouldNotBeGivenBackIsGivenBackOnceThereIsRoom) 
             TableGateway& g = s.set->gateway(T::Entradas);
             if (g.PrepareNewRecord() != kDone) return int{kNoNewRecord};
             auto cancel = [&] {
-                return c.throughRelations ? s.set->relations(T::Entradas).CancelPendingInsert() : g.CancelPendingInsert();
+                return c.throughRelations ? s.set->relations(T::Entradas).CancelPendingInsert()
+                                          : g.CancelPendingInsert();
             };
             if (!tv::test::LimitFileSize(*s.conn)) return int{kNoLimit};
             if (cancel() == kDone) return int{kGivenBackOnAFullDisk};
@@ -154,7 +152,8 @@ TEST_F(DataTest, AReservationThatCouldNotBeGivenBackIsGivenBackOnceThereIsRoom) 
         set = std::make_unique<ThreadTableSet>(*conn);
         presenter.watched = conn.get();
         sqlite3_stmt* q = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(storage::sqliteHandle(*conn), "SELECT count(*), sum(tv_pending) FROM Entradas", -1, &q, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(storage::sqliteHandle(*conn), "SELECT count(*), sum(tv_pending) FROM Entradas", -1,
+                                     &q, nullptr),
                   SQLITE_OK);
         ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int(q, 0), 3) << "the given up record is gone; the three new ones are stored";
@@ -186,8 +185,10 @@ TEST_F(DataTest, DuplicateKeyIsNamedByItsRegisteredLabel) {
             }
             setText(c.table, c.field, v);
             int r = g.InsertRecord();
-            if (which == 0) ASSERT_EQ(r, kDone);
-            else EXPECT_EQ(r, kNotDone);
+            if (which == 0)
+                ASSERT_EQ(r, kDone);
+            else
+                EXPECT_EQ(r, kNotDone);
         }
         ASSERT_EQ(presenter.shown.size(), 1u);
         EXPECT_EQ(presenter.shown[0].number, 15);
@@ -412,8 +413,8 @@ TEST_F(DataTest, OpenedTablesBindTheirFieldsAndChosenMemos) {
     };
     const Case cases[] = {
         {"ART:NoArt", "12345678901"}, {"art:noart", "12345678901"}, {"ART:Notas", "frágil"},
-        {"ORD:Nota", "urgente"},      {"AAR:NOTAS", std::nullopt},   {"AAR:NoArt", "0"},
-        {"KAR:ID", std::nullopt},     {"ART:Nada", std::nullopt},    {"NoArt", std::nullopt},
+        {"ORD:Nota", "urgente"},      {"AAR:NOTAS", std::nullopt},  {"AAR:NoArt", "0"},
+        {"KAR:ID", std::nullopt},     {"ART:Nada", std::nullopt},   {"NoArt", std::nullopt},
     };
     for (const Case& c : cases) {
         std::optional<Value> v = set->lookupBoundField(c.name);

@@ -27,9 +27,7 @@ protected:
         g.BUFFER.set(g.BUFFER.layout().indexOf("CAR:Descripcion"), Value(name));
         ASSERT_EQ(g.InsertRecord(), kDone);
     }
-    static std::string name(const Record& r) {
-        return rtrimmed(r.text(r.layout().indexOf("CAR:Descripcion")));
-    }
+    static std::string name(const Record& r) { return rtrimmed(r.text(r.layout().indexOf("CAR:Descripcion"))); }
     // The categories as stored, in key order.
     std::vector<std::string> stored(ThreadTableSet& s) {
         std::vector<std::string> out;
@@ -141,7 +139,7 @@ TEST_F(RowNumbers, ADatabaseMadeBeforeRowNumbersWereKeptIsMendedWhenOpened) {
     }
     storage::Connection a(old), b(old);
     ThreadTableSet sa(a), sb(b);
-    ASSERT_EQ(CreateAllTables(sa), kDone);   // the program's start
+    ASSERT_EQ(CreateAllTables(sa), kDone);  // the program's start
     EXPECT_TRUE(TablesReusingRows(a).empty());
     EXPECT_TRUE(a.integrityCheck().ok());
     // Its rows, numbers, keys and rules kept.

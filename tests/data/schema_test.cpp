@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <fstream>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,8 +44,7 @@ std::vector<std::string> declaredTables() {
 
 // Refuses to create the table named in `blocked` (a failure midway).
 int refuseOne(void* blocked, int action, const char* a1, const char*, const char*, const char*) {
-    if (action == SQLITE_CREATE_TABLE && a1 != nullptr && *static_cast<std::string*>(blocked) == a1)
-        return SQLITE_DENY;
+    if (action == SQLITE_CREATE_TABLE && a1 != nullptr && *static_cast<std::string*>(blocked) == a1) return SQLITE_DENY;
     return SQLITE_OK;
 }
 

@@ -11,7 +11,6 @@
 namespace tv::data {
 namespace {
 
-
 int F(TableId t, const char* name) { return decl(t).layout->indexOf(name); }
 
 // The receipt window's line list on a thread's table set: lines of the

@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 namespace tv::test {
@@ -106,8 +106,8 @@ ServerDatabase::ServerDatabase(const std::vector<std::string>& settings) {
     if (!server) return;
     static std::atomic<int> counter{0};
     std::random_device rd;
-    const std::string name = "tvd_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
-                             std::to_string(rd() % 1000000);
+    const std::string name =
+        "tvd_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + std::to_string(rd() % 1000000);
     std::string error;
     if (!runOnServer(*server, "CREATE DATABASE " + schemaId(name), &error, nullptr)) {
         ADD_FAILURE() << "cannot make a database on the test server: " << error;
@@ -128,7 +128,8 @@ ServerDatabase::~ServerDatabase() {
 }
 
 AdminSession::AdminSession(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
-    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c_, [](void*, const char*) {}, nullptr);
 }
 
 AdminSession::~AdminSession() { PQfinish(c_); }

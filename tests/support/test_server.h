@@ -46,8 +46,8 @@ private:
 // Started only where the tests on a server run (TALVOR_TEST_SERVER set).
 class OwnServer {
 public:
-    OwnServer();    // starts it in a new folder (none without a test server)
-    ~OwnServer();   // stops it and removes its folder
+    OwnServer();   // starts it in a new folder (none without a test server)
+    ~OwnServer();  // stops it and removes its folder
     OwnServer(const OwnServer&) = delete;
     OwnServer& operator=(const OwnServer&) = delete;
 
@@ -109,9 +109,9 @@ private:
 }  // namespace tv::test
 
 // Skips the test when no server is named.
-#define TV_REQUIRE_SERVER(schema)                                                              \
-    do {                                                                                       \
-        if (!(schema).available())                                                             \
-            GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER (scripts/test.sh "   \
-                            "starts one)";                                                     \
+#define TV_REQUIRE_SERVER(schema)                                                            \
+    do {                                                                                     \
+        if (!(schema).available())                                                           \
+            GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER (scripts/test.sh " \
+                            "starts one)";                                                   \
     } while (0)

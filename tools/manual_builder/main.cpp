@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     }
     const QString chaptersFolder = QString::fromLocal8Bit(argv[1]);
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2]));
-    const QString picturesFolder = argc == 4 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[3])) : QString();
+    const QString picturesFolder =
+        argc == 4 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[3])) : QString();
 
     // Nothing of the user's is touched: the database, the settings and the
     // lock all live in a scratch folder that goes at the end.
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const char* sub : {"config", "runtime", "home"}) QDir(scratch.path()).mkpath(QString::fromUtf8(sub));
-    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", scratch.filePath(QStringLiteral("runtime")).toLocal8Bit());
     qputenv("HOME", scratch.filePath(QStringLiteral("home")).toLocal8Bit());

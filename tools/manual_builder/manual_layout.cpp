@@ -285,7 +285,8 @@ bool WriteManualPdf(const ManualSource& source, const QString& pdfPath, QString*
     for (const PictureReference& r : references) {
         if (r.description.isEmpty()) {
             // The Markdown reader leaves such a picture out altogether.
-            if (error != nullptr) *error = QStringLiteral("la imagen %1 no tiene descripción: ![descripción](%1)").arg(r.name);
+            if (error != nullptr)
+                *error = QStringLiteral("la imagen %1 no tiene descripción: ![descripción](%1)").arg(r.name);
             return false;
         }
     }

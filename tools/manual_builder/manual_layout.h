@@ -12,10 +12,10 @@
 namespace tv::app::manual {
 
 struct ManualSource {
-    QString title;                        // the title page's heading
+    QString title;  // the title page's heading
     QString subtitle;
-    QStringList chapters;                 // Markdown texts
-    std::map<QString, QImage> pictures;   // by the name the Markdown uses
+    QStringList chapters;                // Markdown texts
+    std::map<QString, QImage> pictures;  // by the name the Markdown uses
 };
 
 // A picture as a chapter refers to it: "![description](name.png)"; the

@@ -79,8 +79,10 @@ struct LineFields {
     const char *link, *article, *barcode, *quantity, *cost;
 };
 const LineFields kOrderLine{"DOR:ORDEN", "DOR:Articulo", nullptr, "DOR:Cantidad", "DOR:Costo"};
-const LineFields kReceiptLine{"DEN:ENTRADA", "DEN:CodigoArticulo", "DEN:CODBARRAS", "DEN:Cantidad", "DEN:CostoUnitario"};
-const LineFields kIssueLine{"DES:SALIDA", "DES:CodigoArticulo", "DES:CODIGOBARRAS", "DES:Cantidad", "DES:CostoUnitario"};
+const LineFields kReceiptLine{"DEN:ENTRADA", "DEN:CodigoArticulo", "DEN:CODBARRAS", "DEN:Cantidad",
+                              "DEN:CostoUnitario"};
+const LineFields kIssueLine{"DES:SALIDA", "DES:CodigoArticulo", "DES:CODIGOBARRAS", "DES:Cantidad",
+                            "DES:CostoUnitario"};
 
 struct LineRow {
     long long article;
@@ -92,7 +94,9 @@ struct LineRow {
 std::vector<Fields> linesOf(const LineFields& f, long long folio, std::initializer_list<LineRow> rows) {
     std::vector<Fields> out;
     for (const LineRow& r : rows) {
-        Fields l{{f.link, Value(folio)}, {f.article, Value(r.article)}, {f.quantity, Value(Decimal(r.quantity))},
+        Fields l{{f.link, Value(folio)},
+                 {f.article, Value(r.article)},
+                 {f.quantity, Value(Decimal(r.quantity))},
                  {f.cost, Value(money(r.costCents))}};
         if (f.barcode != nullptr) l.emplace_back(f.barcode, Value(r.barcode));
         out.push_back(std::move(l));
@@ -115,16 +119,21 @@ bool SeedSampleData(data::ThreadTableSet& tables) {
     Seeder s(tables);
     const long day = dateFromYmd(2025, 3, 3);
 
-    for (const char* u : {"PIEZA", "CAJA", "LITRO", "KILOGRAMO", "METRO"}) s.add(TableId::Unidades, {{"UNI:UM", Value(u)}});
-    for (const char* m : {"TRUPER", "URREA", "COMEX", "PHILIPS", "3M"}) s.add(TableId::Marcas, {{"MAR:Marca", Value(m)}});
+    for (const char* u : {"PIEZA", "CAJA", "LITRO", "KILOGRAMO", "METRO"})
+        s.add(TableId::Unidades, {{"UNI:UM", Value(u)}});
+    for (const char* m : {"TRUPER", "URREA", "COMEX", "PHILIPS", "3M"})
+        s.add(TableId::Marcas, {{"MAR:Marca", Value(m)}});
     for (const char* c : {"HERRAMIENTA", "PINTURA", "ELÉCTRICO", "SEGURIDAD", "FERRETERÍA"})
         s.add(TableId::CatArticulos, {{"CAR:Descripcion", Value(c)}});
-    s.add(TableId::Almacenes, {{"ALM:Nombre", Value("ALMACÉN GENERAL")}, {"ALM:UBICACION", Value("Nave 1, planta baja")}});
+    s.add(TableId::Almacenes,
+          {{"ALM:Nombre", Value("ALMACÉN GENERAL")}, {"ALM:UBICACION", Value("Nave 1, planta baja")}});
     s.add(TableId::Almacenes, {{"ALM:Nombre", Value("REFACCIONES")}, {"ALM:UBICACION", Value("Nave 2, mezzanine")}});
-    for (const char* d : {"MANTENIMIENTO", "PRODUCCIÓN", "ADMINISTRACIÓN"}) s.add(TableId::Deptos, {{"DEP:Nombre", Value(d)}});
+    for (const char* d : {"MANTENIMIENTO", "PRODUCCIÓN", "ADMINISTRACIÓN"})
+        s.add(TableId::Deptos, {{"DEP:Nombre", Value(d)}});
     for (const char* t : {"COMPRA A PROVEEDOR", "DEVOLUCIÓN DE PRODUCCIÓN", "TRASPASO"})
         s.add(TableId::TipEntradas, {{"TEN:Descripcion", Value(t)}});
-    for (const char* t : {"CONSUMO INTERNO", "VENTA", "MERMA"}) s.add(TableId::TipSalidas, {{"TSA:Descripcion", Value(t)}});
+    for (const char* t : {"CONSUMO INTERNO", "VENTA", "MERMA"})
+        s.add(TableId::TipSalidas, {{"TSA:Descripcion", Value(t)}});
     s.add(TableId::Paises, {{"PAI:Nombre", Value("MÉXICO")}});
     for (const char* e : {"JALISCO", "NUEVO LEÓN"}) s.add(TableId::Estados, {{"EST:Nombre", Value(e)}});
     for (const char* c : {"GUADALAJARA", "MONTERREY", "ZAPOPAN"}) s.add(TableId::Ciudades, {{"CIU:Nombre", Value(c)}});
@@ -141,14 +150,24 @@ bool SeedSampleData(data::ThreadTableSet& tables) {
          "JALISCO", "45150", "MEO050920KL3", "ELÉCTRICO", "Ana Ruiz", "Crédito y cobranza", "33 3833 9010"},
     };
     for (const SupplierRow& p : suppliers) {
-        s.add(TableId::Proveedores,
-              {{"PVD:Codigo", Value(p.code)}, {"PVD:Nombre", Value(p.name)}, {"PVD:NombreComercial", Value(p.trade)},
-               {"PVD:DIRECCION", Value(p.address)}, {"PVD:CIUDAD", Value(p.city)}, {"PVD:ESTADO", Value(p.state)},
-               {"PVD:PAIS", Value("MÉXICO")}, {"PVD:CP", Value(p.zip)}, {"PVD:RFC", Value(p.rfc)},
-               {"PVD:RAMO", Value(p.line)}, {"PVD:CONDICIONES", Value("CRÉDITO")}, {"PVD:PLAZO", Value(30)},
-               {"PVD:LIMITECREDITO", Value(money(5000000))}, {"PVD:EMAIL", Value("ventas@example.com")}});
-        s.add(TableId::ContProv, {{"CPV:PROVEEDOR", Value(p.code)}, {"CPV:Nombre", Value(p.contact)},
-                                  {"CPV:PUESTO", Value(p.post)}, {"CPV:Telefono", Value(p.phone)}});
+        s.add(TableId::Proveedores, {{"PVD:Codigo", Value(p.code)},
+                                     {"PVD:Nombre", Value(p.name)},
+                                     {"PVD:NombreComercial", Value(p.trade)},
+                                     {"PVD:DIRECCION", Value(p.address)},
+                                     {"PVD:CIUDAD", Value(p.city)},
+                                     {"PVD:ESTADO", Value(p.state)},
+                                     {"PVD:PAIS", Value("MÉXICO")},
+                                     {"PVD:CP", Value(p.zip)},
+                                     {"PVD:RFC", Value(p.rfc)},
+                                     {"PVD:RAMO", Value(p.line)},
+                                     {"PVD:CONDICIONES", Value("CRÉDITO")},
+                                     {"PVD:PLAZO", Value(30)},
+                                     {"PVD:LIMITECREDITO", Value(money(5000000))},
+                                     {"PVD:EMAIL", Value("ventas@example.com")}});
+        s.add(TableId::ContProv, {{"CPV:PROVEEDOR", Value(p.code)},
+                                  {"CPV:Nombre", Value(p.contact)},
+                                  {"CPV:PUESTO", Value(p.post)},
+                                  {"CPV:Telefono", Value(p.phone)}});
     }
 
     const ArticleRow articles[] = {
@@ -162,13 +181,18 @@ bool SeedSampleData(data::ThreadTableSet& tables) {
         {1008, "TORNILLO PARA MADERA 1 1/2\" (CAJA 100)", 2, 1, 5, "7501206633333", "TM-112", 10, 80, 40, 25, 8900},
     };
     for (const ArticleRow& a : articles)
-        s.add(TableId::Articulo,
-              {{"ART:NoArt", Value(a.noArt)}, {"ART:Descripcion", Value(a.description)}, {"ART:UM", Value(a.unit)},
-               {"ART:Marca", Value(a.brand)}, {"ART:categoria", Value(a.category)},
-               {"ART:CodigoBarras", Value(a.barcode)}, {"ART:Modelo", Value(a.model)},
-               {"ART:StockMinimo", Value(Decimal(a.minimum))}, {"ART:StockMaximo", Value(Decimal(a.maximum))},
-               {"ART:StockIdeal", Value(Decimal(a.ideal))}, {"ART:ExistenciaAnterior", Value(Decimal(a.opening))},
-               {"ART:COSTOPROMEDIO", Value(money(a.averageCents))}});
+        s.add(TableId::Articulo, {{"ART:NoArt", Value(a.noArt)},
+                                  {"ART:Descripcion", Value(a.description)},
+                                  {"ART:UM", Value(a.unit)},
+                                  {"ART:Marca", Value(a.brand)},
+                                  {"ART:categoria", Value(a.category)},
+                                  {"ART:CodigoBarras", Value(a.barcode)},
+                                  {"ART:Modelo", Value(a.model)},
+                                  {"ART:StockMinimo", Value(Decimal(a.minimum))},
+                                  {"ART:StockMaximo", Value(Decimal(a.maximum))},
+                                  {"ART:StockIdeal", Value(Decimal(a.ideal))},
+                                  {"ART:ExistenciaAnterior", Value(Decimal(a.opening))},
+                                  {"ART:COSTOPROMEDIO", Value(money(a.averageCents))}});
 
     // The administrator a new installation starts with, and a user of the
     // warehouse who records documents and reads the stock.
@@ -191,32 +215,47 @@ bool SeedSampleData(data::ThreadTableSet& tables) {
         if (g.InsertRecord() != data::kDone) s.failed("user");
     }
 
-    s.add(TableId::Folios, {{"FOL:ID", Value(1)}, {"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)},
-                            {"FOL:ORDENCOMPRA", Value(1)}},
+    s.add(TableId::Folios,
+          {{"FOL:ID", Value(1)}, {"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)}, {"FOL:ORDENCOMPRA", Value(1)}},
           false);
 
     // An order for three articles, half of it received since.
     s.enter(TableId::Ordenes, TableId::DetOrdenes,
-            {{"ORD:Folio", Value(1)}, {"ORD:Fecha", Value(day)}, {"ORD:Plazo", Value(15)},
-             {"ORD:Entrega", Value(day + 15)}, {"ORD:Elabora", Value("María López")},
-             {"ORD:Proveedor", Value("PINT02")}, {"ORD:Referencia", Value("REQ-0142")}, {"ORD:Prioridad", Value("ALTA")}},
+            {{"ORD:Folio", Value(1)},
+             {"ORD:Fecha", Value(day)},
+             {"ORD:Plazo", Value(15)},
+             {"ORD:Entrega", Value(day + 15)},
+             {"ORD:Elabora", Value("María López")},
+             {"ORD:Proveedor", Value("PINT02")},
+             {"ORD:Referencia", Value("REQ-0142")},
+             {"ORD:Prioridad", Value("ALTA")}},
             linesOf(kOrderLine, 1, {{1003, nullptr, 20, 127500}, {1004, nullptr, 60, 3100}}));
     if (!movements::orders::CompleteOrder(tables)) s.failed("order");
 
     s.enter(TableId::Entradas, TableId::DetEntradas,
-            {{"ENT:Folio", Value(1)}, {"ENT:TIPO", Value(1)}, {"ENT:Fecha", Value(day + 7)},
-             {"ENT:PROVEEDOR", Value("PINT02")}, {"ENT:OrdenCompra", Value(1)}, {"ENT:Referencia", Value("FAC A-5531")}},
+            {{"ENT:Folio", Value(1)},
+             {"ENT:TIPO", Value(1)},
+             {"ENT:Fecha", Value(day + 7)},
+             {"ENT:PROVEEDOR", Value("PINT02")},
+             {"ENT:OrdenCompra", Value(1)},
+             {"ENT:Referencia", Value("FAC A-5531")}},
             linesOf(kReceiptLine, 1, {{1003, "7502001100199", 10, 127500}, {1004, "7502001100299", 60, 3100}}));
     if (!movements::receipts::CompleteReceipt(tables)) s.failed("receipt");
 
     s.enter(TableId::Entradas, TableId::DetEntradas,
-            {{"ENT:Folio", Value(2)}, {"ENT:TIPO", Value(1)}, {"ENT:Fecha", Value(day + 8)},
-             {"ENT:PROVEEDOR", Value("ELEC03")}, {"ENT:Referencia", Value("FAC 88120")}},
+            {{"ENT:Folio", Value(2)},
+             {"ENT:TIPO", Value(1)},
+             {"ENT:Fecha", Value(day + 8)},
+             {"ENT:PROVEEDOR", Value("ELEC03")},
+             {"ENT:Referencia", Value("FAC 88120")}},
             linesOf(kReceiptLine, 2, {{1005, "8718699600111", 100, 4400}, {1006, "7501033900012", 200, 1290}}));
     if (!movements::receipts::CompleteReceipt(tables)) s.failed("second receipt");
 
     s.enter(TableId::Salidas, TableId::DetSalidas,
-            {{"SAL:Folio", Value(1)}, {"SAL:TIPO", Value(1)}, {"SAL:Fecha", Value(day + 9)}, {"SAL:RECIBE", Value(1)},
+            {{"SAL:Folio", Value(1)},
+             {"SAL:TIPO", Value(1)},
+             {"SAL:Fecha", Value(day + 9)},
+             {"SAL:RECIBE", Value(1)},
              {"SAL:Referencia", Value("OT-2291")}},
             linesOf(kIssueLine, 1, {{1003, "7502001100199", 4, 127500}, {1007, "7501100200301", 12, 6800}}));
     if (!movements::issues::CompleteIssue(tables)) s.failed("issue");
@@ -226,7 +265,8 @@ bool SeedSampleData(data::ThreadTableSet& tables) {
         s.add(TableId::Fisico, {{"FIS:Fecha", Value(day + 27)}, {"FIS:Descripcion", Value("CONTEO MENSUAL DE MARZO")}});
     const std::pair<long long, long long> counted[] = {{1001, 17}, {1002, 12}, {1007, 23}, {1008, 26}};
     for (const auto& [article, quantity] : counted)
-        s.add(TableId::DetFisico, {{"DFI:INVENTARIO", Value(count)}, {"DFI:CodigoArticulo", Value(article)},
+        s.add(TableId::DetFisico, {{"DFI:INVENTARIO", Value(count)},
+                                   {"DFI:CodigoArticulo", Value(article)},
                                    {"DFI:Existencia", Value(Decimal(quantity))}});
     return s.ok();
 }

@@ -8,14 +8,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -307,7 +307,7 @@ std::map<QString, QImage> TakeWindowPictures() {
     struct ListAndForm {
         int menu;
         const char* list;
-        const char* form;   // nullptr: the list only
+        const char* form;  // nullptr: the list only
     };
     const ListAndForm windows[] = {
         {-4, "proveedores.png", "proveedor.png"},

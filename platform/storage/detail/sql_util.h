@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the storage's own sources (the names of sql_names.h and
 // file_place.h are here too, as the layer's files call them).
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -38,10 +38,10 @@ using namespace detail;
 
 struct Table::Impl {
     bool detached = false;
-    std::string tableQ;              // quoted table name
-    std::vector<std::string> cols;   // quoted column names
+    std::string tableQ;             // quoted table name
+    std::vector<std::string> cols;  // quoted column names
     std::vector<Kind> kinds;
-    std::vector<double> scale;       // 10^places for decimal columns with places
+    std::vector<double> scale;  // 10^places for decimal columns with places
     std::vector<int> places;
     int nf = 0;
     std::string selectList;          // fields, tv_row, tv_version, tv_pending
@@ -55,11 +55,11 @@ struct Table::Impl {
         int key = 0, order = 0;
         std::vector<int> fields;
         Stmt st;
-        std::vector<std::pair<int, int>> runs;   // columns selected: (first, count)
+        std::vector<std::pair<int, int>> runs;  // columns selected: (first, count)
     };
-    std::vector<PartRead> partReads;   // readByKey of some fields, by key, order and fields
+    std::vector<PartRead> partReads;  // readByKey of some fields, by key, order and fields
     std::vector<Stmt> byKey, dupCheck, delByKey;
-    std::vector<Stmt> seek;          // (key+1)*8 + kind, see seekSql
+    std::vector<Stmt> seek;  // (key+1)*8 + kind, see seekSql
     Stmt numPut, numMax;
 
     // Stepping cursor.
@@ -73,7 +73,7 @@ struct Table::Impl {
     // Position: none, at key values (inclusive), or after/before the last record read.
     enum class Anchor { None, At, Last } anchor = Anchor::None;
     std::vector<Val> vals;
-    std::vector<Val> seekVals;       // what the running scan statement is bound to
+    std::vector<Val> seekVals;  // what the running scan statement is bound to
     int64_t row = 0;
     bool rowGiven = false;
 
@@ -90,13 +90,13 @@ struct Table::Impl {
 };
 
 // Every operation opens the table on demand.
-#define TV_ENSURE_OPEN()                                                        \
-    do {                                                                        \
+#define TV_ENSURE_OPEN()                                                                                            \
+    do {                                                                                                            \
         if (impl_->detached) return Status::make(kFileSystemError, "la conexión con el archivo de datos se cerró"); \
-        if (!opened_) {                                                         \
-            Status st_ = open();                                                \
-            if (!st_.ok() && st_.code != kAccessDenied) return st_;             \
-        }                                                                       \
+        if (!opened_) {                                                                                             \
+            Status st_ = open();                                                                                    \
+            if (!st_.ok() && st_.code != kAccessDenied) return st_;                                                 \
+        }                                                                                                           \
     } while (0)
 
 }  // namespace tv::storage

@@ -13,9 +13,10 @@ namespace {
 // temporary tables live in a schema of their own).
 Status schemaTables(PgConnection& c, std::vector<std::string>& out) {
     PgResult r;
-    Status st = c.exec("SELECT relname FROM pg_class WHERE relnamespace = to_regnamespace(current_schema()) "
-                       "AND relkind = 'r' ORDER BY relname",
-                       {}, &r);
+    Status st = c.exec(
+        "SELECT relname FROM pg_class WHERE relnamespace = to_regnamespace(current_schema()) "
+        "AND relkind = 'r' ORDER BY relname",
+        {}, &r);
     if (!st.ok()) return st;
     for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0));
     return {};
@@ -38,10 +39,11 @@ Status checkTables(PgConnection& c) {
                          (read.detail.empty() ? read.text : read.detail) + ")");
     }
     PgResult r;
-    st = c.exec("SELECT t.relname, i.relname FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
-                "JOIN pg_class t ON t.oid = x.indrelid WHERE t.relnamespace = to_regnamespace(current_schema()) "
-                "AND NOT (x.indisvalid AND x.indisready AND x.indislive) ORDER BY t.relname, i.relname",
-                {}, &r);
+    st = c.exec(
+        "SELECT t.relname, i.relname FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+        "JOIN pg_class t ON t.oid = x.indrelid WHERE t.relnamespace = to_regnamespace(current_schema()) "
+        "AND NOT (x.indisvalid AND x.indisready AND x.indislive) ORDER BY t.relname, i.relname",
+        {}, &r);
     if (!st.ok()) return st;
     for (int i = 0; i < r.rows(); ++i)
         faults.push_back("el índice " + std::string(r.text(i, 1)) + " de la tabla " + std::string(r.text(i, 0)) +
@@ -62,8 +64,10 @@ Status rebuildIndexes(PgConnection& c, std::chrono::milliseconds lockTimeout) {
     for (size_t i = 0; st.ok() && i < tables.size(); ++i)
         st = c.execScript("REINDEX TABLE " + detail::quoteId(tables[i]));
     if (own) {
-        if (!st.ok()) c.rollback();
-        else st = c.commit();
+        if (!st.ok())
+            c.rollback();
+        else
+            st = c.commit();
     }
     if (!st.ok()) return st;
     return checkTables(c);

@@ -112,7 +112,7 @@ bool parseScaled(std::string_view t, int places, int64_t& out) {
         char next = fp[static_cast<size_t>(places)];
         for (char c : fp.substr(static_cast<size_t>(places)))
             if (c < '0' || c > '9') return false;
-        if (next >= '5') ++v;   // half away from zero, as the record buffers round
+        if (next >= '5') ++v;  // half away from zero, as the record buffers round
     }
     if (v > limit) return false;
     out = static_cast<int64_t>(neg ? -v : v);
@@ -190,9 +190,12 @@ std::string PgConnection::serverLabel() const {
         for (PQconninfoOption* o = opts; o && o->keyword; ++o) {
             if (!o->val) continue;
             std::string k = o->keyword;
-            if (k == "host" || (k == "hostaddr" && host.empty())) host = o->val;
-            else if (k == "port") port = o->val;
-            else if (k == "dbname") db = o->val;
+            if (k == "host" || (k == "hostaddr" && host.empty()))
+                host = o->val;
+            else if (k == "port")
+                port = o->val;
+            else if (k == "dbname")
+                db = o->val;
         }
         if (opts) PQconninfoFree(opts);
     }
@@ -210,7 +213,7 @@ Status PgConnection::open() {
 
 Status PgConnection::ensureOpen() {
     if (isOpen()) return {};
-    if (inUnit_) return lostStatus("");   // the unit's later statements must not run on their own
+    if (inUnit_) return lostStatus("");  // the unit's later statements must not run on their own
     return connectNow();
 }
 
@@ -222,8 +225,8 @@ Status PgConnection::connectNow() {
     // Defaults first (the connection string may set them otherwise), then
     // the string, then what the program needs whatever it says. Keep-alives
     // find a server that went away without a word.
-    const char* keys[] = {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                          "application_name", "dbname", "client_encoding", nullptr};
+    const char* keys[] = {"keepalives",       "keepalives_idle", "keepalives_interval", "keepalives_count",
+                          "application_name", "dbname",          "client_encoding",     nullptr};
     const char* vals[] = {"1", "10", "5", "3", "talvor", conninfo_.c_str(), "UTF8", nullptr};
     conn_ = PQconnectStartParams(keys, vals, 1);
     if (!conn_) return Status::make(kFileSystemError, unreachableText(serverLabel(), "sin memoria"));
@@ -251,8 +254,8 @@ Status PgConnection::connectNow() {
     }
     if (PQserverVersion(conn_) < kMinServerVersion) {
         refused_ = true;
-        Status st = Status::make(kFileSystemError,
-                                 unreachableText(serverLabel(), "hace falta PostgreSQL 13 o posterior"));
+        Status st =
+            Status::make(kFileSystemError, unreachableText(serverLabel(), "hace falta PostgreSQL 13 o posterior"));
         close();
         return st;
     }
@@ -444,8 +447,10 @@ Status PgConnection::collect(PgResult* out) {
         switch (PQresultStatus(r)) {
         case PGRES_COMMAND_OK:
         case PGRES_TUPLES_OK:
-            if (out) *out = PgResult(r);
-            else PQclear(r);
+            if (out)
+                *out = PgResult(r);
+            else
+                PQclear(r);
             break;
         case PGRES_FATAL_ERROR:
             if (first.ok()) first = resultStatus(r);
@@ -683,26 +688,28 @@ Status PgConnection::outcomeOfLostCommit(const Status& lost) {
             // First whether the old session is over (it ends after its
             // transaction), then, in a later statement, what it left.
             PgResult a;
-            Status st = exec("SELECT EXISTS(SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND "
-                             "extract(epoch FROM backend_start)::text = $2)",
-                             oldSession, &a);
+            Status st = exec(
+                "SELECT EXISTS(SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND "
+                "extract(epoch FROM backend_start)::text = $2)",
+                oldSession, &a);
             if (st.ok() && a.rows() == 1 && a.boolean(0, 0)) {
                 // Not yet: only that very session (its process and start) is ended.
-                exec("SELECT pg_terminate_backend($1) FROM pg_stat_activity WHERE pid = $1 AND "
-                     "extract(epoch FROM backend_start)::text = $2",
-                     oldSession);
+                exec(
+                    "SELECT pg_terminate_backend($1) FROM pg_stat_activity WHERE pid = $1 AND "
+                    "extract(epoch FROM backend_start)::text = $2",
+                    oldSession);
             } else if (st.ok() && a.rows() == 1) {
                 PgResult r;
                 if (marked) {
-                    st = exec(std::string("SELECT EXISTS(SELECT 1 FROM ") + kUnitsTable +
-                                  " WHERE conn = $1 AND unit = $2)",
-                              PgParams().add(markId_).add(unitNo_), &r);
+                    st = exec(
+                        std::string("SELECT EXISTS(SELECT 1 FROM ") + kUnitsTable + " WHERE conn = $1 AND unit = $2)",
+                        PgParams().add(markId_).add(unitNo_), &r);
                     if (st.ok() && r.rows() == 1) return r.boolean(0, 0) ? Status{} : lost;
                 } else {
                     st = exec("SELECT txid_status($1::bigint), pg_postmaster_start_time() < to_timestamp($2::float8)",
                               PgParams().add(xid).add(oldStart), &r);
                     if (st.ok() && r.rows() == 1) {
-                        if (r.isNull(0, 0)) break;   // too old for the server to remember
+                        if (r.isNull(0, 0)) break;  // too old for the server to remember
                         if (r.text(0, 0) != "committed") return lost;
                         // Perhaps another unit's, given the same id after a crash.
                         if (r.isNull(0, 1) || !r.boolean(0, 1)) break;

@@ -40,9 +40,7 @@ std::string unreachableText(const std::string& server, std::string_view detail) 
     return t;
 }
 
-std::string zeroByteText() {
-    return "El texto tiene un carácter nulo (código 0), que no se puede guardar ni buscar";
-}
+std::string zeroByteText() { return "El texto tiene un carácter nulo (código 0), que no se puede guardar ni buscar"; }
 
 std::string outcomeUnknownText(const std::string& server) {
     return "Se perdió la conexión con el servidor de datos " + server +
@@ -51,8 +49,8 @@ std::string outcomeUnknownText(const std::string& server) {
 }
 
 std::string lostText(const std::string& server, std::string_view detail) {
-    std::string t = "Se perdió la conexión con el servidor de datos " + server +
-                    "; lo que estaba a medias no se guardó";
+    std::string t =
+        "Se perdió la conexión con el servidor de datos " + server + "; lo que estaba a medias no se guardó";
     detail = trimmed(detail);
     if (!detail.empty()) t += " (" + std::string(detail) + ")";
     return t;
@@ -77,7 +75,8 @@ Status statusForSqlState(std::string_view sqlstate, std::string_view message, st
     if (sqlstate == "22003")
         return Status::make(kFileSystemError, "Un número no cabe en su columna del servidor de datos " + server +
                                                   ": es más grande de lo que la columna guarda");
-    if (sqlstate == "53100") return Status::make(kDiskFull, std::string(errorText(kDiskFull)) + " del servidor " + server);
+    if (sqlstate == "53100")
+        return Status::make(kDiskFull, std::string(errorText(kDiskFull)) + " del servidor " + server);
     if (sqlstate == "25006" || sqlstate == "42501") return Status::make(kAccessDenied);
     if (sqlstate == "XX001" || sqlstate == "XX002") return Status::make(kKeyFileMustBeRebuilt, std::string(message));
     if (isConnectionLoss(sqlstate)) {
@@ -86,8 +85,8 @@ Status statusForSqlState(std::string_view sqlstate, std::string_view message, st
     }
     if (sqlstate == "22021" || sqlstate == "22P05")
         return Status::make(kFileSystemError, "Texto que no es UTF-8 válido: el servidor " + server + " no lo guarda");
-    return Status::make(kFileSystemError, message.empty() ? std::string("SQLSTATE ") + std::string(sqlstate)
-                                                          : std::string(message));
+    return Status::make(kFileSystemError,
+                        message.empty() ? std::string("SQLSTATE ") + std::string(sqlstate) : std::string(message));
 }
 
 int keyIndexFromIndexName(std::string_view indexName, std::string_view table) {

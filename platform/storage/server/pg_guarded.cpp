@@ -51,8 +51,7 @@ Status PgConnection::pipelineGuarded(Statement& st, const PgParams& params, PgRe
         [&](PGconn* c) {
             return PQsendQueryPrepared(c, savepoint_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
                    PQsendQueryPrepared(c, st.name.c_str(), params.size(), params.values(), nullptr, nullptr, 0) &&
-                   PQsendQueryPrepared(c, release_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) &&
-                   PQpipelineSync(c);
+                   PQsendQueryPrepared(c, release_.name.c_str(), 0, nullptr, nullptr, nullptr, 0) && PQpipelineSync(c);
         },
         1, out);
 }
@@ -108,7 +107,7 @@ Status PgConnection::undoGuarded() {
 Status PgConnection::collectPipeline(int wanted, PgResult* out) {
     Status first;
     int index = 0;
-    bool gap = false;   // two gaps in a row: nothing more is coming
+    bool gap = false;  // two gaps in a row: nothing more is coming
     for (;;) {
         if (Status st = awaitAnswer(); !st.ok()) return st;
         PGresult* r = PQgetResult(conn_);

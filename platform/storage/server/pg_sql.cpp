@@ -68,21 +68,29 @@ std::string serverFunctionsScript() {
     const std::string p = "rtrim(p, ' ')";
     std::string s;
     s += "CREATE OR REPLACE FUNCTION tv_upper(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
-         "AS $f$ SELECT " + foldSql("t") + " $f$;\n";
+         "AS $f$ SELECT " +
+         foldSql("t") + " $f$;\n";
     // The no-case keys' order and equality: trailing blanks never count.
     s += "CREATE OR REPLACE FUNCTION tv_nocase(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
-         "AS $f$ SELECT " + foldSql("rtrim(t, ' ')") + " $f$;\n";
+         "AS $f$ SELECT " +
+         foldSql("rtrim(t, ' ')") + " $f$;\n";
     // MATCH(value, pattern, mode): modes 0 and 1 wildcards, 4 equality, +16
     // letter case ignored; others match nothing. Both sides without their
     // trailing blanks, the whole value.
     s += "CREATE OR REPLACE FUNCTION tv_match(v text, p text, mode integer) RETURNS boolean LANGUAGE sql "
          "IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT CASE"
          " WHEN mode < 0 OR (mode & ~16) NOT IN (0, 1, 4) THEN false"
-         " WHEN (mode & ~16) = 4 AND (mode & 16) <> 0 THEN " + foldSql(v) + " = " + foldSql(p) + " COLLATE \"C\""
-         " WHEN (mode & ~16) = 4 THEN " + v + " = " + p + " COLLATE \"C\""
-         " WHEN (mode & 16) <> 0 THEN " + foldSql(v) + " COLLATE \"C\" LIKE " + likePatternSql(foldSql(p)) +
+         " WHEN (mode & ~16) = 4 AND (mode & 16) <> 0 THEN " +
+         foldSql(v) + " = " + foldSql(p) +
+         " COLLATE \"C\""
+         " WHEN (mode & ~16) = 4 THEN " +
+         v + " = " + p +
+         " COLLATE \"C\""
+         " WHEN (mode & 16) <> 0 THEN " +
+         foldSql(v) + " COLLATE \"C\" LIKE " + likePatternSql(foldSql(p)) +
          " ESCAPE '\\'"
-         " ELSE " + v + " COLLATE \"C\" LIKE " + likePatternSql(p) + " ESCAPE '\\' END $f$;\n";
+         " ELSE " +
+         v + " COLLATE \"C\" LIKE " + likePatternSql(p) + " ESCAPE '\\' END $f$;\n";
     // A number as the expressions write it: at most 15 significant digits
     // (rounded half away from zero), no trailing zeros, no exponent.
     s += "CREATE OR REPLACE FUNCTION tv_number_text(v numeric) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
@@ -196,7 +204,8 @@ std::vector<std::string> serverTableSql(const TableDef& def) {
         const int key = static_cast<int>(k);
         std::string idx = std::string("CREATE ") + (kd.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
                           quoteId(serverIndexName(def, key)) + " ON " + table + "(";
-        for (size_t j = 0; j < kd.fields.size(); ++j) idx += (j ? "," : "") + serverKeyExpr(def, key, static_cast<int>(j));
+        for (size_t j = 0; j < kd.fields.size(); ++j)
+            idx += (j ? "," : "") + serverKeyExpr(def, key, static_cast<int>(j));
         idx += kd.unique ? ")" : ",tv_row)";
         const std::string cond = serverKeyCondition(def, key);
         if (!cond.empty()) idx += " WHERE " + cond;

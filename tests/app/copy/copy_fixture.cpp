@@ -35,7 +35,9 @@ Filled fillDatabase(const std::filesystem::path& db) {
                 switch (field.type) {
                 case FieldType::String:
                 case FieldType::Memo: rec.setText(f, std::string(1, static_cast<char>('A' + i)) + "ñé x "); break;
-                case FieldType::Decimal: rec.setRaw(f, field.places > 0 ? filledDecimal(i, field.places) : i + 1); break;
+                case FieldType::Decimal:
+                    rec.setRaw(f, field.places > 0 ? filledDecimal(i, field.places) : i + 1);
+                    break;
                 case FieldType::Date: rec.setRaw(f, 80000 + i); break;
                 default: rec.setRaw(f, i + 1); break;
                 }

@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using storage::Status;
-using storage::server::PgSession;
 using storage::server::PgResult;
+using storage::server::PgSession;
 
 std::vector<std::string> tablesThere(const std::string& conninfo) {
     PgSession pg(conninfo);
@@ -42,9 +42,13 @@ std::vector<std::string> tablesThere(const std::string& conninfo) {
 
 // Every relation and function in the schema: a failed copy leaves none.
 std::string schemaObjects(const tv::test::ServerSchema& s) {
-    return s.adminValue("SELECT (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                        "WHERE n.nspname = '" + s.name() + "') + (SELECT count(*) FROM pg_proc p JOIN pg_namespace n "
-                        "ON n.oid = p.pronamespace WHERE n.nspname = '" + s.name() + "')");
+    return s.adminValue(
+        "SELECT (SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = '" +
+        s.name() +
+        "') + (SELECT count(*) FROM pg_proc p JOIN pg_namespace n "
+        "ON n.oid = p.pronamespace WHERE n.nspname = '" +
+        s.name() + "')");
 }
 
 std::set<std::string> filesIn(const fs::path& folder) {
@@ -96,8 +100,8 @@ TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
                             .ok());
             ASSERT_EQ(r.rows(), 3) << t.table;
             for (int n = 0; n < 3; ++n)
-                EXPECT_EQ(r.text(n, 0), storage::server::scaledText(test::filledDecimal(n, t.cols[i].places),
-                                                                    t.cols[i].places))
+                EXPECT_EQ(r.text(n, 0),
+                          storage::server::scaledText(test::filledDecimal(n, t.cols[i].places), t.cols[i].places))
                     << t.table << "." << t.cols[i].name;
         }
         PgResult r;
@@ -130,9 +134,8 @@ TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
     const std::string table = storage::quoteId(art.table);
     const std::string col = art.cols[static_cast<size_t>(art.def->keys[static_cast<size_t>(key)].fields[0])].name;
     PgResult stored;
-    ASSERT_TRUE(pg.exec("SELECT " + storage::quoteId(col) + " FROM " + table + " ORDER BY tv_row LIMIT 1", {},
-                        &stored)
-                    .ok());
+    ASSERT_TRUE(
+        pg.exec("SELECT " + storage::quoteId(col) + " FROM " + table + " ORDER BY tv_row LIMIT 1", {}, &stored).ok());
     std::string other(stored.text(0, 0));
     for (char& ch : other) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     other = std::string(other) + "   ";
@@ -172,8 +175,8 @@ TEST_F(CopyServer, TheCommandCopiesBothWaysAndSaysWhat) {
     std::ostringstream out, err;
     ASSERT_EQ(runCopyCommand({"a-servidor", source.string()}, schema.conninfo(), out, err), 0) << err.str();
     const std::string tables = std::to_string(detail::tablePlans().size());
-    EXPECT_NE(out.str().find("Copiados " + std::to_string(3 * detail::tablePlans().size()) + " registros de " +
-                             tables + " tablas y "),
+    EXPECT_NE(out.str().find("Copiados " + std::to_string(3 * detail::tablePlans().size()) + " registros de " + tables +
+                             " tablas y "),
               std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find(" al servidor.\nRegistros reservados por formas que no los terminaron, que no se "
@@ -189,8 +192,10 @@ TEST_F(CopyServer, TheCommandCopiesBothWaysAndSaysWhat) {
 }
 
 TEST_F(CopyServer, ASchemaHoldingTheProgramsTablesIsRefusedUntouched) {
-    ASSERT_TRUE(schema.admin("CREATE TABLE " + schema.name() + ".tv_autonumber(tbl text, col text, last bigint); "
-                             "INSERT INTO " + schema.name() + ".tv_autonumber VALUES('x', 'y', 7)"));
+    ASSERT_TRUE(schema.admin("CREATE TABLE " + schema.name() +
+                             ".tv_autonumber(tbl text, col text, last bigint); "
+                             "INSERT INTO " +
+                             schema.name() + ".tv_autonumber VALUES('x', 'y', 7)"));
     Status st = copyToServer(source, schema.conninfo(), report);
     EXPECT_FALSE(st.ok());
     EXPECT_NE(st.text.find("ya tiene tablas del programa (tv_autonumber)"), std::string::npos) << st.text;
@@ -212,9 +217,7 @@ TEST_F(CopyServer, AFailureMidwayLeavesNothing) {
     tv::test::ServerSchema empty;
     for (const char* at : {"Articulo", "Kardex", "confirmar"}) {
         SCOPED_TRACE(at);
-        auto fail = [at](std::string_view step) {
-            return step == at ? detail::failure("fallo inyectado") : Status{};
-        };
+        auto fail = [at](std::string_view step) { return step == at ? detail::failure("fallo inyectado") : Status{}; };
         Status st = copyToServer(source, empty.conninfo(), report, fail);
         EXPECT_EQ(st.text, "fallo inyectado");
         EXPECT_EQ(schemaObjects(empty), "0");
@@ -246,8 +249,10 @@ TEST_F(CopyServer, AKilledCopyLeavesNothingBehind) {
                     return Status{};
                 };
                 CopyReport r;
-                if (toServer) copyToServer(source, empty.conninfo(), r, stop);
-                else copyToFile(schema.conninfo(), target, r, stop);
+                if (toServer)
+                    copyToServer(source, empty.conninfo(), r, stop);
+                else
+                    copyToFile(schema.conninfo(), target, r, stop);
                 ::_exit(0);
             }
             char b = 0;
@@ -313,8 +318,8 @@ TEST_F(CopyServer, AValueTheServerCannotHoldIsNamed) {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(source.c_str(), &h), SQLITE_OK);
     storage::registerCollation(h);
-    ASSERT_EQ(sqlite3_exec(h, "UPDATE \"Articulo\" SET \"Descripcion\"=CAST(x'41ff42' AS TEXT) WHERE tv_row=2",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(h, "UPDATE \"Articulo\" SET \"Descripcion\"=CAST(x'41ff42' AS TEXT) WHERE tv_row=2", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(h);
     Status st = copyToServer(source, schema.conninfo(), report);

@@ -42,14 +42,17 @@ bool runFor(const std::function<bool()>& done) { return threads::runUntil(done, 
 // Runs fn on a logical thread of its own and waits for it.
 void onThread(const std::function<void()>& fn) {
     bool done = false;
-    threads::start([&] {
-        fn();
-        done = true;
-    }, 0);
+    threads::start(
+        [&] {
+            fn();
+            done = true;
+        },
+        0);
     ASSERT_TRUE(runFor([&] { return done; }));
 }
 
-void addUser(const std::string& name, const std::string& storedHash, std::initializer_list<int> rights, bool admin = false) {
+void addUser(const std::string& name, const std::string& storedHash, std::initializer_list<int> rights,
+             bool admin = false) {
     const TableDecl& d = decl(TableId::usuarios);
     Record& u = tables().usuarios();
     ASSERT_EQ(usuariosTableGateway().OpenTable(), kDone);
@@ -207,8 +210,7 @@ struct StationMakingTheDatabase {
                 ::_exit(2);
             char ch = 'r';
             if (::write(ready[1], &ch, 1) != 1) ::_exit(3);
-            while (::read(go[0], &ch, 1) > 0) {
-            }
+            while (::read(go[0], &ch, 1) > 0) {}
             ::_exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 4);
         }
         ::close(ready[1]);
@@ -315,10 +317,12 @@ TEST_F(LoginTest, ByteOneHundredNeverReachesTheRights) {
 TEST_F(LoginTest, EnterPressesAceptarInTheWindow) {
     onThread([] { addUser("kvz", HashPassword("kvz"), {3}); });
     bool done = false;
-    threads::start([&] {
-        Login();
-        done = true;
-    }, 0);
+    threads::start(
+        [&] {
+            Login();
+            done = true;
+        },
+        0);
     ui::Window* w = nullptr;
     ASSERT_TRUE(runFor([&] {
         for (ui::Window* o : ui::Window::openWindows())
@@ -341,10 +345,12 @@ TEST_F(LoginTest, EnterPressesAceptarInTheWindow) {
 TEST_F(LoginTest, AChangedPasswordCanBeTypedIntoTheWindow) {
     onThread([] { addUser("kvz", HashPassword("nueva clave"), {5}); });
     bool done = false;
-    threads::start([&] {
-        Login();
-        done = true;
-    }, 0);
+    threads::start(
+        [&] {
+            Login();
+            done = true;
+        },
+        0);
     ui::Window* w = nullptr;
     ASSERT_TRUE(runFor([&] {
         for (ui::Window* o : ui::Window::openWindows())
@@ -388,10 +394,12 @@ TEST_F(LoginTest, AWrongPasswordSaysAccesoNegadoAndEndsTheProgram) {
     bool ended = false;
     SetAccessDeniedHandler([&] { ended = true; });
     bool done = false;
-    threads::start([&] {
-        Login();
-        done = true;
-    }, 0);
+    threads::start(
+        [&] {
+            Login();
+            done = true;
+        },
+        0);
     QMessageBox* box = acceptLoginAndWaitForMessage();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Acceso negado"));
@@ -414,10 +422,12 @@ TEST_F(LoginTest, AccesoNegadoEndsTheRunThroughTheFramesOrdinaryEnd) {
     ResetAccessDenied();
     RegisterProcedure("Login", Login);
     bool done = false;
-    threads::start([&] {
-        Main();
-        done = true;
-    }, 0);
+    threads::start(
+        [&] {
+            Main();
+            done = true;
+        },
+        0);
     QMessageBox* box = acceptLoginAndWaitForMessage();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("Acceso negado"));

@@ -68,13 +68,14 @@ long long DocumentDb::AddRecord(data::TableId t, const FieldValues& values) {
 }
 
 void DocumentDb::AddArticle(const ArticleSeed& a) {
-    AddRecord(data::TableId::Articulo, {{"ART:NoArt", Value(a.noArt)},
-                                        {"ART:Descripcion", Value(a.description.empty() ? "ARTICULO " + std::to_string(a.noArt)
-                                                                                          : a.description)},
-                                        {"ART:ExistenciaAnterior", Value(a.stock)},
-                                        {"ART:COSTOPROMEDIO", Value(a.average)},
-                                        {"ART:CodigoBarras", Value(a.barcode)},
-                                        {"ART:UM", Value(a.unit)}});
+    AddRecord(
+        data::TableId::Articulo,
+        {{"ART:NoArt", Value(a.noArt)},
+         {"ART:Descripcion", Value(a.description.empty() ? "ARTICULO " + std::to_string(a.noArt) : a.description)},
+         {"ART:ExistenciaAnterior", Value(a.stock)},
+         {"ART:COSTOPROMEDIO", Value(a.average)},
+         {"ART:CodigoBarras", Value(a.barcode)},
+         {"ART:UM", Value(a.unit)}});
 }
 
 void DocumentDb::SeedForStations(int articles) {
@@ -127,7 +128,8 @@ std::string DumpServer(const std::string& conninfo) {
         std::vector<std::string> rows;
         for (int i = 0; i < r.rows(); ++i) {
             std::string row;
-            for (int col = 0; col < r.columns(); ++col) row += (r.isNull(i, col) ? "NULL" : std::string(r.text(i, col))) + "|";
+            for (int col = 0; col < r.columns(); ++col)
+                row += (r.isNull(i, col) ? "NULL" : std::string(r.text(i, col))) + "|";
             rows.push_back(std::move(row));
         }
         std::sort(rows.begin(), rows.end());
@@ -197,17 +199,19 @@ Unfinished DocumentDb::CountUnfinished() {
             return u;
         }
         storage::server::PgResult tables;
-        c.exec("SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
-               "column_name = 'tv_pending'",
-               {}, &tables);
+        c.exec(
+            "SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
+            "column_name = 'tv_pending'",
+            {}, &tables);
         for (int i = 0; i < tables.rows(); ++i)
             u.reservations +=
                 CountServer(c, "SELECT count(*) FROM \"" + std::string(tables.text(i, 0)) + "\" WHERE tv_pending<>0");
         if (CountServer(c, "SELECT count(*) FROM pg_class WHERE oid = to_regclass('tv_claim')") != 0)
             u.claims = CountServer(c, "SELECT count(*) FROM tv_claim");
         for (const auto& [lines, link, header, field] : lineChecks)
-            u.lines += CountServer(c, std::string("SELECT count(*) FROM \"") + lines + "\" l WHERE NOT EXISTS(SELECT 1 FROM \"" +
-                                          header + "\" h WHERE h.\"" + field + "\"=l.\"" + link + "\" AND h.tv_pending=0)");
+            u.lines += CountServer(c, std::string("SELECT count(*) FROM \"") + lines +
+                                          "\" l WHERE NOT EXISTS(SELECT 1 FROM \"" + header + "\" h WHERE h.\"" +
+                                          field + "\"=l.\"" + link + "\" AND h.tv_pending=0)");
         return u;
     }
     sqlite3* db = nullptr;
@@ -226,12 +230,14 @@ Unfinished DocumentDb::CountUnfinished() {
     };
     std::vector<std::string> tables;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT m.name FROM sqlite_master m WHERE m.type='table' AND EXISTS(SELECT 1 FROM "
-                           "pragma_table_info(m.name) WHERE name='tv_pending')",
+    sqlite3_prepare_v2(db,
+                       "SELECT m.name FROM sqlite_master m WHERE m.type='table' AND EXISTS(SELECT 1 FROM "
+                       "pragma_table_info(m.name) WHERE name='tv_pending')",
                        -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
-    for (const std::string& t : tables) u.reservations += count("SELECT count(*) FROM \"" + t + "\" WHERE tv_pending<>0");
+    for (const std::string& t : tables)
+        u.reservations += count("SELECT count(*) FROM \"" + t + "\" WHERE tv_pending<>0");
     u.claims = count("SELECT count(*) FROM tv_claim");
     for (const auto& [lines, link, header, field] : lineChecks)
         u.lines += count(std::string("SELECT count(*) FROM ") + lines + " l WHERE NOT EXISTS(SELECT 1 FROM " + header +
@@ -261,9 +267,10 @@ std::set<std::string> DocumentDb::StationsHoldingRows() {
     storage::server::PgSession c(server);
     if (!c.open().ok()) return out;
     storage::server::PgResult tables;
-    c.exec("SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
-           "column_name = 'tv_owner'",
-           {}, &tables);
+    c.exec(
+        "SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
+        "column_name = 'tv_owner'",
+        {}, &tables);
     std::string sql = "SELECT split_part(owner, '.', 1) FROM tv_claim";
     for (int i = 0; i < tables.rows(); ++i)
         sql += " UNION SELECT split_part(tv_owner, '.', 1) FROM \"" + std::string(tables.text(i, 0)) +

@@ -47,8 +47,8 @@ std::vector<ArticleRow> articles() {
     add(-4, "abc", 2, 2, "x", "", "0.005", "0", "0", "0", "0.01");
     add(7, "100% algodón_x [a]\\b", 5, 5, "", "", "1", "0", "0", "0", "0");
     add(8, "100 algodon x a b", 5, 5, "", "", "1", "0", "0", "0", "0");
-    add(99999999999, "Zeta", 99999, 99999, "9", "z", "999999999.99", "-999999999.99", "999999999.99",
-        "-999999999.99", "0");
+    add(99999999999, "Zeta", 99999, 99999, "9", "z", "999999999.99", "-999999999.99", "999999999.99", "-999999999.99",
+        "0");
     return rows;
 }
 
@@ -140,7 +140,8 @@ protected:
         if (!st) return out;
         for (std::size_t i = 0; i < f.params.size(); ++i) {
             int n = static_cast<int>(i) + 1;
-            if (const auto* v = std::get_if<long long>(&f.params[i])) sqlite3_bind_int64(st, n, *v);
+            if (const auto* v = std::get_if<long long>(&f.params[i]))
+                sqlite3_bind_int64(st, n, *v);
             else {
                 const auto& s = std::get<std::string>(f.params[i]);
                 sqlite3_bind_text(st, n, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -259,21 +260,21 @@ TEST_P(PushDownTest, SameRowsAsTheEvaluator) {
 
 TEST_P(PushDownTest, LeavesTheRestToTheEvaluator) {
     const char* filters[] = {
-        "Existencia < 0",                           // a computed value
-        "PorRecibir > 0 AND ART:NoArt > 1",         // one part computed: all of it stays
-        "ART:Modelo = 0",                           // a text column against a number
+        "Existencia < 0",                    // a computed value
+        "PorRecibir > 0 AND ART:NoArt > 1",  // one part computed: all of it stays
+        "ART:Modelo = 0",                    // a text column against a number
         "ART:CodigoBarras = 7501234567890",
-        "ART:Marca = 'abc'",                        // a number column against a non-numeric text
-        "ART:Entradas * 2 > 3",                     // multiplication
+        "ART:Marca = 'abc'",     // a number column against a non-numeric text
+        "ART:Entradas * 2 > 3",  // multiplication
         "ART:Entradas / 2 > 3",
-        "MATCH(ART:Descripcion, ART:Modelo, 17)",   // pattern not a constant
-        "MATCH(ART:Descripcion, '*a*', ART:Marca)", // mode not a constant
-        "MATCH(ART:Descripcion, '*a*', 2)",         // mode not supported
-        "UPPER(ART:Marca) = '7'",                   // UPPER of a number
+        "MATCH(ART:Descripcion, ART:Modelo, 17)",    // pattern not a constant
+        "MATCH(ART:Descripcion, '*a*', ART:Marca)",  // mode not a constant
+        "MATCH(ART:Descripcion, '*a*', 2)",          // mode not supported
+        "UPPER(ART:Marca) = '7'",                    // UPPER of a number
         "CLIP(ART:Modelo) = 'x'",
         "MATCH(CLIP(ART:Modelo), 'x', 17)",
         "ART:Modelo & 'x' = 'x'",
-        "ART:Notas = ''",                           // memo: not a column here
+        "ART:Notas = ''",  // memo: not a column here
     };
     for (const char* text : filters) EXPECT_FALSE(pushDown(text)) << text;
 }
@@ -298,7 +299,8 @@ TEST_P(PushDownTest, PrefilterNarrowsWithoutLosingRows) {
         auto e = parseExpression(c.text);
         ASSERT_TRUE(e);
         bool complete = true;
-        auto f = toSqlPrefilter(*e, [this](std::string_view n) { return column(n); }, &complete);
+        auto f = toSqlPrefilter(
+            *e, [this](std::string_view n) { return column(n); }, &complete);
         EXPECT_EQ(f.has_value(), c.pushed) << c.text;
         EXPECT_EQ(complete, c.complete) << c.text;
         if (!f) continue;

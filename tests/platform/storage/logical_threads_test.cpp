@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 std::shared_ptr<const TableDef> notasDef() {
     auto layout = std::make_shared<RecordLayout>(
-        "Nota", "NOT", std::vector<FieldSpec>{{"NOT:Id", FieldType::Long, 0, 0}, {"NOT:Texto", FieldType::String, 20, 0}});
+        "Nota", "NOT",
+        std::vector<FieldSpec>{{"NOT:Id", FieldType::Long, 0, 0}, {"NOT:Texto", FieldType::String, 20, 0}});
     auto def = std::make_shared<TableDef>();
     def->table = "Nota";
     def->layout = layout;
@@ -89,7 +90,6 @@ TEST(StorageOnLogicalThreads, WaitingForTheLockLetsOtherThreadsRun) {
     for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
 }
 
-
 // A logical thread that read one record and then waits (a list showing it,
 // a window waiting for the user) must not keep a read snapshot: it would
 // stop every checkpoint, and talvor.db-wal would grow for as long as it waits.
@@ -123,8 +123,9 @@ TEST(StorageOnLogicalThreads, WaitingThreadHoldsNoSnapshotThatBlocksCheckpoints)
     }
     writer.setLockTimeout(0ms);  // a blocked checkpoint says so at once
     int logFrames = -1, checkpointed = -1;
-    ASSERT_EQ(sqlite3_wal_checkpoint_v2(sqliteHandle(writer), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_wal_checkpoint_v2(sqliteHandle(writer), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed),
+        SQLITE_OK)
         << sqlite3_errmsg(sqliteHandle(writer));
     EXPECT_EQ(std::filesystem::file_size(dir.file("talvor.db-wal")), 0u);
     threads::wake(reader);

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/storage/storage.h"
 #include "platform/storage/sqlite_handle.h"
+#include "platform/storage/storage.h"
 #include "tests/platform/storage/storage_fixture.h"
 
 namespace tv::storage {
@@ -31,7 +31,7 @@ TEST_F(PartialRead, OnlyTheFieldsAskedForAreReadAndOnlyFieldByFieldWritten) {
     Record r = rec(2);
     r.setText(kNombre, "lo que había");
     ASSERT_TRUE(t.readByKey(kKeyNoArt, r, {kMonto}).ok());
-    EXPECT_EQ(r.raw(kNoArt), 2);          // the key's own field
+    EXPECT_EQ(r.raw(kNoArt), 2);  // the key's own field
     EXPECT_EQ(r.raw(kMonto), 1234);
     if (tv::storage::onServer(*c)) {
         EXPECT_FALSE(t.currentPartial());

@@ -43,8 +43,10 @@ protected:
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     std::string file() const { return (home_.path() / ".pgpass").string(); }
@@ -66,15 +68,19 @@ TEST_F(PasswordAsked, TheStationIsToldWhatToPutInItsPasswordFileUntilItConnects)
     const std::string line = server_.folder() + ":5432:postgres:clerk:";
     struct Case {
         const char* what;
-        const char* file;   // nullptr: no file
+        const char* file;  // nullptr: no file
         mode_t mode;
         std::vector<std::string> said;
     } cases[] = {
         {"no file", nullptr, 0, {"~/.pgpass", line + "CONTRASEÑA", "0600", "chmod 600 ~/.pgpass"}},
-        {"a line for another database", "*:5432:talvor:clerk:almacen-7\n", 0600,
+        {"a line for another database",
+         "*:5432:talvor:clerk:almacen-7\n",
+         0600,
          {"~/.pgpass no tiene línea para este servidor", line + "CONTRASEÑA", "0600"}},
         {"a line without its password", "*:5432:postgres:clerk:\n", 0600, {"~/.pgpass", line}},
-        {"others may read it", "*:5432:postgres:clerk:almacen-7\n", 0644,
+        {"others may read it",
+         "*:5432:postgres:clerk:almacen-7\n",
+         0644,
          {"modo 0644", "chmod 600 ~/.pgpass", line + "CONTRASEÑA"}},
         {"another password", "*:*:*:clerk:otra\n", 0600, {"no aceptó la contraseña", "~/.pgpass", line}},
     };

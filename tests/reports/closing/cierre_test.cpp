@@ -118,9 +118,7 @@ protected:
         settle();
         return w;
     }
-    void click(ui::Window* w, int control) {
-        QTest::mouseClick(w->at(control).as<QPushButton>(), Qt::LeftButton);
-    }
+    void click(ui::Window* w, int control) { QTest::mouseClick(w->at(control).as<QPushButton>(), Qt::LeftButton); }
 
     tv::test::ScratchDir dir;
     tv::test::WorkingDir wd{dir.path()};
@@ -162,10 +160,12 @@ TEST_F(CierreTest, RunFromTheMenuItsProgressAdvancesThroughEveryPassToTheEnd) {
         servedWhileBusy = true;
         if (otherThreadStarted) return;
         otherThreadStarted = true;
-        threads::start([&] {
-            otherRanWhileBusy = busy();
-            otherRan = true;
-        }, 0);
+        threads::start(
+            [&] {
+                otherRanWhileBusy = busy();
+                otherRan = true;
+            },
+            0);
     });
     tick.start(0);
     click(w, kCierreOk);
@@ -273,7 +273,9 @@ TEST_F(CierreTest, AFailureIsToldAfterTheRollbackAndTheWindowStaysToTryAgain) {
     {
         const std::unique_ptr<storage::Connection> opened = storage::Connection::open(dir.file("talvor.db"));
         storage::Connection& c = *opened;
-        ASSERT_TRUE(c.exec(tv::storage::onServer(c) ? "DROP TRIGGER tv_test_fail ON \"Articulo\"" : "DROP TRIGGER tv_test_fail").ok());
+        ASSERT_TRUE(
+            c.exec(tv::storage::onServer(c) ? "DROP TRIGGER tv_test_fail ON \"Articulo\"" : "DROP TRIGGER tv_test_fail")
+                .ok());
     }
     click(w, kCierreOk);
     ASSERT_TRUE(runFor([] { return cierre() == nullptr; }));
@@ -282,8 +284,10 @@ TEST_F(CierreTest, AFailureIsToldAfterTheRollbackAndTheWindowStaysToTryAgain) {
 }
 
 TEST_F(CierreTest, WithoutRightSixtyTheItemIsDisabled) {
-    app::RegisterProcedure("Login", [] { app::globals().UserPermissions.fill(1);
-                                          app::globals().UserPermissions[60] = 0; });
+    app::RegisterProcedure("Login", [] {
+        app::globals().UserPermissions.fill(1);
+        app::globals().UserPermissions[60] = 0;
+    });
     startFrame();
     EXPECT_FALSE(item()->isEnabled());
 }

@@ -15,8 +15,8 @@
 #include "data/thread_table_set.h"
 #include "data/transaction.h"
 #include "platform/storage/driver.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/server/pg_session.h"
+#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/station_keeper.h"
 #include "platform/types/date.h"
 #include "platform/types/decimal.h"
@@ -68,8 +68,11 @@ public:
     }
     // A receipt with `lines` lines and, with a supplier, its price rows.
     void receipt(long long folio, int lines, const std::string& proveedor = "PROV1") {
-        put(TableId::Entradas, {{"ENT:Folio", folio}, {"ENT:TIPO", 1LL}, {"ENT:Fecha", dateFromYmd(2025, 3, 14)},
-                                {"ENT:PROVEEDOR", proveedor}, {"ENT:Referencia", "FAC-" + std::to_string(folio)}});
+        put(TableId::Entradas, {{"ENT:Folio", folio},
+                                {"ENT:TIPO", 1LL},
+                                {"ENT:Fecha", dateFromYmd(2025, 3, 14)},
+                                {"ENT:PROVEEDOR", proveedor},
+                                {"ENT:Referencia", "FAC-" + std::to_string(folio)}});
         for (int i = 0; i < lines; ++i) {
             put(TableId::DetEntradas, {{"DEN:ENTRADA", folio},
                                        {"DEN:CodigoArticulo", static_cast<long long>(i + 1)},
@@ -83,8 +86,8 @@ public:
         }
     }
     void issue(long long folio, int lines) {
-        put(TableId::Salidas, {{"SAL:Folio", folio}, {"SAL:TIPO", 1LL}, {"SAL:Fecha", dateFromYmd(2025, 3, 15)},
-                               {"SAL:RECIBE", 3LL}});
+        put(TableId::Salidas,
+            {{"SAL:Folio", folio}, {"SAL:TIPO", 1LL}, {"SAL:Fecha", dateFromYmd(2025, 3, 15)}, {"SAL:RECIBE", 3LL}});
         for (int i = 0; i < lines; ++i)
             put(TableId::DetSalidas, {{"DES:SALIDA", folio},
                                       {"DES:CodigoArticulo", static_cast<long long>(i + 1)},
@@ -92,8 +95,11 @@ public:
     }
     // An order and its lines, each {ordered, received}.
     void order(long long folio, long long percent, const std::vector<std::pair<const char*, const char*>>& lines) {
-        put(TableId::Ordenes, {{"ORD:Folio", folio}, {"ORD:PorcSurtido", percent}, {"ORD:Proveedor", "PROV1"},
-                               {"ORD:Prioridad", "ALTA"}, {"ORD:Nota", "orden " + std::to_string(folio)}});
+        put(TableId::Ordenes, {{"ORD:Folio", folio},
+                               {"ORD:PorcSurtido", percent},
+                               {"ORD:Proveedor", "PROV1"},
+                               {"ORD:Prioridad", "ALTA"},
+                               {"ORD:Nota", "orden " + std::to_string(folio)}});
         long long article = 0;
         for (const auto& [ordered, received] : lines)
             put(TableId::DetOrdenes, {{"DOR:ORDEN", folio},
@@ -105,7 +111,8 @@ public:
     void untouched() {
         put(TableId::Folios, {{"FOL:ENTRADAS", 501LL}, {"FOL:SALIDAS", 302LL}, {"FOL:ORDENCOMPRA", 77LL}});
         put(TableId::Fisico, {{"FIS:Fecha", dateFromYmd(2025, 3, 1)}, {"FIS:Descripcion", "Conteo de marzo"}});
-        put(TableId::DetFisico, {{"DFI:INVENTARIO", 1LL}, {"DFI:CodigoArticulo", 1LL}, {"DFI:Existencia", dec("9.00")}});
+        put(TableId::DetFisico,
+            {{"DFI:INVENTARIO", 1LL}, {"DFI:CodigoArticulo", 1LL}, {"DFI:Existencia", dec("9.00")}});
         put(TableId::Temporden, {{"TOR:Articulo", 2LL}, {"TOR:Cantidad", dec("4.00")}});
         put(TableId::Marcas, {{"MAR:Marca", "Acme"}});
         put(TableId::Proveedores, {{"PVD:Codigo", "PROV1"}, {"PVD:Nombre", "Proveedor Uno"}});
@@ -173,16 +180,20 @@ inline std::string dumpDatabase(storage::Connection& c, const std::vector<std::s
             for (const std::string& k : skip) skipped = skipped || lower(k) == lower(name);
             if (!skipped) columns.push_back(name);
         }
-        std::sort(columns.begin(), columns.end(), [&](const std::string& x, const std::string& y) { return lower(x) < lower(y); });
+        std::sort(columns.begin(), columns.end(),
+                  [&](const std::string& x, const std::string& y) { return lower(x) < lower(y); });
         std::string list, order;
         for (size_t i = 0; i < columns.size(); ++i) {
             list += (i ? ", \"" : "\"") + columns[i] + "\"";
             order += (i ? ", " : "") + std::to_string(i + 1);
         }
-        if (t == "tv_autonumber") order = "tbl, col";
-        else if (std::find(columns.begin(), columns.end(), "tv_row") != columns.end()) order = "tv_row";
+        if (t == "tv_autonumber")
+            order = "tbl, col";
+        else if (std::find(columns.begin(), columns.end(), "tv_row") != columns.end())
+            order = "tv_row";
         storage::Status failure;
-        std::unique_ptr<storage::Statement> s = d.prepare("SELECT " + list + " FROM \"" + t + "\" ORDER BY " + order, failure);
+        std::unique_ptr<storage::Statement> s =
+            d.prepare("SELECT " + list + " FROM \"" + t + "\" ORDER BY " + order, failure);
         if (!s) {
             out += "!" + t + ": " + failure.text + "\n";
             continue;
@@ -234,10 +245,10 @@ protected:
         while (g.ReadNext() == data::kDone) {
             auto dec = [&](const char* f) { return k.number(data::decl(TableId::Kardex).fieldIndex(f)).toFixed(2); };
             out.push_back(std::to_string(field(TableId::Kardex, "KAR:ARTICULO")) + " " +
-                          std::to_string(field(TableId::Kardex, "KAR:Fecha")) + " [" + text(TableId::Kardex, "KAR:Documento") +
-                          "] [" + text(TableId::Kardex, "KAR:Concepto") + "] [" +
-                          text(TableId::Kardex, "KAR:Referencia") + "] " + dec("KAR:Entrada") +
-                          " " + dec("KAR:Salida") + " " + dec("KAR:Existencia") + " " + dec("KAR:COSTOUNITARIO") + " " +
+                          std::to_string(field(TableId::Kardex, "KAR:Fecha")) + " [" +
+                          text(TableId::Kardex, "KAR:Documento") + "] [" + text(TableId::Kardex, "KAR:Concepto") +
+                          "] [" + text(TableId::Kardex, "KAR:Referencia") + "] " + dec("KAR:Entrada") + " " +
+                          dec("KAR:Salida") + " " + dec("KAR:Existencia") + " " + dec("KAR:COSTOUNITARIO") + " " +
                           dec("KAR:COSTOPROMEDIO"));
         }
         return out;

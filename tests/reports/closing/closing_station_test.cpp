@@ -58,10 +58,9 @@ struct KillPoint {
     bool committed;
 };
 const KillPoint kKillPoints[] = {
-    {{"begin", 0}, false},       {{"ledger", 0}, false},      {{"receipt", 75}, false},
-    {{"issue", 1}, false},       {{"order", 20}, false},      {{"article", 1}, false},
-    {{"article", 1500}, false},  {{"article", 3000}, false},  {{"commit", 0}, false},
-    {{"committed", 0}, true},
+    {{"begin", 0}, false},  {{"ledger", 0}, false},   {{"receipt", 75}, false},   {{"issue", 1}, false},
+    {{"order", 20}, false}, {{"article", 1}, false},  {{"article", 1500}, false}, {{"article", 3000}, false},
+    {{"commit", 0}, false}, {{"committed", 0}, true},
 };
 
 class ClosingStationTest : public ClosingTest {
@@ -231,8 +230,10 @@ TEST_F(ClosingKilled, AtAnyPointTheDatabaseIsWholeAndWhollyBeforeOrWhollyAfter) 
         ASSERT_EQ(c, Crash::KilledAtStep);
         open(db);
         EXPECT_TRUE(conn->integrityCheck().ok());
-        if (p.committed) EXPECT_EQ(dump({"tv_version"}), after);
-        else EXPECT_EQ(dump(), before);
+        if (p.committed)
+            EXPECT_EQ(dump({"tv_version"}), after);
+        else
+            EXPECT_EQ(dump(), before);
         shut();
     }
     storage::setDatabasePath("talvor.db");

@@ -1,7 +1,7 @@
 // The closing without its window: what it deletes, what it carries forward,
 // what it leaves alone, its progress, and a failure at any point.
-#include "platform/storage/sqlite_handle.h"
 #include "reports/closing/closing.h"
+#include "platform/storage/sqlite_handle.h"
 
 #include <sqlite3.h>
 
@@ -35,14 +35,14 @@ TEST_F(ClosingTest, EveryArticleIsCarriedForwardWithOneOpeningRowOfItsOwn) {
         const char* stock;  // what it holds after the closing, in ART:Entradas and its opening row
     };
     const Case cases[] = {
-        {101, "150.50", "40.25", "0", "17.80", "110.25"},   // the usual article
-        {102, "30.00", "30.00", "0", "5.55", "0.00"},       // received as much as issued: still a row
-        {103, "10.00", "25.50", "0", "2.00", "-15.50"},     // issued more than received
-        {104, "0", "0", "0", "0", "0.00"},                  // never moved
-        {105, "10.00", "3.00", "5.00", "1.00", "12.00"},    // an opening stock is part of the stock
-        {106, "0.10", "0.20", "0", "99999.99", "-0.10"},    // cents stay exact
-        {107, "2.00", "0", "0", "12345678.90", "2.00"},     // costs of ten million and more are carried
-        {108, "1.00", "0", "0", "999999999.99", "1.00"},    // the largest an article holds
+        {101, "150.50", "40.25", "0", "17.80", "110.25"},  // the usual article
+        {102, "30.00", "30.00", "0", "5.55", "0.00"},      // received as much as issued: still a row
+        {103, "10.00", "25.50", "0", "2.00", "-15.50"},    // issued more than received
+        {104, "0", "0", "0", "0", "0.00"},                 // never moved
+        {105, "10.00", "3.00", "5.00", "1.00", "12.00"},   // an opening stock is part of the stock
+        {106, "0.10", "0.20", "0", "99999.99", "-0.10"},   // cents stay exact
+        {107, "2.00", "0", "0", "12345678.90", "2.00"},    // costs of ten million and more are carried
+        {108, "1.00", "0", "0", "999999999.99", "1.00"},   // the largest an article holds
     };
     seed([&](Seeder& s) {
         for (const Case& c : cases) s.article(c.noArt, c.entradas, c.salidas, c.costo, c.anterior, "8.00", "6.50");
@@ -122,7 +122,8 @@ TEST_F(ClosingTest, ALedgerStoredWhenItsCostsWereNarrowerWorksAsItIs) {
     EXPECT_EQ(ledger(), (std::vector<std::string>{"101 0 [ENT-1] [] [] 1.00 0.00 1.00 9999999.99 9999999.99",
                                                   "101 0 [ENT-1] [] [] 1.00 0.00 1.00 12.34 12.34"}));
     seed([](Seeder& s) { s.article(101, "5.00", "1.00", "25000000.00"); });
-    ASSERT_TRUE(RunClosing(ClosingDay(), nullptr, *set).done) << (presenter.shown.empty() ? "" : presenter.shown[0].text);
+    ASSERT_TRUE(RunClosing(ClosingDay(), nullptr, *set).done)
+        << (presenter.shown.empty() ? "" : presenter.shown[0].text);
     EXPECT_EQ(ledger(), (std::vector<std::string>{row(101, ClosingDay(), "4.00", "4.00", "25000000.00")}));
 }
 
@@ -133,14 +134,14 @@ TEST_F(ClosingTest, AnOrderGoesOnlyWhenItIsCompletelyReceived) {
         bool deleted;
     };
     const std::vector<Case> cases = {
-        {1, 99, {{"10.00", "9.90"}, {"5.00", "5.00"}}, false},   // partly received
-        {2, 150, {{"10.00", "15.00"}}, false},                   // above 100 %
-        {3, 100, {}, false},                                     // 100 % without lines
-        {4, 100, {{"10.00", "10.00"}, {"4.00", "6.00"}}, true},  // every line received (one over)
-        {5, 100, {{"10.00", "10.00"}, {"3.00", "2.99"}}, false}, // rounded up to 100 %, a line pending
-        {6, 0, {{"1.00", "0"}}, false},                          // nothing received yet
+        {1, 99, {{"10.00", "9.90"}, {"5.00", "5.00"}}, false},    // partly received
+        {2, 150, {{"10.00", "15.00"}}, false},                    // above 100 %
+        {3, 100, {}, false},                                      // 100 % without lines
+        {4, 100, {{"10.00", "10.00"}, {"4.00", "6.00"}}, true},   // every line received (one over)
+        {5, 100, {{"10.00", "10.00"}, {"3.00", "2.99"}}, false},  // rounded up to 100 %, a line pending
+        {6, 0, {{"1.00", "0"}}, false},                           // nothing received yet
         {7, 100, {{"2.00", "2.00"}}, true},
-        {-8, 100, {{"1.00", "1.00"}}, false},                    // a folio below 0 is never reached
+        {-8, 100, {{"1.00", "1.00"}}, false},  // a folio below 0 is never reached
     };
     seed([&](Seeder& s) {
         for (const Case& c : cases) s.order(c.folio, c.percent, c.lines);
@@ -199,8 +200,8 @@ TEST_F(ClosingTest, WhatTheClosingDoesNotOwnStaysByteForByte) {
         s.receipt(5, 2);
         for (int i = 1; i <= 20; ++i) s.article(i, "12.00", "2.00", "3.25", "0", "9.00", "4.00");
     });
-    const std::vector<std::string> others = {"PreProv", "Folios",   "Fisico",      "DetFisico", "Temporden",
-                                             "Marcas",  "Ordenes",  "DetOrdenes", "Proveedores"};
+    const std::vector<std::string> others = {"PreProv", "Folios",  "Fisico",     "DetFisico",  "Temporden",
+                                             "Marcas",  "Ordenes", "DetOrdenes", "Proveedores"};
     const std::string before = dump({}, others);
     // Of the articles everything but the three quantities (and the watch's stamp).
     const std::vector<std::string> moved = {"Entradas", "Salidas", "ExistenciaAnterior", "tv_version"};
@@ -333,8 +334,7 @@ TEST_F(ClosingTest, ManyDocumentsGoWithTheirLinesAcrossTheBatchesTheyAreReadIn) 
     seed([](Seeder& s) {
         for (int f = 1; f <= kReceipts; ++f) s.receipt(f, 1, "");
         for (int f = 1; f <= kIssues; ++f) s.issue(f, f % 3);
-        for (int f = 1; f <= kOrders; ++f)
-            s.order(f, 100, {{"2.00", f % 2 == 0 ? "2.00" : "1.00"}, {"1.00", "1.00"}});
+        for (int f = 1; f <= kOrders; ++f) s.order(f, 100, {{"2.00", f % 2 == 0 ? "2.00" : "1.00"}, {"1.00", "1.00"}});
         s.receipt(-1, 2, "");
         s.article(1, "5.00", "2.00");
     });
@@ -366,9 +366,7 @@ TEST_F(ClosingTest, ManyDocumentsGoWithTheirLinesAcrossTheBatchesTheyAreReadIn) 
 // A failure injected in the database: a statement that meets the trigger
 // fails as a full disk would (on the file through a function of the
 // connection's own, on the server through the server's own code for it).
-void failLikeAFullDisk(sqlite3_context* ctx, int, sqlite3_value**) {
-    sqlite3_result_error_code(ctx, SQLITE_FULL);
-}
+void failLikeAFullDisk(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_error_code(ctx, SQLITE_FULL); }
 
 // The trigger failing `event` on `table` (for the rows where `column` of
 // `ref`, OLD or NEW, equals `value`, when a column is given).
@@ -399,8 +397,8 @@ TEST_F(ClosingTest, AFailureAnywhereLeavesEveryTableAsItWasAndSaysSoAfterwards) 
                                "RAISE EXCEPTION 'sin espacio' USING ERRCODE = '53100'; END $f$")
                         .ok());
     else
-        ASSERT_EQ(sqlite3_create_function(storage::sqliteHandle(*conn), "tv_fail", 0, SQLITE_UTF8, nullptr, &failLikeAFullDisk, nullptr,
-                                          nullptr),
+        ASSERT_EQ(sqlite3_create_function(storage::sqliteHandle(*conn), "tv_fail", 0, SQLITE_UTF8, nullptr,
+                                          &failLikeAFullDisk, nullptr, nullptr),
                   SQLITE_OK);
     struct Case {
         const char* where;
@@ -413,8 +411,8 @@ TEST_F(ClosingTest, AFailureAnywhereLeavesEveryTableAsItWasAndSaysSoAfterwards) 
         {"a receipt's lines", failingTrigger(server, "DELETE", "DetEntradas", "OLD", "ENTRADA", 8), "DetEntradas", 13},
         {"an issue", failingTrigger(server, "DELETE", "Salidas"), "Salidas", 13},
         {"a completed order", failingTrigger(server, "DELETE", "DetOrdenes"), "DetOrdenes", 13},
-        {"an opening row, midway through the articles", failingTrigger(server, "INSERT", "Kardex", "NEW", "ARTICULO", 6),
-         "Kardex", 4},
+        {"an opening row, midway through the articles",
+         failingTrigger(server, "INSERT", "Kardex", "NEW", "ARTICULO", 6), "Kardex", 4},
         {"an article written back", failingTrigger(server, "UPDATE", "Articulo", "NEW", "NoArt", 9), "Articulo", 28},
     };
     const std::string before = dump();
@@ -423,7 +421,9 @@ TEST_F(ClosingTest, AFailureAnywhereLeavesEveryTableAsItWasAndSaysSoAfterwards) 
         ASSERT_TRUE(conn->exec(c.trigger).ok()) << c.trigger;
         presenter.shown.clear();
         EXPECT_FALSE(RunClosing(ClosingDay(), nullptr, *set).done);
-        ASSERT_TRUE(conn->exec(std::string("DROP TRIGGER tv_test_fail") + (server ? std::string(" ON \"") + c.table + "\"" : "")).ok());
+        ASSERT_TRUE(conn->exec(std::string("DROP TRIGGER tv_test_fail") +
+                               (server ? std::string(" ON \"") + c.table + "\"" : ""))
+                        .ok());
         EXPECT_EQ(dump(), before);
         ASSERT_EQ(presenter.shown.size(), 2u);
         EXPECT_EQ(presenter.shown[0].number, c.message);
@@ -497,7 +497,8 @@ TEST_F(ClosingTest, AStockTooLargeForTheLedgerIsNamedAndNothingChanges) {
         EXPECT_EQ(dump(), before);
         ASSERT_EQ(presenter.shown.size(), 2u);
         const std::string& said = presenter.shown[0].text;
-        const std::string named = "El artículo " + std::to_string(c.noArt) + " (Artículo " + std::to_string(c.noArt) + ")";
+        const std::string named =
+            "El artículo " + std::to_string(c.noArt) + " (Artículo " + std::to_string(c.noArt) + ")";
         for (const std::string& part : {named, std::string(c.shown), std::string("999,999,999.99")})
             EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
         EXPECT_EQ(said.find("KAR:"), std::string::npos) << said;

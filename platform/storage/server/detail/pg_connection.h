@@ -179,32 +179,32 @@ private:
     std::string conninfo_;
     PGconn* conn_ = nullptr;
     bool lost_ = false;
-    bool refused_ = false;         // the last connect was answered with a refusal
+    bool refused_ = false;  // the last connect was answered with a refusal
     bool busy_ = false;
     bool inUnit_ = false;
     bool waitingForLock_ = false;  // beginUnit's wait for the schema's lock
     uint64_t generation_ = 0;
     uint64_t nextName_ = 0;
     uint64_t yields_ = 0;
-    int64_t lockKey_ = 0;          // the schema's write lock
-    int backendPid_ = 0;           // the server's process of this session
-    std::string backendStart_;     // and when it began (with the pid, the session)
-    int64_t markId_ = 0;           // this connection's row in kUnitsTable
-    int64_t unitNo_ = 0;           // the number of its last unit noted there
+    int64_t lockKey_ = 0;       // the schema's write lock
+    int backendPid_ = 0;        // the server's process of this session
+    std::string backendStart_;  // and when it began (with the pid, the session)
+    int64_t markId_ = 0;        // this connection's row in kUnitsTable
+    int64_t unitNo_ = 0;        // the number of its last unit noted there
     bool markUnits_ = false;
-    bool unitMarked_ = false;      // the open unit's COMMIT carries its note
+    bool unitMarked_ = false;  // the open unit's COMMIT carries its note
     Statement marker_;
-    std::string unitXid_;          // the open unit's transaction id
-    std::string endedBy_;          // SQLSTATE of the server's last FATAL words
-    std::string lastSqlState_;     // of the last failed statement
+    std::string unitXid_;       // the open unit's transaction id
+    std::string endedBy_;       // SQLSTATE of the server's last FATAL words
+    std::string lastSqlState_;  // of the last failed statement
     std::function<bool()> mayYield_;
-    std::unordered_map<std::string, std::string> prepared_;   // sql -> name, this generation
-    Statement savepoint_, release_;                            // around a guarded write
+    std::unordered_map<std::string, std::string> prepared_;  // sql -> name, this generation
+    Statement savepoint_, release_;                          // around a guarded write
     struct AtCommit {
         Statement* st;
         PgParams params;
     };
-    std::vector<AtCommit> atCommit_;                           // sent with the COMMIT
+    std::vector<AtCommit> atCommit_;  // sent with the COMMIT
     Status commitWithWrites();
 };
 

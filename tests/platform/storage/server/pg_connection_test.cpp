@@ -10,8 +10,8 @@
 
 #include "platform/storage/server/detail/pg_connection.h"
 #include "platform/storage/server/detail/pg_errors.h"
-#include "tests/support/child_process.h"
 #include "tests/platform/storage/server/server_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace tv::storage::server {
 namespace {
@@ -63,7 +63,8 @@ TEST_F(PgServer, ValuesAreBoundAndDecimalsComeBackExact) {
         EXPECT_EQ(r.scaled(i, 2, 2), rows[i].cents);
     }
     PgResult u;
-    ASSERT_TRUE(c->exec("UPDATE t SET amount = amount + $1 WHERE id <= $2", PgParams().addScaled(1, 2).add(2), &u).ok());
+    ASSERT_TRUE(
+        c->exec("UPDATE t SET amount = amount + $1 WHERE id <= $2", PgParams().addScaled(1, 2).add(2), &u).ok());
     EXPECT_EQ(u.affected(), 2);
     ASSERT_TRUE(c->exec("SELECT amount FROM t WHERE id = 2", {}, &r).ok());
     EXPECT_EQ(r.text(0, 0), "-0.04");
@@ -81,8 +82,11 @@ TEST_F(PgServer, FailuresAreSaidInTheLayersWords) {
     struct Raised {
         const char* state;
         int code;
-    } raised[] = {{"53100", kDiskFull}, {"55P03", kLockTimeout}, {"XX002", kKeyFileMustBeRebuilt},
-                  {"42501", kAccessDenied}, {"P0001", kFileSystemError}};
+    } raised[] = {{"53100", kDiskFull},
+                  {"55P03", kLockTimeout},
+                  {"XX002", kKeyFileMustBeRebuilt},
+                  {"42501", kAccessDenied},
+                  {"P0001", kFileSystemError}};
     for (const Raised& x : raised) {
         Status st = c->execScript(std::string("DO $$ BEGIN RAISE EXCEPTION 'raised' USING ERRCODE = '") + x.state +
                                   "'; END $$");
@@ -94,7 +98,8 @@ TEST_F(PgServer, FailuresAreSaidInTheLayersWords) {
     EXPECT_EQ(c->exec("INSERT INTO t(id) VALUES(3)").code, kAccessDenied);
     ASSERT_TRUE(c->execScript("ROLLBACK").ok());
     // Bytes that are not UTF-8 are refused, never stored half.
-    Status bad = c->exec("INSERT INTO t(id, name) VALUES(4, $1)", PgParams().add("a\xFF" "b"));
+    Status bad = c->exec("INSERT INTO t(id, name) VALUES(4, $1)", PgParams().add("a\xFF"
+                                                                                 "b"));
     EXPECT_EQ(bad.code, kFileSystemError);
     EXPECT_NE(bad.text.find("UTF-8"), std::string::npos) << bad.text;
     EXPECT_EQ(count(*c), 1);
@@ -116,8 +121,12 @@ TEST_F(PgServer, ARoleThatMayOnlyReadGetsAccessDenied) {
         EXPECT_EQ(ro.exec("UPDATE t SET name = 'b'").code, kAccessDenied);
         EXPECT_TRUE(ro.isOpen());
     }
-    ASSERT_TRUE(schema.admin("ALTER ROLE \"" + role + "\" SET default_transaction_read_only = on; "
-                             "GRANT INSERT ON t TO \"" + role + "\"", &err)) << err;
+    ASSERT_TRUE(schema.admin("ALTER ROLE \"" + role +
+                                 "\" SET default_transaction_read_only = on; "
+                                 "GRANT INSERT ON t TO \"" +
+                                 role + "\"",
+                             &err))
+        << err;
     {
         PgConnection ro(schema.conninfo() + " user=" + role);
         ASSERT_TRUE(ro.open().ok());

@@ -14,14 +14,13 @@ namespace {
 using namespace std::chrono_literals;
 
 std::shared_ptr<TableDef> sampleDef(bool privateTable = false) {
-    auto lay = std::make_shared<RecordLayout>(
-        "Muestra", "MUE",
-        std::vector<FieldSpec>{{"MUE:Codigo", FieldType::String, 10, 0},
-                               {"MUE:Numero", FieldType::Decimal, 9, 0},
-                               {"MUE:Nombre", FieldType::String, 30, 0},
-                               {"MUE:Opcional", FieldType::String, 5, 0},
-                               {"MUE:Importe", FieldType::Decimal, 15, 2},
-                               {"MUE:Fecha", FieldType::Date, 0, 0}});
+    auto lay = std::make_shared<RecordLayout>("Muestra", "MUE",
+                                              std::vector<FieldSpec>{{"MUE:Codigo", FieldType::String, 10, 0},
+                                                                     {"MUE:Numero", FieldType::Decimal, 9, 0},
+                                                                     {"MUE:Nombre", FieldType::String, 30, 0},
+                                                                     {"MUE:Opcional", FieldType::String, 5, 0},
+                                                                     {"MUE:Importe", FieldType::Decimal, 15, 2},
+                                                                     {"MUE:Fecha", FieldType::Date, 0, 0}});
     auto def = std::make_shared<TableDef>();
     def->table = privateTable ? "Temporal" : "Muestra";
     def->layout = lay;
@@ -81,18 +80,14 @@ TEST_F(PgTables, KeysRefuseWhatTheLayersKeysRefuse) {
         const char* code;
         const char* opt;
         bool pending;
-        int duplicatedKey;   // -1: stored
+        int duplicatedKey;  // -1: stored
     } cases[] = {
-        {"ABC", "", false, 0},          // no-case key: letter case does not count
-        {"abc  ", "", false, 0},        // nor trailing blanks
-        {"Cañón", "", false, -1},
-        {"CAÑÓN", "", false, 0},        // nor the accented pairs
-        {"canon", "", false, -1},
-        {"abc", "", true, -1},          // a pending reservation is outside the unique keys
-        {"x1", "", false, -1},          // a blank optional value is outside its key
-        {"x2", "k", false, -1},
-        {"x3", "k", false, 3},
-        {"x4", "K", false, -1},         // a key that minds letter case
+        {"ABC", "", false, 0},                              // no-case key: letter case does not count
+        {"abc  ", "", false, 0},                            // nor trailing blanks
+        {"Cañón", "", false, -1}, {"CAÑÓN", "", false, 0},  // nor the accented pairs
+        {"canon", "", false, -1}, {"abc", "", true, -1},    // a pending reservation is outside the unique keys
+        {"x1", "", false, -1},                              // a blank optional value is outside its key
+        {"x2", "k", false, -1},   {"x3", "k", false, 3},   {"x4", "K", false, -1},  // a key that minds letter case
     };
     for (const Case& k : cases) {
         Status st = add(k.code, "n", k.opt, 0, k.pending);
@@ -117,9 +112,10 @@ TEST_F(PgTables, DecimalsAreExactAndSeeksUseTheKeysIndex) {
     EXPECT_EQ(r.scaled(0, 0, 2), 999999999999999);
     // The next record after (NOMBRE, date, row 50) in the order of the
     // no-case key with duplicates: a range on its index, never a sort.
-    const std::string seek = serverPlaceholders(
-        "SELECT tv_row FROM \"Muestra\" WHERE (" + serverKeyExpr(*def, 2, 0) + ",\"Fecha\",tv_row) > "
-        "(tv_nocase(?1),?2,?3) ORDER BY " + serverKeyExpr(*def, 2, 0) + ",\"Fecha\",tv_row LIMIT 1");
+    const std::string seek = serverPlaceholders("SELECT tv_row FROM \"Muestra\" WHERE (" + serverKeyExpr(*def, 2, 0) +
+                                                ",\"Fecha\",tv_row) > "
+                                                "(tv_nocase(?1),?2,?3) ORDER BY " +
+                                                serverKeyExpr(*def, 2, 0) + ",\"Fecha\",tv_row LIMIT 1");
     PgParams p;
     p.add("NOMBRE").add(int64_t{80000}).add(int64_t{50});
     ASSERT_TRUE(c->exec(seek, p, &r).ok());

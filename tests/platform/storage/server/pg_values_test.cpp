@@ -21,9 +21,16 @@ TEST(PgValues, ScaledNumbersRoundTripExactly) {
         int places;
         const char* text;
     } cases[] = {
-        {0, 0, "0"},          {0, 2, "0.00"},        {12345, 2, "123.45"},   {-5, 2, "-0.05"},
-        {7, 0, "7"},          {-7, 0, "-7"},         {1, 4, "0.0001"},       {99999999999999999, 2, "999999999999999.99"},
-        {INT64_MAX, 0, "9223372036854775807"},       {INT64_MIN + 1, 3, "-9223372036854775.807"},
+        {0, 0, "0"},
+        {0, 2, "0.00"},
+        {12345, 2, "123.45"},
+        {-5, 2, "-0.05"},
+        {7, 0, "7"},
+        {-7, 0, "-7"},
+        {1, 4, "0.0001"},
+        {99999999999999999, 2, "999999999999999.99"},
+        {INT64_MAX, 0, "9223372036854775807"},
+        {INT64_MIN + 1, 3, "-9223372036854775.807"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scaledText(c.scaled, c.places), c.text);
@@ -40,10 +47,10 @@ TEST(PgValues, ServerNumbersAreScaledToTheFieldsPlaces) {
         bool ok;
         int64_t scaled;
     } cases[] = {
-        {"12.5", 2, true, 1250},    {"12", 2, true, 1200},        {".5", 1, true, 5},
-        {"-0.005", 2, true, -1},    {"0.004", 2, true, 0},        {"12.345", 2, true, 1235},
-        {"-12.345", 2, true, -1235}, {"+3", 0, true, 3},          {"abc", 0, false, 0},
-        {"", 0, false, 0},          {"1.2.3", 2, false, 0},       {"99999999999999999999", 0, false, 0},
+        {"12.5", 2, true, 1250},     {"12", 2, true, 1200},  {".5", 1, true, 5},
+        {"-0.005", 2, true, -1},     {"0.004", 2, true, 0},  {"12.345", 2, true, 1235},
+        {"-12.345", 2, true, -1235}, {"+3", 0, true, 3},     {"abc", 0, false, 0},
+        {"", 0, false, 0},           {"1.2.3", 2, false, 0}, {"99999999999999999999", 0, false, 0},
         {"1e5", 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -73,12 +80,12 @@ TEST(PgErrors, SqlStatesMeanWhatTheLayerSays) {
         const char* state;
         int code;
     } cases[] = {
-        {"23505", kCreatesDuplicateKey}, {"55P03", kLockTimeout},         {"40001", kLockTimeout},
-        {"40P01", kLockTimeout},         {"57014", kFileSystemError},     {"53100", kDiskFull},
-        {"25006", kAccessDenied},        {"42501", kAccessDenied},        {"XX001", kKeyFileMustBeRebuilt},
-        {"XX002", kKeyFileMustBeRebuilt}, {"08006", kFileSystemError},    {"57P01", kFileSystemError},
-        {"42P01", kFileSystemError},     {"22021", kFileSystemError},     {"P0001", kFileSystemError},
-        {"22003", kFileSystemError},     {"25P03", kFileSystemError},     {"57P05", kFileSystemError},
+        {"23505", kCreatesDuplicateKey},  {"55P03", kLockTimeout},     {"40001", kLockTimeout},
+        {"40P01", kLockTimeout},          {"57014", kFileSystemError}, {"53100", kDiskFull},
+        {"25006", kAccessDenied},         {"42501", kAccessDenied},    {"XX001", kKeyFileMustBeRebuilt},
+        {"XX002", kKeyFileMustBeRebuilt}, {"08006", kFileSystemError}, {"57P01", kFileSystemError},
+        {"42P01", kFileSystemError},      {"22021", kFileSystemError}, {"P0001", kFileSystemError},
+        {"22003", kFileSystemError},      {"25P03", kFileSystemError}, {"57P05", kFileSystemError},
     };
     for (const Case& c : cases)
         EXPECT_EQ(statusForSqlState(c.state, "words", "", "«srv:5432/talvor»").code, c.code) << c.state;
@@ -137,7 +144,7 @@ TEST(StoreSetting, NetworkFileSystemsAreKnownByTheirType) {
     EXPECT_EQ(networkFileSystemName(static_cast<long>(0xFF534D42UL)), "SMB/CIFS");
     EXPECT_EQ(networkFileSystemName(static_cast<long>(0xFE534D42UL)), "SMB/CIFS");
     EXPECT_EQ(networkFileSystemName(0x517B), "SMB/CIFS");
-    EXPECT_FALSE(networkFileSystemName(0xEF53));  // ext4
+    EXPECT_FALSE(networkFileSystemName(0xEF53));      // ext4
     EXPECT_FALSE(networkFileSystemName(0x01021994));  // tmpfs
     test::ScratchDir dir;
     EXPECT_FALSE(networkFileSystemOf(dir.file("talvor.db")));  // not made yet: its folder counts
