@@ -150,9 +150,9 @@ bool AddToArticle(Posting& p, std::string_view field, const Decimal& amount) {
     const int f = articleField(field);
     const Record& a = p.Buffer(TableId::Articulo);
     const Decimal total = a.number(f) + amount;
-    const FieldSpec& spec = a.layout().field(f);
-    if (!FitsIn(spec, total)) {
-        const std::string largest = QuantityText(LargestIn(spec));
+    const FieldSpec& column = a.layout().field(f);
+    if (!FitsIn(column, total)) {
+        const std::string largest = QuantityText(LargestIn(column));
         return p.RefuseWith("Total demasiado grande", ArticleRefused(p, a.number(F().noArt)) + " llegaría a " +
                                                           QuantityText(total) + " en " + TotalWords(field) +
                                                           ", más de " + largest +
@@ -184,9 +184,9 @@ bool AddLedgerRow(Posting& p, const LedgerRow& row) {
     for (const auto& [value, field, words] :
          {std::tuple{&row.stock, f.karExistencia, "una existencia"}, std::tuple{&row.in, f.karEntrada, "una entrada"},
           std::tuple{&row.out, f.karSalida, "una salida"}}) {
-        const FieldSpec& spec = p.Buffer(k).layout().field(field);
-        if (FitsIn(spec, *value)) continue;
-        const std::string largest = QuantityText(LargestIn(spec));
+        const FieldSpec& column = p.Buffer(k).layout().field(field);
+        if (FitsIn(column, *value)) continue;
+        const std::string largest = QuantityText(LargestIn(column));
         return p.RefuseWith("Existencia demasiado grande",
                             ArticleRefused(p, row.article) + " quedaría con " + words + " de " + QuantityText(*value) +
                                 ", que no cabe en el kardex: sus cantidades van de -" + largest + " a " + largest +
