@@ -202,7 +202,7 @@ TEST(ManualBuild, ExplainsEveryMessage) {
         "Error al registrar", "Orden de compra", "El artículo ya está en la lista", "Generación terminada",
         "Cierre de período", "Error al Abrir Vista", "Conversión a Excel", "Hoja de cálculo",
         "No search criteria specified.", "No se encontraron más coincidencias.", "Select a field first.",
-        "Busquedas - Seteos", "Error inesperado", "Consulta del manual", "Disco lleno",
+        "Busquedas - Seteos", "Error inesperado", "Consulta del manual", "Disco lleno", "Rango no válido",
     };
     for (const char* text : plainMessages) EXPECT_TRUE(mentions(text)) << "\"" << text << "\"";
 }
