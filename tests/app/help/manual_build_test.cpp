@@ -30,6 +30,8 @@
 #include "movements/common/lines.h"
 #include "movements/counts/count_adjustment.h"
 #include "movements/issues/issue_posting.h"
+#include "movements/receipts/receipt_posting.h"
+#include "movements/wizard/order_generation.h"
 #include "platform/errors/error_reporter.h"
 #include "tests/support/scratch_dir.h"
 
@@ -193,13 +195,14 @@ TEST(ManualBuild, ExplainsEveryMessage) {
     const char* plainMessages[] = {
         kLastAdministratorCaption, movements::kFolioCaption, movements::kForeignLineCaption,
         movements::kMissingArticleCaption, movements::counts::kMissingArticlesCaption,
-        movements::issues::kShortStockText, "Acceso negado",
+        movements::issues::kShortStockText, movements::receipts::kCallUpCaption, movements::wizard::kSupplierRefusedCaption,
+        "Acceso negado",
         "Dato no válido", "Folio en uso", "Cantidad no válida", "Costo no válido", "Valor demasiado grande",
         "Total demasiado grande", "Existencia demasiado grande",
         "Error al registrar", "Orden de compra", "El artículo ya está en la lista", "Generación terminada",
         "Cierre de período", "Error al Abrir Vista", "Conversión a Excel", "Hoja de cálculo",
         "No search criteria specified.", "No se encontraron más coincidencias.", "Select a field first.",
-        "Busquedas - Seteos", "Error inesperado", "Consulta del manual", "Disco lleno",
+        "Busquedas - Seteos", "Error inesperado", "Consulta del manual", "Disco lleno", "Rango no válido",
     };
     for (const char* text : plainMessages) EXPECT_TRUE(mentions(text)) << "\"" << text << "\"";
 }
