@@ -1,10 +1,9 @@
 #include "app/copy/copy_plan.h"
 
-#include <QByteArrayView>
-
 #include "data/tables.h"
 #include "data/thread_table_set.h"
 #include "platform/storage/sql_names.h"
+#include "platform/types/text.h"
 
 namespace tv::copy::detail {
 
@@ -64,8 +63,7 @@ std::string where(const TablePlan& t, int64_t tvRow, const PlanColumn& c, std::s
 }
 
 bool storableText(std::string_view t) {
-    return t.find('\0') == std::string_view::npos &&
-           QByteArrayView(t.data(), static_cast<qsizetype>(t.size())).isValidUtf8();
+    return t.find('\0') == std::string_view::npos && validUtf8(t);
 }
 
 bool fitsDigits(int64_t scaled, int digits) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +79,8 @@ std::string joined(const std::vector<std::string>& names) {
 
 // What copies into `file` make beside it: "<file>.copiando-<id>" (the new
 // database and its journals) and "<file>.copiando-<id>.lock", which the
-// copy holds locked while it runs.
+// copy holds locked while it runs (<id>: the copy's process id, a dash and
+// a random number).
 std::string leftoverPrefix(const fs::path& file) { return file.filename().string() + ".copiando-"; }
 
 bool endsWith(const std::string& s, std::string_view end) {
@@ -171,9 +173,40 @@ private:
 
 }  // namespace
 
-int removeCopyLeftovers(const fs::path& file) {
-    const fs::path folder = folderOf(file);
-    const std::string prefix = leftoverPrefix(file);
+namespace {
+
+// The copy a lock's name tells of: "[.]<target>.copiando-<pid>-<n>.lock"
+// gives "<target>.copiando-<pid>-<n>" and the pid; false for any other name.
+bool copyOfLock(const std::string& name, std::string& stem, pid_t& pid) {
+    constexpr std::string_view kMark = ".copiando-", kLock = ".lock";
+    if (!endsWith(name, kLock)) return false;
+    const bool hidden = !name.empty() && name[0] == '.';
+    stem = name.substr(hidden ? 1 : 0, name.size() - kLock.size() - (hidden ? 1 : 0));
+    const size_t mark = stem.rfind(kMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string id = stem.substr(mark + kMark.size());
+    const size_t dash = id.find('-');
+    auto digits = [](std::string_view d) {
+        return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string::npos || !digits(std::string_view(id).substr(0, dash)) ||
+        !digits(std::string_view(id).substr(dash + 1)))
+        return false;
+    pid = static_cast<pid_t>(std::stol(id.substr(0, dash)));
+    return true;
+}
+
+// The files of the copy named `stem`: its database, that database's
+// journals, and the database the program was making for it.
+bool ofCopy(const std::string& name, const std::string& stem) {
+    if (name.rfind(stem, 0) != 0) return false;
+    const std::string_view rest = std::string_view(name).substr(stem.size());
+    return rest.empty() || rest == "-wal" || rest == "-shm" || rest == "-journal" || rest.starts_with(".nuevo-");
+}
+
+}  // namespace
+
+int removeCopyLeftovers(const fs::path& folder) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
@@ -181,16 +214,19 @@ int removeCopyLeftovers(const fs::path& file) {
     }
     int removed = 0;
     for (const std::string& name : names) {
-        const bool hidden = name.rfind("." + prefix, 0) == 0;  // a copy killed while it named its lock
-        if ((!hidden && name.rfind(prefix, 0) != 0) || !endsWith(name, ".lock")) continue;
+        std::string stem;
+        pid_t pid = 0;
+        if (!copyOfLock(name, stem, pid)) continue;
+        // A lock still under its hidden name may be a starting copy's that
+        // has not taken it yet: only its process's end tells it is dead.
+        if (name[0] == '.' && (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)) continue;
         const fs::path lock = folder / name;
         const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         // Only the copy that made it holds it; once it ended, anybody can.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            const std::string stem = name.substr(hidden ? 1 : 0, name.size() - 5 - (hidden ? 1 : 0));
             for (const std::string& other : names)
-                if (other.rfind(stem, 0) == 0 && other != name) ::unlink((folder / other).c_str());
+                if (ofCopy(other, stem)) ::unlink((folder / other).c_str());
             ::unlink(lock.c_str());
             ++removed;
         }
@@ -234,7 +270,7 @@ Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport&
     const fs::path folder = folderOf(file);
     if (::stat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode))
         return failure("No existe la carpeta " + folder.string());
-    removeCopyLeftovers(file);
+    removeCopyLeftovers(folder);
 
     PgSession pg(conninfo);
     Status st = pg.open();

@@ -46,8 +46,10 @@ storage::Status copyToServer(const std::filesystem::path& db, const std::string&
 storage::Status copyToFile(const std::string& conninfo, const std::filesystem::path& file, CopyReport& report,
                            const CopyStep& step = {});
 
-// Removes what copies into `file` killed before they finished left beside
-// it (never a running copy's); how many copies' leftovers went.
-int removeCopyLeftovers(const std::filesystem::path& file);
+// Removes what copies into `folder` left there when they were killed
+// before they finished, whatever file each was making (never a running
+// copy's); how many copies' leftovers went. Each copy to a file does it
+// first in its folder.
+int removeCopyLeftovers(const std::filesystem::path& folder);
 
 }  // namespace tv::copy

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/types/text.h"
+
 namespace tv::automation {
 
 namespace {
@@ -27,9 +29,8 @@ std::string ReadableText(std::string_view s, bool controls, bool* replaced) {
         out += kReplacementCharacter;
         any = true;
     };
-    const size_t n = s.size();
     size_t i = 0;
-    while (i < n) {
+    while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             if (c == 0 || (controls && isControl(c))) bad();
@@ -37,48 +38,15 @@ std::string ReadableText(std::string_view s, bool controls, bool* replaced) {
             ++i;
             continue;
         }
-        // The bytes that may follow the lead byte (Unicode's table of
-        // well-formed sequences: no overlong forms, no surrogates, nothing
-        // above U+10FFFF).
-        int follow = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            bad();
-            ++i;
-            continue;
-        }
-        uint32_t cp = c & (0x3F >> follow);
-        size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < follow; ++k, ++j) {
-            if (j >= n) {
-                ok = false;
-                break;
-            }
-            const auto d = static_cast<unsigned char>(s[j]);
-            if (d < lo || d > hi) {
-                ok = false;
-                break;
-            }
-            lo = 0x80;
-            hi = 0xBF;
-            cp = (cp << 6) | (d & 0x3F);
-        }
+        const int seq = utf8SequenceAt(s, i);
+        const size_t len = static_cast<size_t>(seq < 0 ? -seq : seq);
         // A broken sequence is one bad part; the byte that broke it is
-        // read again as the start of what follows.
-        if (!ok || cp == 0xFFFE || cp == 0xFFFF) bad();
-        else out.append(s.substr(i, j - i));
-        i = j;
+        // read again as the start of what follows. U+FFFE and U+FFFF are
+        // well formed, but XML has no place for them.
+        const std::string_view one = s.substr(i, len);
+        if (seq < 0 || one == "\xEF\xBF\xBE" || one == "\xEF\xBF\xBF") bad();
+        else out.append(one);
+        i += len;
     }
     if (replaced != nullptr) *replaced = any;
     return out;

@@ -169,6 +169,9 @@ struct Dialect {
                         : "CREATE TABLE IF NOT EXISTS tv_claim(tbl TEXT NOT NULL, val INTEGER NOT NULL, owner TEXT NOT "
                           "NULL, PRIMARY KEY(tbl, val)) WITHOUT ROWID";
     }
+    // Whether stored texts may be other than UTF-8: a file written before
+    // such texts were refused may hold some; the server never took one.
+    bool mayHoldTextNotUtf8() const { return !server(); }
     // What an INSERT adds to give back the new row's number.
     const char* insertedRowSuffix() const { return server() ? " RETURNING tv_row" : ""; }
     // Index names of a connection's own table (SQLite names its schema).

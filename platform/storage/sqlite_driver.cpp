@@ -252,7 +252,10 @@ void waitForLock(bool* waitingFlag) {
 
 SqliteDriver::SqliteDriver(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {}
 
-SqliteDriver::~SqliteDriver() { sqlite3_close_v2(db_); }
+SqliteDriver::~SqliteDriver() {
+    forgetFile();
+    sqlite3_close_v2(db_);
+}
 
 std::unique_ptr<SqliteDriver> SqliteDriver::open(const fs::path& path, bool readOnly, int& rc) {
     sqlite3* db = nullptr;

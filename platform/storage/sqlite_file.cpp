@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "platform/storage/detail/sql_util.h"
 #include "platform/storage/detail/sqlite_driver.h"
@@ -53,6 +56,10 @@ std::string openKey(const fs::path& p) {
     return a.string();
 }
 
+// SQLite's lock bytes on the database and its dead-man byte in the -shm.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kShmDeadMan = 128;
+
 // Whether another process holds a lock SQLite takes on `file` at
 // [start, start+len): every open connection keeps a shared lock on the
 // database (WAL mode) and on the -shm's dead-man byte. A file that cannot be
@@ -88,8 +95,6 @@ void clearUnwritableJournals(const fs::path& db) {
         auto it = openCounts().find(openKey(db));
         if (it != openCounts().end() && it->second > 0) return;
     }
-    constexpr off_t kPendingByte = 0x40000000;  // SQLite's lock bytes on the database
-    constexpr off_t kShmDeadMan = 128;          // and its dead-man byte in the -shm
     if (lockHeld(db, kPendingByte, 512) || lockHeld(shm, kShmDeadMan, 1)) return;
     // The log first: an index left without its log is rebuilt, never trusted.
     if (walStuck && ::unlink(wal.c_str()) != 0) return;
@@ -108,6 +113,45 @@ void noteFileInUse(const fs::path& path, bool inUse) {
     }
     auto it = openCounts().find(openKey(path));
     if (it != openCounts().end() && --it->second <= 0) openCounts().erase(it);
+}
+
+// The file handles of this process, with the OS thread each belongs to
+// (SQLite's handles are used by one thread only). Guarded by openLock.
+std::vector<std::pair<SqliteDriver*, std::thread::id>>& liveHandles() {
+    static std::vector<std::pair<SqliteDriver*, std::thread::id>> v;
+    return v;
+}
+
+// What the database's index (-shm) says of its log: how many frames the
+// log holds, how many of them are already in the database file, and the
+// page size. Read as SQLite reads it: its two copies of the header must
+// agree (a writer may be changing it).
+struct LogIndex {
+    bool known = false;
+    uint32_t frames = 0, saved = 0, pageSize = 0;
+};
+
+LogIndex readLogIndex(const fs::path& shm) {
+    LogIndex out;
+    const int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    constexpr size_t kHeader = 48, kSavedAt = 96;
+    unsigned char b[kSavedAt + 4];
+    for (int attempt = 0; attempt < 5 && !out.known; ++attempt) {
+        if (::pread(fd, b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) break;
+        if (std::memcmp(b, b + kHeader, kHeader) != 0) continue;
+        uint32_t version = 0;
+        uint16_t page = 0;
+        std::memcpy(&version, b, 4);
+        if (version != 3007000 || b[12] == 0) break;  // not an index SQLite set up
+        std::memcpy(&page, b + 14, 2);
+        std::memcpy(&out.frames, b + 16, 4);
+        std::memcpy(&out.saved, b + kSavedAt, 4);
+        out.pageSize = (page & 0xfe00u) + ((page & 1u) << 16);
+        out.known = true;
+    }
+    ::close(fd);
+    return out;
 }
 
 }  // namespace
@@ -174,6 +218,42 @@ Status missingFile(const fs::path& path) {
                                            "seguir guardando");
 }
 
+std::string logName(const fs::path& path) { return path.filename().string() + "-wal"; }
+
+// A unit refused because the database's log is no longer at its path:
+// what it held is in the file (`saved`), or still only in the log.
+Status logGoneText(const fs::path& path, bool saved, const Status& why) {
+    std::string t = "El registro de cambios de la base de datos " + path.string() + " (" + logName(path) +
+                    ") se borró o se movió mientras el programa trabajaba: esto no se guardó";
+    if (saved)
+        return Status::make(kFileReplaced, t +
+                                               ", y no se guardará nada mientras falte. Lo guardado antes ya está "
+                                               "en el archivo de datos. Si movió el registro, vuelva a ponerlo en "
+                                               "su lugar; si no, cierre el programa en todas las estaciones y "
+                                               "vuelva a abrirlo");
+    const std::string reason = why.text.empty() ? std::string(errorText(why.code)) : why.text;
+    return Status::make(kFileReplaced, t + ". Lo guardado antes está solo en ese registro y no se pudo pasar al "
+                                           "archivo de datos (" + reason +
+                                           "): no cierre el programa y vuelva a intentarlo");
+}
+
+// A station that finds the database without the log its stations work
+// with (`live`: some still have it open; this process, when `here`).
+Status withoutLogText(const fs::path& path, bool live, bool here) {
+    const std::string log = logName(path), index = path.filename().string() + "-shm";
+    std::string t = "La base de datos " + path.string() + " está sin su registro de cambios (" + log + ")";
+    if (live)
+        t += ": se borró o se movió mientras el programa trabajaba con ella. Si lo movió, vuelva a ponerlo en su "
+             "lugar; si no, cierre el programa en todas las estaciones y vuelva a abrirlo";
+    else
+        t += ", que tenía lo último que se guardó: se borró o se movió. Si lo movió, vuelva a ponerlo en su "
+             "lugar. Si ya no lo tiene, borre también " + index +
+             " para abrir la base de datos sin lo que el registro guardaba";
+    // Inside the running program it is said as a removed file is; a
+    // station starting cannot open the database at all.
+    return Status::make(here ? kFileReplaced : kFileSystemError, t);
+}
+
 // Reading without write access goes through the database's own -wal and
 // -shm files, so it sees what the other stations write. A database whose
 // journal files are missing cannot be read that way from a folder nobody
@@ -234,8 +314,12 @@ std::unique_ptr<Driver> openFileDriver(const fs::path& path, bool mayCreate, std
                                               "lugar una copia buena, o bórrelo para empezar una base de datos "
                                               "nueva");
         return nullptr;
-    } else if (canWrite(path) && canWrite(folder)) {
-        clearUnwritableJournals(path);
+    } else {
+        if (canWrite(path) && canWrite(folder)) clearUnwritableJournals(path);
+        if (Status without = SqliteDriver::withoutItsLog(path); !without.ok()) {
+            status = without;
+            return nullptr;
+        }
     }
     int rc = SQLITE_OK;
     if (canWrite(path)) {
@@ -273,7 +357,8 @@ std::unique_ptr<Driver> openFileDriver(const fs::path& path, bool mayCreate, std
 
 std::unique_ptr<Driver> openFileDriverReadOnly(const fs::path& path, std::chrono::milliseconds lockTimeout,
                                                Status& status) {
-    status = {};
+    status = SqliteDriver::withoutItsLog(path);
+    if (!status.ok()) return nullptr;
     std::unique_ptr<SqliteDriver> d = openReadOnly(path, status);
     if (!d) return nullptr;
     d->setLockTimeout(lockTimeout);
@@ -284,13 +369,70 @@ std::unique_ptr<Driver> openFileDriverReadOnly(const fs::path& path, std::chrono
     return d;
 }
 
+Status SqliteDriver::withoutItsLog(const fs::path& path) {
+    const std::string base = path.string();
+    FileId db, log, index;
+    uint64_t logSize = 0;
+    if (!idOf(base, db.dev, db.ino)) return {};
+    const bool logThere = idOf(base + "-wal", log.dev, log.ino, &logSize);
+    const bool indexThere = idOf(base + "-shm", index.dev, index.ino);
+    SqliteDriver* idle = nullptr;
+    bool here = false;
+    {
+        std::lock_guard<std::mutex> g(openLock);
+        bool known = false;
+        for (const auto& [d, thread] : liveHandles()) {
+            // An index this process has open is never opened again here:
+            // closing that descriptor would drop the process's locks on it.
+            if (d->dbId_ == db || (indexThere && d->shmId_ == index)) known = true;
+            if (!(d->dbId_ == db) || d->walId_ == FileId{}) continue;
+            if (logThere && d->walId_ == log) return {};
+            here = true;
+            if (!idle && thread == std::this_thread::get_id() && !d->readOnly_ && !d->inTransaction() &&
+                !d->waitingForLock_)
+                idle = d;
+        }
+        if (!here && known) return {};
+    }
+    if (here) {
+        // This process still has the log open: what it holds goes into the
+        // file now, while it can (without waiting: no other logical thread
+        // runs meanwhile, so the handle stays).
+        if (idle) {
+            const auto limit = idle->busyLimit_;
+            idle->busyLimit_ = std::chrono::milliseconds(0);
+            idle->saveLog();
+            idle->busyLimit_ = limit;
+        }
+        return withoutLogText(path, true, true);
+    }
+    if (!indexThere) return {};
+    const LogIndex ix = readLogIndex(base + "-shm");
+    const bool live = lockHeld(base + "-shm", kShmDeadMan, 1);
+    const bool unsaved = ix.known && ix.saved < ix.frames;
+    constexpr uint64_t kLogHeader = 32, kFrameHeader = 24;
+    const bool cut = logThere && ix.known && ix.frames > 0 &&
+                     logSize < kLogHeader + uint64_t{ix.frames} * (kFrameHeader + ix.pageSize);
+    if ((!logThere && live) || ((!logThere || cut) && unsaved)) return withoutLogText(path, live, false);
+    return {};
+}
+
 void SqliteDriver::noteFile() {
     const std::string base = path_.string();
+    std::lock_guard<std::mutex> g(openLock);
     dbId_ = walId_ = shmId_ = {};
     dbSize_ = 0;
     idOf(base, dbId_.dev, dbId_.ino, &dbSize_);
     idOf(base + "-wal", walId_.dev, walId_.ino);
     idOf(base + "-shm", shmId_.dev, shmId_.ino);
+    auto& live = liveHandles();
+    if (std::none_of(live.begin(), live.end(), [this](const auto& h) { return h.first == this; }))
+        live.emplace_back(this, std::this_thread::get_id());
+}
+
+void SqliteDriver::forgetFile() {
+    std::lock_guard<std::mutex> g(openLock);
+    std::erase_if(liveHandles(), [this](const auto& h) { return h.first == this; });
 }
 
 SqliteDriver::FileState SqliteDriver::fileState() {
@@ -303,6 +445,12 @@ SqliteDriver::FileState SqliteDriver::fileState() {
     // emptied or shorter, another program wrote over it.
     if (size == 0 || size < dbSize_) return FileState::Overwritten;
     dbSize_ = size;
+    // Its log is part of it: what this handle writes into a log removed
+    // from the folder is gone once the last station that has it open ends.
+    if (!(walId_ == FileId{})) {
+        FileId log;
+        if (!idOf(path_.string() + "-wal", log.dev, log.ino) || !(log == walId_)) return FileState::LogGone;
+    }
     return FileState::Same;
 }
 
@@ -321,8 +469,27 @@ Status SqliteDriver::fileChanged(FileState s) const {
                                                " fue sobrescrito por otro programa mientras este trabajaba: no se "
                                                "guardó nada, y nada más se guardará en él. Cierre el programa y "
                                                "vuelva a abrirlo");
+    case FileState::LogGone: return logGoneText(path_, true, {});
     }
     return {};
+}
+
+// What its log holds into the file, with the log emptied (its frames
+// start again), so the file alone is the whole database. Readers of
+// other stations may keep the log from being emptied: what counts is that
+// every frame is in the file.
+bool SqliteDriver::saveLog(Status* why) {
+    int frames = -1, saved = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &saved);
+    const bool whole = ((rc & 0xff) == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY) && frames >= 0 && saved >= frames;
+    if (!whole && why != nullptr) *why = statusOf(rc);
+    return whole;
+}
+
+Status SqliteDriver::refuseForLog() {
+    rollback();
+    Status why;
+    return logGoneText(path_, saveLog(&why), why);
 }
 
 // Is the file at the path still the one this handle opened? If not, the
@@ -331,6 +498,10 @@ Status SqliteDriver::checkUnderLock() {
     if (readOnly_) return {};
     const FileState s = overwritten_ ? FileState::Overwritten : fileState();
     if (s == FileState::Same) return {};
+    if (s == FileState::LogGone) {
+        refusedFor_ = s;
+        return refuseForLog();
+    }
     if (s != FileState::Missing && !overwritten_) {
         // The log and index at the path are this file's, not the one now
         // there: out of its way before anyone opens it (the stations still on
@@ -383,6 +554,9 @@ void SqliteDriver::release(bool idle, bool keepStream) {
     // unfinished unit of work is not.
     if (keepStream && state == FileState::Same) run("COMMIT");
     rollback();
+    // The last handle on a log removed from the folder: what it holds goes
+    // into the file before it is lost with the handle.
+    if (state == FileState::LogGone) saveLog();
 }
 
 namespace {

@@ -582,6 +582,7 @@ private:
     Status rewrite(Record& rec, int64_t row, int64_t version, int64_t& newVersion, bool& changed,
                    const std::vector<int>* fields = nullptr);
     Status updateCurrent(Record& rec, const std::vector<int>* fields);
+    Status textRefusal(const Record& rec, const std::vector<int>* fields, int64_t row);
     Status removeRow(int64_t row, bool onlyPending);
     Status failWrite(const Statement& s, const Record& rec, int64_t selfRow, bool pending);
     // `runs`: only those columns are read, the others blanked.

@@ -8,26 +8,11 @@ namespace tv::storage {
 
 namespace {
 
-// A text with a zero byte is refused on either store: the server cannot
-// be given it whole (it would keep what comes before the byte), and what
-// one store keeps the other must keep too. `fields`: those written, or all.
-Status zeroByteRefusal(const TableDef& def, const std::vector<Kind>& kinds, const Record& rec,
-                       const std::vector<int>* fields) {
-    auto refused = [&](int f) {
-        return f >= 0 && f < static_cast<int>(kinds.size()) && kinds[static_cast<size_t>(f)] == Kind::Text &&
-               rec.text(f).find('\0') != std::string::npos;
-    };
-    std::vector<int> all;
-    if (!fields) {
-        for (int f = 0; f < static_cast<int>(kinds.size()); ++f)
-            if (refused(f)) all.push_back(f);
-        fields = &all;
-    }
-    for (int f : *fields)
-        if (refused(f))
-            return Status::make(kFileSystemError, "El texto de " + def.layout->field(f).name +
-                                                      " tiene un carácter nulo (código 0), que no se puede guardar");
-    return {};
+std::string refusedText(const TableDef& def, int f, bool zeroByte) {
+    return "El texto de " + def.layout->field(f).name +
+           (zeroByte ? " tiene un carácter nulo (código 0), que no se puede guardar"
+                     : " tiene bytes que no son caracteres UTF-8 (texto de otra codificación o dañado), que no se "
+                       "puede guardar");
 }
 
 // Largest number an auto-numbered field can hold.
@@ -53,6 +38,47 @@ int64_t numberLimit(const FieldSpec& f) {
 
 // ---------------------------------------------------------------------------
 // Writing
+
+// A text a store cannot keep as it is given is refused alike on either
+// store, before anything is written: a zero byte (the server would keep
+// what comes before it) and bytes that are not UTF-8 (the server refuses
+// them, and a file that kept them could not be copied to a server). What
+// one store keeps the other must keep too. A text of the second kind that a
+// rewrite of `row` leaves as the file already holds it (stored before such
+// texts were refused) stays: such a record can still be read and
+// rewritten. `fields`: those written, or all.
+Status Table::textRefusal(const Record& rec, const std::vector<int>* fields, int64_t row) {
+    Impl& m = *impl_;
+    std::vector<int> notUtf8;
+    auto check = [&](int f) {
+        if (f < 0 || f >= m.nf || m.kinds[static_cast<size_t>(f)] != Kind::Text) return true;
+        const std::string_view t = rec.text(f);
+        if (t.find('\0') != std::string_view::npos) return false;
+        if (!validUtf8(t)) notUtf8.push_back(f);
+        return true;
+    };
+    if (fields != nullptr) {
+        for (int f : *fields)
+            if (!check(f)) return Status::make(kFileSystemError, refusedText(*def_, f, true));
+    } else {
+        for (int f = 0; f < m.nf; ++f)
+            if (!check(f)) return Status::make(kFileSystemError, refusedText(*def_, f, true));
+    }
+    if (notUtf8.empty()) return {};
+    if (row > 0 && c_.dialect().mayHoldTextNotUtf8()) {
+        std::string sql = "SELECT 1 FROM " + m.tableQ + " WHERE tv_row=?1";
+        for (size_t i = 0; i < notUtf8.size(); ++i)
+            sql += " AND rtrim(" + m.cols[static_cast<size_t>(notUtf8[i])] + ",' ')=?" + std::to_string(i + 2);
+        std::unique_ptr<Statement> kept;
+        if (c_.prepare(sql, kept).ok()) {
+            kept->bindInt(1, row);
+            for (size_t i = 0; i < notUtf8.size(); ++i)
+                bindField(*kept, static_cast<int>(i) + 2, rec, notUtf8[i], Kind::Text, 0);
+            if (kept->step() == Statement::Step::Row) return {};
+        }
+    }
+    return Status::make(kFileSystemError, refusedText(*def_, notUtf8.front(), false));
+}
 
 // After a unique constraint failed: the first key, in declaration order,
 // whose values another record already holds.
@@ -180,7 +206,7 @@ Status Table::noteNumber(int64_t n) {
 Status Table::add(Record& rec, Numbering numbering, bool pending) {
     TV_ENSURE_OPEN();
     Impl& m = *impl_;
-    if (Status z = zeroByteRefusal(*def_, m.kinds, rec, nullptr); !z.ok()) return z;
+    if (Status z = textRefusal(rec, nullptr, 0); !z.ok()) return z;
     Status st = c_.beginWrite(def_->connectionPrivate);
     if (!st.ok()) return st;
     int akey = def_->autoNumberKey();
@@ -272,7 +298,7 @@ Status Table::rewrite(Record& rec, int64_t row, int64_t version, int64_t& newVer
     TV_ENSURE_OPEN();
     Impl& m = *impl_;
     changed = false;
-    if (Status z = zeroByteRefusal(*def_, m.kinds, rec, fields); !z.ok()) return z;
+    if (Status z = textRefusal(rec, fields, row); !z.ok()) return z;
     Status st = c_.beginWrite(def_->connectionPrivate);
     if (!st.ok()) return st;
     Stmt* stmt = &m.update;

@@ -169,4 +169,52 @@ void fitTextInto(std::string& out, std::string_view s, std::size_t n) {
     if (chars < n) out.append(n - chars, ' ');
 }
 
+int utf8SequenceAt(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    int follow = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        follow = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        follow = 2;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        follow = 3;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return -1;
+    }
+    std::size_t j = i + 1;
+    for (int k = 0; k < follow; ++k, ++j) {
+        if (j >= s.size()) return -static_cast<int>(j - i);
+        const auto d = static_cast<unsigned char>(s[j]);
+        if (d < lo || d > hi) return -static_cast<int>(j - i);
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return static_cast<int>(j - i);
+}
+
+bool validUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // Most stored texts are plain ASCII: eight bytes at a time.
+        if (i + 8 <= s.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const int n = utf8SequenceAt(s, i);
+        if (n < 0) return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace tv

@@ -27,4 +27,13 @@ std::string cutText(std::string_view s, std::size_t n);
 // Without leading and trailing blanks.
 std::string_view trim(std::string_view s);
 
+// The UTF-8 sequence that starts at s[i] (i < s.size()), after Unicode's
+// table of well-formed sequences (no overlong forms, no surrogates, nothing
+// past U+10FFFF): its length when well formed, else minus the length of its
+// bad part (at least 1; the byte that broke it starts what follows).
+int utf8SequenceAt(std::string_view s, std::size_t i);
+// Whether all of `s` is well-formed UTF-8, what a store that keeps UTF-8
+// accepts (a zero byte is; stores refuse it apart).
+bool validUtf8(std::string_view s);
+
 }  // namespace tv

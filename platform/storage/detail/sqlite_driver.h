@@ -87,10 +87,25 @@ private:
         uint64_t dev = 0, ino = 0;
         bool operator==(const FileId&) const = default;
     };
-    enum class FileState { Same, Missing, Replaced, Overwritten };
+    // LogGone: the file is the same, but its log (-wal) at the path is not
+    // the one this handle writes (removed, moved away, or another put there).
+    enum class FileState { Same, Missing, Replaced, Overwritten, LogGone };
+    // Notes the files it opened, and counts itself among the process's
+    // handles on them (forgetFile() when it closes).
     void noteFile();
+    void forgetFile();
     FileState fileState();
     Status fileChanged(FileState s) const;
+    // What its log holds written into the file, and the log emptied: true
+    // when the file holds all of it. A unit must not be open.
+    bool saveLog(Status* why = nullptr);
+    // The unit refused for a log no longer at its path: rolled back, what
+    // the log holds saved into the file, and the user told.
+    Status refuseForLog();
+    // Whether the database at `path` is without the log its stations work
+    // with (removed or moved while they ran, or while what it held was not
+    // yet in the file): said, before SQLite would make a new, empty one.
+    static Status withoutItsLog(const std::filesystem::path& path);
 
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;

@@ -1,12 +1,19 @@
 // The command's words and exit status where no server is needed: what it
 // does not understand, what it refuses before connecting, a server it
-// cannot reach, and the password kept out of sight.
+// cannot reach, the password kept out of sight, and what killed copies left.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/copy/copy_command.h"
+#include "app/copy/copy_tables.h"
 #include "tests/app/copy/copy_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -104,6 +111,43 @@ TEST(CopyCommand, AServerItCannotReachIsNamedWithoutItsPassword) {
     EXPECT_EQ(r.err.find("contraseña escrita en la orden"), std::string::npos);
     EXPECT_EQ(r.err.find("sekrit"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists("nuevo.db"));
+}
+
+// What copies killed midway left, whatever file each was making (backups
+// named by date), goes with the next copy into the folder, even one that
+// then cannot reach its server; a running copy's files and anything else
+// stay.
+TEST(CopyCommand, TheNextCopyIntoAFolderRemovesWhatKilledCopiesLeftThere) {
+    tv::test::ScratchDir dir;
+    tv::test::WorkingDir here(dir.path());
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string killed = "respaldo-2024-01-01.db.copiando-" + std::to_string(dead) + "-7";
+    const std::string running = "respaldo-2024-01-01.db.copiando-" + std::to_string(dead) + "-77";
+    const std::string otherDay = "respaldo-2024-01-02.db.copiando-12-345";
+    const std::string starting = ".respaldo-2024-01-04.db.copiando-" + std::to_string(::getpid()) + "-9.lock";
+    const std::string killedNaming = ".respaldo-2024-01-05.db.copiando-" + std::to_string(dead) + "-3.lock";
+    const std::set<std::string> gone = {killed, killed + "-wal", killed + "-shm", killed + "-journal",
+                                        killed + ".nuevo-5-6", killed + ".lock", otherDay, otherDay + "-wal",
+                                        otherDay + ".lock", killedNaming};
+    const std::set<std::string> kept = {running, running + "-wal", running + ".lock", starting, "talvor.db",
+                                        "notas.copiando-a.lock", "respaldo.db.copiando-1-2.txt"};
+    for (const std::set<std::string>* names : {&gone, &kept})
+        for (const std::string& n : *names) std::ofstream(n) << "x";
+    const int held = ::open((running + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const Outcome r = run({"a-archivo", kNowhere, "respaldo-2024-01-03.db"});
+    EXPECT_EQ(r.code, 1);
+    std::set<std::string> there;
+    for (const auto& e : fs::directory_iterator(dir.path())) there.insert(e.path().filename().string());
+    EXPECT_EQ(there, kept);
+    EXPECT_EQ(removeCopyLeftovers(dir.path()), 0);
+    ::close(held);
+    EXPECT_EQ(removeCopyLeftovers(dir.path()), 1);
+    EXPECT_FALSE(fs::exists(running));
 }
 
 TEST(CopyCommand, HidePasswordCoversEveryWayOfWritingIt) {

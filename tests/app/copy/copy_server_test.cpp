@@ -271,10 +271,13 @@ TEST_F(CopyServer, AKilledCopyLeavesNothingBehind) {
                 ASSERT_TRUE(empty.admin("DROP SCHEMA " + empty.name() + " CASCADE; CREATE SCHEMA " + empty.name()));
             } else {
                 EXPECT_FALSE(fs::exists(target));
-                EXPECT_EQ(removeCopyLeftovers(target), 1);
+                // The next copy into the folder, whatever its name (a backup named by date), takes them away.
+                const fs::path dated = target.parent_path() / "respaldo-2024-01-02.db";
+                ASSERT_TRUE(copyToFile(schema.conninfo(), dated, report).ok());
                 // (The journals of the database the last round read and removed stay until a new one is put there.)
                 for (const std::string& left : filesIn(target.parent_path()))
-                    if (left.rfind("talvor.db-", 0) != 0) ADD_FAILURE() << left;
+                    if (left.rfind("talvor.db-", 0) != 0 && left != dated.filename()) ADD_FAILURE() << left;
+                fs::remove(dated);
                 ASSERT_TRUE(copyToFile(schema.conninfo(), target, report).ok());
                 EXPECT_EQ(filesIn(target.parent_path()), std::set<std::string>{"talvor.db"});
                 EXPECT_EQ(test::dumpDatabase(target), test::dumpDatabase(source));

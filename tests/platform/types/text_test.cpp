@@ -70,5 +70,34 @@ TEST(Text, InvalidUtf8StaysWithinTheWidth) {
     EXPECT_EQ(charCount("a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80" "b"), 5u);
 }
 
+// What a store keeping UTF-8 accepts, and the bad part a reader replaces:
+// Unicode's table of well-formed sequences, whatever the byte's place.
+TEST(Text, WellFormedUtf8) {
+    const std::string ascii(13, 'a');
+    struct Case {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {ascii, true},
+        {ascii + "\xc3\xb1" + ascii, true},
+        {"\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf", true},
+        {ascii + "\x80", false},                // a stray continuation byte after eight plain ones
+        {ascii.substr(0, 9) + "\xc3", false},   // cut at the end
+        {"\xc0\xaf", false},                    // overlong
+        {"\xe0\x80\xaf", false},               // overlong
+        {"\xed\xa0\x80", false},               // a surrogate
+        {"\xf4\x90\x80\x80", false},          // past U+10FFFF
+        {"\xf5\x80\x80\x80", false},
+        {"ping\xfcino", false},                 // Latin-1
+    };
+    for (const Case& c : cases) EXPECT_EQ(validUtf8(c.text), c.valid) << c.text;
+    // The bad part of a broken sequence ends before the byte that broke it.
+    EXPECT_EQ(utf8SequenceAt("\xe2\x82" "a", 0), -2);
+    EXPECT_EQ(utf8SequenceAt("\xe2\x82", 0), -2);
+    EXPECT_EQ(utf8SequenceAt("\xc0\xaf", 0), -1);
+    EXPECT_EQ(utf8SequenceAt("a\xf0\x9f\x98\x80", 1), 4);
+}
+
 }  // namespace
 }  // namespace tv
