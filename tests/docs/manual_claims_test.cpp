@@ -36,6 +36,9 @@ TEST(ManualClaims, SourcesAreReadAsTheProgramShowsTheirTexts) {
                                         "Comillas: \"X\" y R&D", "Crudo \"sin\" escapes", "a", "b"}));
     EXPECT_TRUE(ProgramSays("Actualizar el inventario"));
     EXPECT_TRUE(ProgramSays("...para Actualizar un registro"));
+    // A message built around a value, quoted with "..." in its place.
+    EXPECT_TRUE(ProgramSays("El registro de cambios de la base de datos ... se borró o se movió"));
+    EXPECT_FALSE(ProgramSays("El registro de cambios de la base de datos ... Texto que no sigue"));
     EXPECT_FALSE(ProgramSays("Texto que el programa no muestra en ninguna parte"));
 
     const std::string md =

@@ -338,15 +338,27 @@ bool ProgramSays(std::string_view text) {
     }
     // Nothing but dots ("..." on a button) stands for itself.
     if (pieces.empty()) pieces.push_back(std::string(text));
-    return std::any_of(ProgramLiterals().begin(), ProgramLiterals().end(), [&](const std::string& l) {
-        std::size_t from = 0;
-        for (const std::string& p : pieces) {
-            const std::size_t at = l.find(p, from);
-            if (at == std::string::npos) return false;
+    // A message built around a value ("La base de datos " + path + " está
+    // ...") is quoted with "..." for the value: each piece after the first
+    // may be in one of the next few literals, in order.
+    constexpr std::size_t kNearLiterals = 3;
+    const std::vector<std::string>& all = ProgramLiterals();
+    for (std::size_t first = 0; first < all.size(); ++first) {
+        std::size_t lit = first, from = 0, matched = 0;
+        for (; matched < pieces.size(); ++matched) {
+            const std::string& p = pieces[matched];
+            std::size_t at = all[lit].find(p, from);
+            for (std::size_t next = lit + 1; at == std::string::npos && matched > 0 && next < all.size() &&
+                                             next <= lit + kNearLiterals;
+                 ++next) {
+                if ((at = all[next].find(p)) != std::string::npos) lit = next;
+            }
+            if (at == std::string::npos) break;
             from = at + p.size();
         }
-        return true;
-    });
+        if (matched == pieces.size()) return true;
+    }
+    return false;
 }
 
 }  // namespace tv::docs::test
