@@ -52,9 +52,32 @@ if [ -e "$LOCK" ] && ! flock -n "$LOCK" true 2>/dev/null; then
   fail "talvor already runs for you on another display: close that copy first."
 fi
 
+XAUTH="$STATE/Xauthority"
+XLOG="$STATE/Xtigervnc.log"
+xpid=""
+wmpid=""
+apppid=""
+password=""
+shown=""
+cleanup() {
+  trap - EXIT INT TERM
+  [ -z "$apppid" ] || { kill "$apppid" 2>/dev/null || true; wait "$apppid" 2>/dev/null || true; }
+  [ -z "$wmpid" ] || { kill "$wmpid" 2>/dev/null || true; wait "$wmpid" 2>/dev/null || true; }
+  [ -z "$xpid" ] || { kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; }
+  if read -r _ _ pid 2>/dev/null <"$SESSION" && [ "$pid" = $$ ]; then rm -f "$SESSION"; fi
+  rm -f "$XAUTH"
+  # A password made now but never shown would be of no use.
+  [ -z "$password" ] || [ -n "$shown" ] || rm -f "$PASSFILE"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# The session outlives the terminal it was started from (a dropped ssh
+# connection): connect again to go on.
+trap '' HUP
+
 # The password: 8 characters (what VNC takes), from 48 random bits.
 PASSFILE="$STATE/passwd"
-password=""
 if [ -e "$PASSFILE" ] && { [ ! -O "$PASSFILE" ] || [ "$(stat -c %a "$PASSFILE")" != 600 ]; }; then
   echo "talvor: $PASSFILE could be read by others: it is replaced by a new password."
   rm -f "$PASSFILE"
@@ -84,25 +107,6 @@ taken() {
   [ -n "$(ss -Htln "sport = :$2" 2>/dev/null)" ]
 }
 
-XAUTH="$STATE/Xauthority"
-XLOG="$STATE/Xtigervnc.log"
-xpid=""
-wmpid=""
-apppid=""
-cleanup() {
-  trap - EXIT INT TERM
-  [ -z "$apppid" ] || { kill "$apppid" 2>/dev/null || true; wait "$apppid" 2>/dev/null || true; }
-  [ -z "$wmpid" ] || { kill "$wmpid" 2>/dev/null || true; wait "$wmpid" 2>/dev/null || true; }
-  [ -z "$xpid" ] || { kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; }
-  if read -r _ _ pid 2>/dev/null <"$SESSION" && [ "$pid" = $$ ]; then rm -f "$SESSION"; fi
-  rm -f "$XAUTH"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-# The session outlives the terminal it was started from (a dropped ssh
-# connection): connect again to go on.
-trap '' HUP
 
 # Waits up to a minute (a loaded machine) for `$@` to succeed while process
 # $1 lives; false when it ended first or the time ran out.
@@ -115,6 +119,14 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+# The display answers, and it is this server's (one that took the display
+# first would answer too, and then this one ends).
+ours() {
+  [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$xpid" ] &&
+    XAUTHORITY="$XAUTH" xdpyinfo -display ":$1" >/dev/null 2>&1 &&
+    [ -d "/proc/$xpid" ]
 }
 
 skipped=""
@@ -142,7 +154,7 @@ while [ "$n" -le "$last" ]; do
     -SecurityTypes VncAuth -nolisten tcp -geometry 1280x800 -depth 24 -dpi 96 \
     -desktop Tal-Vor >"$XLOG" 2>&1 </dev/null &
   xpid=$!
-  if wait_for "$xpid" env XAUTHORITY="$XAUTH" xdpyinfo -display ":$n"; then
+  if wait_for "$xpid" ours "$n"; then
     port=$p
     break
   fi
@@ -150,8 +162,8 @@ while [ "$n" -le "$last" ]; do
   wait "$xpid" 2>/dev/null || true
   xpid=""
   # Taken meanwhile by another session: the next one.
-  grep -q -e 'Address already in use' -e 'Server is already active' "$XLOG" ||
-    fail "the VNC server did not start; see $XLOG."
+  grep -q -e 'Address already in use' -e 'Server is already active' -e 'Cannot establish any listening sockets' "$XLOG" ||
+    fail "the VNC server did not start ($XLOG):$(grep -e '(EE)' -e 'rror' "$XLOG" | tr -s ' \n' ' ')"
   skipped="$skipped localhost:$p (display :$n),"
   n=$((n + 1))
 done
@@ -176,11 +188,12 @@ echo "    ssh -L $port:localhost:$port $user@$(uname -n)"
 echo "then connect a VNC viewer (e.g. xtigervncviewer) to localhost:$port."
 if [ -n "$password" ]; then
   echo "Password: $password"
+  shown=1
   echo "(shown only now; kept in $PASSFILE, mode 0600; TALVOR_NEW_PASSWORD=1 makes a new one)"
 else
   echo "Password: the one shown when it was made (kept in $PASSFILE; TALVOR_NEW_PASSWORD=1 makes a new one)."
 fi
-echo "To end talvor, close its window \"Tal-Vor\" (the x of its title bar, or Alt+F4)."
+echo "To end talvor, close its window \"Tal-Vor\" with the x at the right of its title bar."
 echo "Closing the viewer leaves it running: connect again to go on."
 
 "$PROGRAM" &

@@ -90,11 +90,11 @@ public:
 
     std::string output() const { return readFile(home_ / "start.out"); }
 
-    // Until it says where it listens (true) or ends (false).
+    // Until it has told how to connect (true) or ended (false).
     bool listening() {
         static const std::regex where(R"(listens on localhost:(\d+) \(display :(\d+)\))");
         static const std::regex shown(R"(Password: (\S{8})\n)");
-        waitFor([this] { return std::regex_search(output(), where) || ended(); });
+        waitFor([this] { return output().find("connect again to go on.\n") != std::string::npos || ended(); });
         const std::string out = output();
         std::smatch m;
         if (!std::regex_search(out, m, where)) return false;
@@ -412,7 +412,7 @@ TEST_F(StartScript, ServesTheProgramOnLoopbackBehindItsPasswordUnderAWindowManag
     EXPECT_NE(out.find("ssh -L " + std::to_string(s->port) + ":localhost:" + std::to_string(s->port)),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("close its window \"Tal-Vor\""), std::string::npos) << out;
+    EXPECT_NE(out.find("close its window \"Tal-Vor\" with the x"), std::string::npos) << out;
 
     // The password is the user's alone, and only printed.
     struct stat st{};
@@ -523,6 +523,7 @@ TEST_F(StartScript, EachUserHasAPortOfTheirOwnAndIsToldWhichOneIsTaken) {
                                  ", user " + user + ")"),
               std::string::npos)
         << cris.output();
+    EXPECT_FALSE(fs::exists(cris.state() / "passwd")) << "a password never shown is not kept";
 
     // The same user again: sent to the session that runs.
     Session again(dir_.file("ana"));
