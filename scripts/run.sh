@@ -17,13 +17,6 @@ if [ "$(id -u)" = 0 ]; then
 else
   echo "Not root: talvor-copiar and libtvcollate are not installed (run this as root to install them)." >&2
 fi
-DATA="$HOME/talvor"
-mkdir -p "$DATA"
-cd "$DATA"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  # No desktop here: serve the window over VNC on this machine only.
-  echo "No display found: talvor is served over VNC on localhost:5900."
-  echo "Connect a VNC viewer to localhost:5900 (e.g. through 'ssh -L 5900:localhost:5900')."
-  export QT_QPA_PLATFORM="vnc:size=1280x800:addr=127.0.0.1"
-fi
-exec "$HERE/build/app/talvor"
+# The program in ~/talvor: on the desktop, or without one served over VNC
+# on this machine's loopback only (see scripts/start.sh).
+exec bash "$HERE/scripts/start.sh" "$HERE/build/app/talvor"

@@ -246,6 +246,7 @@ void PreviewWindowController::open() {
     } else {
         resize(900, 700);
     }
+    normal_ = geometry();
     if (place && place->minimized) showMinimized();
     else if (options_.maximize || (place && place->maximized)) showMaximized();
     else show();
@@ -399,9 +400,23 @@ void PreviewWindowController::tell(const QString& text) {
     box->show();
 }
 
+void PreviewWindowController::keepNormalPlace() {
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) normal_ = geometry();
+}
+
+void PreviewWindowController::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    keepNormalPlace();
+}
+
+void PreviewWindowController::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    keepNormalPlace();
+}
+
 WindowPlacement PreviewWindowController::placement() const {
     WindowPlacement p;
-    const QRect g = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+    const QRect g = (isMaximized() || isMinimized()) && normal_.isValid() ? normal_ : geometry();
     p.x = g.x();
     p.y = g.y();
     p.width = g.width();

@@ -106,9 +106,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void refresh();
+    void keepNormalPlace();
     void showSubWindow(QWidget* w);
     void runCommand(std::function<void()> f);
     void tell(const QString& text);
@@ -124,6 +127,10 @@ private:
     QString lastMessage_;
     Outcome outcome_ = Outcome::Left;
     bool closedOnce_ = false;
+    // Where the window lies when neither maximised nor minimised: kept by
+    // the window itself, since where no window manager maximises it, it is
+    // given the screen's area as a size of its own.
+    QRect normal_;
 
     PageView* view_;
     QScrollArea* scroll_;

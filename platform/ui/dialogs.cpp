@@ -12,8 +12,10 @@
 #include <QDialog>
 #include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -189,9 +191,28 @@ std::optional<QString> askSaveFile(const QString& cap, const QString& folder, co
     return askFile(true, cap, folder, filter, parent);
 }
 
+namespace {
+
+// The file the print dialog offers to print into: a file, in the working
+// folder, never a folder.
+void offerFileToPrintInto(QPrintDialog& d) {
+    // Qt names a file only on X11; elsewhere (VNC, offscreen) it offers the
+    // folder, which its own "Imprimir" then refuses as a folder.
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (name == nullptr) return;
+    const QString offered = name->text();
+    if (!offered.isEmpty() && !QFileInfo(offered).isDir()) return;
+    QString file = QFileInfo(d.printer()->docName()).completeBaseName();
+    if (file.isEmpty()) file = QStringLiteral("print");
+    name->setText(QDir::current().filePath(file + QStringLiteral(".pdf")));
+}
+
+}  // namespace
+
 bool choosePrinter(QPrinter& printer, const QString& cap, QWidget* parent) {
     auto d = std::make_unique<QPrintDialog>(&printer, defaultParent(parent));
     d->setWindowTitle(cap);
+    offerFileToPrintInto(*d);
     return runDialog(d.get()) == QDialog::Accepted;
 }
 

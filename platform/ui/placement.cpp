@@ -1,6 +1,9 @@
 #include "platform/ui/placement.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -8,8 +11,13 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#if QT_CONFIG(xcb)
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/window.h"
@@ -49,15 +57,75 @@ void place(QWidget& w) {
     if (at != w.pos()) w.move(at);
 }
 
+bool ownOrDialog(const QWidget& w) {
+    const Qt::WindowType type = w.windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+// Without a window manager a maximised window keeps the size it had: it is
+// given the screen's free area (its normal place stays the one it had).
+void fillScreen(QWidget& w) {
+    QScreen* screen = w.screen() != nullptr ? w.screen() : QGuiApplication::primaryScreen();
+    // Through its window: the widget's own setGeometry() would take it out
+    // of the maximised state.
+    if (screen != nullptr && w.windowHandle() != nullptr && w.geometry() != screen->availableGeometry())
+        w.windowHandle()->setGeometry(screen->availableGeometry());
+}
+
+// The program's windows in the order they last took the keys or came up,
+// the latest last: who gets the keys when the one that has them closes.
+std::vector<QPointer<QWidget>>& keyOrder() {
+    static std::vector<QPointer<QWidget>> order;
+    return order;
+}
+
+void toFront(QWidget* w) {
+    if (w == nullptr || !ownOrDialog(*w)) return;
+    auto& order = keyOrder();
+    order.erase(std::remove_if(order.begin(), order.end(), [w](const QPointer<QWidget>& p) { return p == w || p.isNull(); }),
+                order.end());
+    order.push_back(w);
+}
+
+bool canTakeKeys(const QWidget* w) { return shows(w) && ownOrDialog(*w); }
+
+// Nothing hands the keys on when a window that had them closes: the X
+// server gives them to the screen's background, where no window gets them
+// until the user clicks one.
+void handKeysOn(const QPointer<QWidget>& closed) {
+    if (windowManagerRuns()) return;
+    const QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != closed && active->isVisible()) return;  // taken meanwhile
+    const auto& order = keyOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (*it == closed || !canTakeKeys(*it)) continue;
+        (*it)->activateWindow();
+        return;
+    }
+    if (QMdiArea* area = Window::frameArea(); area != nullptr && canTakeKeys(area->window()))
+        area->window()->activateWindow();
+}
+
 // A window's surface is shown first (a message box takes its size there),
 // then its window on the screen: that is when it is placed, before the
 // window system shows it anywhere.
 class Placer : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Show || !o->isWindowType()) return false;
+        const QEvent::Type t = e->type();
+        if ((t != QEvent::Show && t != QEvent::Hide) || !o->isWindowType()) return false;
         if (!static_cast<QWindow*>(o)->isTopLevel()) return false;
-        if (QWidget* w = topLevelOf(o); w != nullptr && wantsPlacing(*w)) place(*w);
+        QWidget* w = topLevelOf(o);
+        if (w == nullptr) return false;
+        if (t == QEvent::Show) {
+            if (wantsPlacing(*w)) place(*w);
+            else if ((w->windowState() & Qt::WindowMaximized) && !windowManagerRuns()) fillScreen(*w);
+            toFront(w);
+        } else if (!keyOrder().empty() && keyOrder().back() == w) {
+            // Asked once what closes it has run (the window under it may
+            // be brought forward right after).
+            QTimer::singleShot(0, this, [closed = QPointer<QWidget>(w)] { handKeysOn(closed); });
+        }
         return false;
     }
 };
@@ -91,6 +159,41 @@ void placeWindowsAsTheyOpen() {
     auto* placer = new Placer();
     placer->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(placer);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, placer, [](QWindow* now) {
+        if (now != nullptr && now->isTopLevel()) toFront(topLevelOf(now));
+    });
+}
+
+bool windowManagerRuns() {
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    if (c == nullptr) return true;
+    // A window manager names a window of its own on the root window, which
+    // names itself again (a name left by one that ended names nothing).
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t check = XCB_ATOM_NONE;
+    if (atom != nullptr) check = atom->atom;
+    std::free(atom);
+    if (check == XCB_ATOM_NONE) return false;
+    auto named = [c, check](xcb_window_t on) -> xcb_window_t {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, on, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t w = XCB_WINDOW_NONE;
+        if (r != nullptr && r->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(r) >= 4)
+            std::memcpy(&w, xcb_get_property_value(r), sizeof w);
+        std::free(r);
+        return w;
+    };
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (screen == nullptr) return true;
+    const xcb_window_t wm = named(screen->root);
+    return wm != XCB_WINDOW_NONE && named(wm) == wm;
+#else
+    return true;
+#endif
 }
 
 int captionWidth(const QString& caption, const QFont& titleFont) {

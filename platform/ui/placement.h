@@ -29,8 +29,17 @@ QWidget* windowToStandOver(const QWidget* newcomer = nullptr);
 // first shown, once its size is known (a message box sizes itself then):
 // over its parent when it has one, else over windowToStandOver(). Left
 // alone: a window the code placed itself (a preview where the user left
-// it), a maximised one. Called by the window layer itself.
+// it). A maximised one covers the screen's free area where no window
+// manager does it. And where none hands the keys on, a window of its own
+// or a dialog that closes with the keys gives them to the window that had
+// them before it (or came up after it) and still shows, else to the frame.
+// Called by the window layer itself.
 void placeWindowsAsTheyOpen();
+
+// Whether a window manager places, maximises and focuses the windows:
+// false only on an X server without one (other window systems do it
+// themselves).
+bool windowManagerRuns();
 
 // The least width that shows `caption` whole in a window's title bar: the
 // caption in the bold title font, and the room the bar's icon and buttons

@@ -62,6 +62,11 @@ const std::vector<Rule>& rules() {
         {std::regex(R"(^(\w+=\S+ )*bash scripts/server\.sh( .*)?$)"), Kind::NotRun,
          "installs PostgreSQL with apt-get and sets up the machine's own database server, as root"},
         {std::regex(R"(^sudo )"), Kind::NotRun, "changes the machine's groups, users and folders, as root"},
+        {std::regex(R"(^ssh -L (59\d\d):localhost:\1 \S+@\S+$)"), Kind::NotRun,
+         "runs on the user's own computer and reaches this one over the network; tv_start_script_test "
+         "connects to the port as the viewer does, from this machine"},
+        {std::regex(R"(^xtigervncviewer localhost:59\d\d$)"), Kind::NotRun,
+         "opens a window on the user's own computer; tv_start_script_test speaks VNC to the port as it does"},
         {std::regex(R"(^cd ~/talvor$)"), Kind::WorkingFolder},
         {std::regex(R"(^sqlite3 .*\.backup )"), Kind::Backup},
         {std::regex(R"(^sqlite3 .*\.restore )"), Kind::Restore},

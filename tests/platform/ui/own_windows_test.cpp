@@ -293,5 +293,53 @@ TEST_F(OwnWindows, TheFrameTakesTheKeysBackWhenTheLoginCloses) {
     frame.reset();
 }
 
+// Nothing else hands the keys on when a window that had them closes: a
+// window of its own on a thread of its own (a report filter, the period
+// closing, the administrator's login), one over another, a dialog over one
+// (the printer dialog). They go back to the window that had them before,
+// the frame last, with no click.
+TEST_F(OwnWindows, TheKeysGoBackWhenAWindowThatHadThemCloses) {
+    Frame frame(QRect(40, 60, 1000, 700));
+    frame.main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame.main));
+    auto frameHasKeys = [&frame] { return runFor([&frame] { return frame.main.isActiveWindow(); }); };
+
+    {
+        Procedure filter;
+        filter.caption = "Existencias";
+        filter.start();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(filter.window->widget()));
+        filter.finish();
+        EXPECT_TRUE(frameHasKeys()) << "a window of its own closed";
+    }
+    {
+        Procedure closing, over;
+        closing.caption = "Cierre de período";
+        closing.start();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(closing.window->widget()));
+        over.start();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(over.window->widget()));
+        over.finish();
+        EXPECT_TRUE(runFor([&] { return closing.window->widget()->isActiveWindow(); }))
+            << "the window under the one closed";
+        closing.finish();
+        EXPECT_TRUE(frameHasKeys()) << "the last window of its own closed";
+    }
+    {
+        Procedure filter;
+        filter.start();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(filter.window->widget()));
+        filter.window->post({EventKind::User, 0});
+        QMessageBox* box = waitForBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        answer(box);
+        ASSERT_TRUE(runFor([&] { return filter.answered; }));
+        EXPECT_TRUE(runFor([&] { return filter.window->widget()->isActiveWindow(); })) << "the dialog closed";
+        filter.finish();
+        EXPECT_TRUE(frameHasKeys()) << "the window under the dialog closed";
+    }
+}
+
 }  // namespace
 }  // namespace tv::ui

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -273,6 +274,41 @@ TEST(Dialogs, FileDialogsAndThePrintDialogAnswerWithoutANestedLoop) {
     print->reject();
     ASSERT_TRUE(runFor([&] { return step == 3; }));
     EXPECT_FALSE(printed);
+}
+
+// The print dialog offers a file in the working folder to print into, as
+// it does on X11, never the folder itself (its "Imprimir" refused that as a
+// folder), and takes it.
+TEST(Dialogs, ThePrintDialogOffersAFileInTheWorkingFolder) {
+    test::ScratchDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    std::filesystem::create_directory(home.file("talvor"));
+    {
+        test::WorkingDir here(home.file("talvor"));
+        QPrinter printer;
+        bool printed = false, done = false;
+        threads::start(
+            [&] {
+                printed = choosePrinter(printer);
+                done = true;
+            },
+            0);
+        QPrintDialog* print = nullptr;
+        ASSERT_TRUE(runFor([&] {
+            for (QWidget* d : openDialogs())
+                if (auto* p = qobject_cast<QPrintDialog*>(d); p != nullptr && p->isVisible()) print = p;
+            return print != nullptr;
+        }));
+        auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->text().toStdString(), QDir::current().filePath(QStringLiteral("print.pdf")).toStdString());
+        EXPECT_FALSE(QFileInfo(file->text()).isDir());
+        print->accept();
+        ASSERT_TRUE(runFor([&] { return done; }));
+        EXPECT_TRUE(printed);
+    }
+    qputenv("HOME", oldHome);
 }
 
 // The files of a folder opened since the watch began (the folder's own
