@@ -114,18 +114,10 @@ public:
     void Attach() {
         QComboBox* combo = box();
         if (combo == nullptr) return;
+        // No length limit: it would cut a pasted name without a word; a
+        // text too long is refused when the list is left (the combo reports
+        // it, Accepted, as it reports a row chosen).
         combo->setInsertPolicy(QComboBox::NoInsert);
-        if (QLineEdit* edit = combo->lineEdit()) {
-            // No length limit: it would cut a pasted name without a word;
-            // a text too long is refused when the list is left.
-            ui::Window* w = &form_.Win();
-            const int n = config_.control;
-            QObject::connect(edit, &QLineEdit::editingFinished, combo,
-                             [w, n] { w->post(ui::WindowEvent{EventKind::Accepted, n}); });
-        }
-        QObject::connect(combo, &QComboBox::activated, combo, [w = &form_.Win(), n = config_.control](int) {
-            w->post(ui::WindowEvent{EventKind::Accepted, n});
-        });
     }
 
     void Load() {

@@ -193,13 +193,19 @@ bool BrowseList::SetUpView(data::ThreadTableSet& tables) {
     for (std::size_t i = 0; i < setup_.columns.size(); ++i) {
         const BrowseColumn& c = setup_.columns[i];
         list::SortColumn sc{c.field, false, false};
+        const int column = static_cast<int>(i);
         if (c.compute) {
             view_->addComputed(c.field, c.compute);
+            if (c.widest) format_.widenToShow(column, *c.widest);
         } else if (int t = -1, f = -1; view_->findField(c.field, t, f)) {
             columnTable_[i] = t;
             columnField_[i] = f;
+            const FieldSpec& spec = view_->buffer(t).layout().field(f);
             sc.sortable = true;
-            sc.noCase = view_->buffer(t).layout().field(f).type == FieldType::String;
+            sc.noCase = spec.type == FieldType::String;
+            // A quantity, a cost or a stock level shows whole whatever its
+            // field holds, however narrow the picture it was designed with.
+            if (spec.type == FieldType::Decimal && spec.places > 0) format_.widenToShow(column, largestHeld(spec));
         }
         sortColumns.push_back(sc);
     }

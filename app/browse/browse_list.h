@@ -89,10 +89,14 @@ struct BrowseJoin {
 // One column of the list format, in format order.
 struct BrowseColumn {
     BrowseColumn() = default;
-    BrowseColumn(std::string f, std::function<Value()> c = {})  // NOLINT: {"CAR:Codigo"}
-        : field(std::move(f)), compute(std::move(c)) {}
+    BrowseColumn(std::string f, std::function<Value()> c = {}, std::optional<Decimal> w = {})  // NOLINT: {"CAR:Codigo"}
+        : field(std::move(f)), compute(std::move(c)), widest(std::move(w)) {}
     std::string field;               // "CAR:Codigo", or the name of a computed value ("loc:Importe")
     std::function<Value()> compute;  // computed for display (from the view's buffers)
+    // A computed number: the largest value (in size) it can take from what
+    // the fields it is computed from hold. Its column's picture is widened
+    // to show it whole, as a stored decimal's is to show what its field holds.
+    std::optional<Decimal> widest;
 };
 
 // In-place editing of a list's rows: its change button (and Ctrl+Enter, a

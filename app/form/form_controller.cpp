@@ -285,32 +285,6 @@ void FormController::ShowBound(int control) {
 
 void FormController::RefreshWindow() { ShowRecord(); }
 
-void FormController::RefuseInput(Control& c, const std::string& error) {
-    ShowControl(c);
-    // Left again as it stands, the entry is read (and refused) again.
-    c.askAgainOnLeaving();
-    // Leaving the entry by a click on "Aceptar" reads it twice in a row (the
-    // entry's accepted event, then the pass): the message is said once. The
-    // user leaving the entry itself is always told.
-    const bool leavingIt = dispatching_.kind == EventKind::Accepted && dispatching_.control == c.number();
-    const bool saidJustNow = !leavingIt && refused_.control == c.number() && refused_.text == c.text() &&
-                             refused_.event + 3 >= eventSerial_;
-    refused_ = {c.number(), c.text(), eventSerial_};
-    if (saidJustNow) {
-        c.focus();
-        return;
-    }
-    MessageBox box;
-    box.caption = "Dato no válido";
-    box.text = error + ": \"" + c.text().toStdString() + "\"";
-    box.buttons = MessageBox::Buttons::Ok;
-    box.preset = Answer::Ok;
-    box.icon = MessageBox::Icon::Warning;
-    if (MessagePresenter* p = ErrorReporter::instance().presenter()) p->show(box);
-    else std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
-    c.focus();
-}
-
 bool FormController::FitsOrRefuse(Control& c, std::size_t most) {
     if (charCount(rtrim(c.text().toStdString())) <= most) return true;
     RefuseInput(c, "El texto es demasiado largo (" + std::to_string(most) + " caracteres como máximo)");
@@ -570,15 +544,6 @@ uint8_t FormController::CallSubProcedure(int number, uint8_t request) {
     // A procedure that never set up leaves its request unconsumed.
     threadState().callRequest = 0;
     return threadState().callResponse != 0 ? threadState().callResponse : static_cast<uint8_t>(kCancelled);
-}
-
-int FormController::DispatchEvent(const WindowEvent& e) {
-    ++eventSerial_;
-    const WindowEvent outer = dispatching_;
-    dispatching_ = e;
-    const int r = WindowController::DispatchEvent(e);
-    dispatching_ = outer;
-    return r;
 }
 
 int FormController::OnWindowEvent(const WindowEvent& e) {

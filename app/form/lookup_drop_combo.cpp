@@ -39,14 +39,8 @@ void LookupDropCombo::Attach() {
     auto* combo = c != nullptr ? c->as<QComboBox>() : nullptr;
     if (combo == nullptr) return;
     attached_ = true;
+    // Leaving the combo after typing reports it (Accepted), as an entry is.
     combo->setInsertPolicy(QComboBox::NoInsert);
-    if (QLineEdit* edit = combo->lineEdit()) {
-        // Leaving the combo after typing accepts the text, as an entry does.
-        ui::Window* w = &form_.Win();
-        const int n = config_.control;
-        QObject::connect(edit, &QLineEdit::editingFinished, combo,
-                         [w, n] { w->post(ui::WindowEvent{ui::EventKind::Accepted, n}); });
-    }
 }
 
 void LookupDropCombo::Load() {

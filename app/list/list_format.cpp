@@ -189,6 +189,12 @@ std::optional<ListFormat> ListFormat::parse(std::string_view text, ListFormatErr
     return f;
 }
 
+void ListFormat::widenToShow(int column, const Decimal& largest) {
+    if (column < 0 || column >= columnCount()) return;
+    std::optional<Picture>& p = columns_[static_cast<std::size_t>(column)].picture;
+    if (p && p->kind() == Picture::Kind::Number) p = p->wideEnoughFor(largest);
+}
+
 int ListFormat::lineFieldCount() const {
     int n = 0;
     for (const auto& c : columns_) n += c.cellColours ? 5 : 1;

@@ -73,6 +73,9 @@ public:
     const std::vector<ListColumn>& columns() const { return columns_; }
     const std::vector<ListGroup>& groups() const { return groups_; }
     int columnCount() const { return static_cast<int>(columns_.size()); }
+    // A number column's picture made wide enough to show `largest` whole (and
+    // its negative, where the picture shows a sign).
+    void widenToShow(int column, const Decimal& largest);
 
     // Layout of a list line: per column its value, then, for a "*" column,
     // foreground, background, selected foreground, selected background.

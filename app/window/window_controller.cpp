@@ -1,6 +1,7 @@
 #include "app/window/window_controller.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "app/globals.h"
@@ -141,6 +142,15 @@ int WindowController::RunEventLoop() {
 }
 
 int WindowController::DispatchEvent(const WindowEvent& e) {
+    ++eventSerial_;
+    const WindowEvent outer = dispatching_;
+    dispatching_ = e;
+    const int r = dispatch(e);
+    dispatching_ = outer;
+    return r;
+}
+
+int WindowController::dispatch(const WindowEvent& e) {
     if (e.kind == EventKind::NewSelection) {
         // Another tab: the highlight goes where the focus is now, never
         // stays around a control that is not showing.
@@ -246,6 +256,32 @@ void WindowController::ShowControl(const Control& c) {
             tabs != nullptr && qobject_cast<QStackedWidget*>(stack) != nullptr && tabs->indexOf(w) >= 0)
             tabs->setCurrentWidget(w);
     }
+}
+
+void WindowController::RefuseControl(Control& c, MessageBox box) {
+    ShowControl(c);
+    c.askAgainOnLeaving();
+    const bool leavingIt = dispatching_.kind == EventKind::Accepted && dispatching_.control == c.number();
+    const bool saidJustNow =
+        !leavingIt && refused_.control == c.number() && refused_.text == c.text() && refused_.event + 3 >= eventSerial_;
+    refused_ = {c.number(), c.text(), eventSerial_};
+    if (!saidJustNow) {
+        if (MessagePresenter* p = ErrorReporter::instance().presenter())
+            p->show(box);
+        else
+            std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    }
+    c.focus();
+}
+
+void WindowController::RefuseInput(Control& c, const std::string& error) {
+    MessageBox box;
+    box.caption = "Dato no válido";
+    box.text = error + ": \"" + c.text().toStdString() + "\"";
+    box.buttons = MessageBox::Buttons::Ok;
+    box.preset = Answer::Ok;
+    box.icon = MessageBox::Icon::Warning;
+    RefuseControl(c, std::move(box));
 }
 
 int WindowController::OnCompleted() {

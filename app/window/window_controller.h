@@ -118,6 +118,15 @@ public:
     static bool HiddenOnItsOwn(const ui::Control& c);
     // Brings the tab that holds the control to the front.
     void ShowControl(const ui::Control& c);
+    // Says why what control `c` holds is refused (`box`) and puts the focus
+    // back there, its tab in front; left again as it stands, the control is
+    // reported (Accepted) and so read again. Leaving it with a click on a
+    // button reads it twice in a row (its accepted event, then the button's
+    // pass): the message is said once. The user leaving the control itself
+    // is always told.
+    void RefuseControl(ui::Control& c, MessageBox box);
+    // "Dato no válido": why (`error`) and the text refused.
+    void RefuseInput(ui::Control& c, const std::string& error);
     // Whether Enter in a multi-line text moves on instead of breaking the
     // line (an empty text, or the caret on a blank last line, which goes).
     static bool LeavesText(ui::Control& c);
@@ -147,11 +156,20 @@ protected:
     void DrawHighlight(ui::Control& c);
 
 private:
+    int dispatch(const ui::WindowEvent& e);
+
     std::string name_;
     ui::Window& window_;
     std::unique_ptr<ui::WindowResizer> resizer_;
     std::vector<WindowComponent*> components_;
     std::optional<ProcedureScope> tracking_;
+    struct Refusal {
+        int control = 0;
+        QString text;
+        long long event = -10;
+    } refused_;
+    long long eventSerial_ = 0;
+    ui::WindowEvent dispatching_{ui::EventKind::OpenWindow, 0};  // the event being handled
     bool closed_ = false;
     bool tornDown_ = false;
     bool firstOpenDone_ = false;

@@ -29,13 +29,16 @@ public:
 
     int OnAccepted(int control) override {
         WindowController::OnAccepted(control);
-        if (control == kConvert && !Closed()) Convert();
+        if (Closed()) return 0;
+        // An id is read as the user leaves it, whichever choice is taken.
+        if (control == kFirst || control == kLast || control == kId) Id(control);
+        if (control == kConvert) Convert();
         return 0;
     }
 
 private:
     // The value of an id entry; an empty entry is 0. A text that is no id
-    // is reported (as every window reports a value it cannot read) and the
+    // is refused (as every window refuses a value it cannot read) and the
     // focus goes back to it.
     std::optional<double> Id(int control) {
         ui::Control& c = Win().at(control);
@@ -44,7 +47,7 @@ private:
         std::string error;
         std::optional<Value> v = Picture::parse(kIdPicture)->read(typed, &error);
         if (!v) {
-            Refuse(c, "Dato no válido", error + ": \"" + typed + "\"");
+            RefuseInput(c, error);
             return std::nullopt;
         }
         return v->asNumber().toDouble();
@@ -65,8 +68,8 @@ private:
         return 1;
     }
 
-    // Only the entries of the choice taken are read: what the others hold
-    // is ignored, as in the report filter windows.
+    // Every entry must hold an id (each was refused as it was left); only
+    // those of the choice taken are used, as in the report filter windows.
     void Convert() {
         SupplierChoice choice;
         choice.suppliers = Choice();
@@ -78,10 +81,9 @@ private:
                        {choice.suppliers == 2, kLast, &choice.last},
                        {choice.suppliers == 3, kId, &choice.id}};
         for (const auto& e : entries) {
-            if (!e.used) continue;
             std::optional<double> v = Id(e.control);
             if (!v) return;
-            *e.into = *v;
+            if (e.used) *e.into = *v;
         }
         if (choice.suppliers == 2 && choice.first > choice.last) {
             // It would match nothing: a workbook with headers only.

@@ -9,6 +9,7 @@
 #include "movements/common/document_line_controls.h"
 #include "movements/common/stock.h"
 #include "platform/threads/thread_state.h"
+#include "platform/types/picture.h"
 #include "platform/types/text.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/window.h"
@@ -68,14 +69,15 @@ void BuildLineFormWindow(ui::Window& w, const LineFormFields& f, const LineFormT
     std::vector<Row> rows = {
         {kCodigoPrompt, t.articlePrompt, kCodigo, std::string("?") + f.article, ControlKind::Entry, 26, 100,
          t.articleTip},
-        {kDescripcionPrompt, t.descriptionPrompt, kDescripcion, "?ART:Descripcion", ControlKind::DisplayString,
-         78 - up, 320, "Descripción del artículo"},
+        {kDescripcionPrompt, t.descriptionPrompt, kDescripcion, "?ART:Descripcion", ControlKind::DisplayString, 78 - up,
+         320, "Descripción del artículo"},
         {kUmPrompt, t.unitPrompt, kUm, "?UNI:UM", ControlKind::DisplayString, 100 - up, 200, "Unidad de medida"},
-        {kCantidadPrompt, "&Cantidad:", kCantidad, std::string("?") + f.quantity, ControlKind::Entry, 140 + shift,
-         100, t.quantityTip},
+        {kCantidadPrompt, "&Cantidad:", kCantidad, std::string("?") + f.quantity, ControlKind::Entry, 140 + shift, 100,
+         t.quantityTip},
         {kCostoPrompt, t.costPrompt, kCosto, std::string("?") + f.cost, ControlKind::Entry, 166 + shift, 100,
          "Costo unitario"},
-        {kImportePrompt, t.amountPrompt, kImporte, "?LOC:IMPORTE", ControlKind::DisplayString, 194 + shift, 120,
+        // Wide enough for the widest amount a line can take (99,999,999,800,000.00).
+        {kImportePrompt, t.amountPrompt, kImporte, "?LOC:IMPORTE", ControlKind::DisplayString, 194 + shift, 170,
          "Importe"},
     };
     if (f.barcode != nullptr)
@@ -156,6 +158,10 @@ int DocumentLineForm::OnAccepted(int control) {
         case kBarrasLookup:
             ArticleByBarcode(true);
             return 0;
+        case kCantidad:
+            // A quantity its document cannot keep is refused as it is left.
+            if (TakeControl(kCantidad)) CheckQuantity(Win().at(kCantidad));
+            return 0;
         default:
             return FormController::OnAccepted(control);
     }
@@ -174,34 +180,25 @@ bool DocumentLineForm::AcceptControl(ui::Control& c) {
             }
             return ArticleByNumber();
         case kCantidad:
-            // The amount is checked with the cost, which comes next.
             return TakeControl(kCantidad) &&
                    Check(Line().number(LineField(f_.quantity)).sign() > 0, c, "Cantidad no válida",
                          "La cantidad debe ser mayor que cero.") &&
-                   Refuse(WiderThanPicture(Line().number(LineField(f_.quantity)), kQuantityPicture, "Cantidad no válida",
-                                           "La cantidad, {value}, pasa de {largest}, la mayor que se puede mostrar."),
-                          c);
+                   CheckQuantity(c);
         case kCosto:
-            return TakeControl(kCosto) &&
-                   Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
-                         "El costo unitario no puede ser negativo.") &&
-                   Refuse(WiderThanPicture(Line().number(LineField(f_.cost)), kQuantityPicture, "Costo no válido",
-                                           "El costo unitario, {value}, pasa de {largest}, el mayor que se puede "
-                                           "mostrar."),
-                          c) &&
-                   CheckAmounts(c);
+            return TakeControl(kCosto) && Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
+                                                "El costo unitario no puede ser negativo.");
         default:
             return FormController::AcceptControl(c);
     }
 }
 
-bool DocumentLineForm::CheckAmounts(ui::Control& c) {
-    if (f_.cost == nullptr) return true;
-    return Refuse(AmountRefusal(LineAmount(Line().get(LineField(f_.quantity)), Line().get(LineField(f_.cost)))), c);
-}
-
 bool DocumentLineForm::Refuse(const LineRefusal& r, ui::Control& c) {
-    return Check(!r.refused(), c, r.caption.c_str(), r.text.c_str());
+    if (!r.refused()) return true;
+    MessageBox box;
+    box.caption = r.caption;
+    box.text = r.text;
+    RefuseControl(c, std::move(box));
+    return false;
 }
 
 void DocumentLineForm::ShowRelated() {
@@ -219,8 +216,7 @@ void DocumentLineForm::ShowRelated() {
     Win().at(kUm).setText(Text(unit.get(Field(TableId::Unidades, "UNI:UM"))));
     if (f_.cost == nullptr) return;
     const Decimal amount = LineAmount(Line().get(LineField(f_.quantity)), Line().get(LineField(f_.cost)));
-    Win().at(kImporte).setText(
-        QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(amount))))));
+    Win().at(kImporte).setText(QString::fromStdString(formatWithPicture("n-14.2", Value(amount))).trimmed());
 }
 
 // The article the number names; a number that names none opens the article

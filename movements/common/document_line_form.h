@@ -77,10 +77,11 @@ protected:
     bool AcceptControl(ui::Control& c) override;
     // The article, its unit and the amount, as the line names them.
     virtual void ShowRelated();
-    // The line's amount (and what it makes of its document's totals), as
-    // "Aceptar" takes the cost from `c`: a line whose amount could not be
-    // shown is refused there, with the reason.
-    virtual bool CheckAmounts(ui::Control& c);
+    // What the quantity makes of its document's totals, as it is left and
+    // as "Aceptar" takes it from `c`: a quantity the document could not keep
+    // is refused there, with the reason (an order's total quantity).
+    virtual bool CheckQuantity(ui::Control&) { return true; }
+    // Refuses what `c` holds with `r`'s message (nothing when it is taken).
     bool Refuse(const LineRefusal& r, ui::Control& c);
 
     Record& Line() const { return Buffer(); }

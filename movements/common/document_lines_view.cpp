@@ -16,10 +16,12 @@ app::BrowseOrderSetup DocumentLinesOrder(const char* linkKey, data::TableId head
 app::BrowseColumn LineAmountColumn(const char* name, data::TableId lines, const char* quantity, const char* cost) {
     const data::TableDecl& d = data::decl(lines);
     const int qty = d.fieldIndex(quantity), price = d.fieldIndex(cost);
-    return {name, [lines, qty, price] {
+    return {name,
+            [lines, qty, price] {
                 const Record& line = data::tables().buffer(lines);
                 return Value(LineAmount(line.get(qty), line.get(price)));
-            }};
+            },
+            WidestAmount(lines, quantity, cost)};
 }
 
 std::function<void(const report::RecordValues&, report::OverlayValues&)> LineAmountStep(const char* quantity,
@@ -66,9 +68,12 @@ report::Band LineDetailBand(const char* article, const char* quantity, const cha
         Item::value(article, "n_10", 50, 50, 700, Align::Right),
         Item::value("ART:Descripcion", "s70", 844, 52, 3990),
         Item::value("UNI:UM", "s40", 4969, 52, 646),
-        Item::value(quantity, "n10.2", 5719, 52, 800, Align::Right),
-        Item::value(cost, "n10.2", 6458, 52, 700, Align::Right),
-        Item::value("LOC:IMPORTE", "n-14.2", 7156, 52, 840, Align::Right),
+        // Each box ends where the next begins, the quantity's and the cost's
+        // as wide as the most a line holds (9,999,999.99), so the amount has
+        // the most room left for the widest it can be (99,999,999,800,000.00).
+        Item::value(quantity, "n10.2", 5719, 52, 665, Align::Right),
+        Item::value(cost, "n10.2", 6390, 52, 660, Align::Right),
+        Item::value("LOC:IMPORTE", "n-14.2", 7056, 52, 940, Align::Right),
     };
     return b;
 }

@@ -67,23 +67,23 @@ Decimal LineAmount(const Value& quantity, const Value& cost) {
     return (quantity.asNumber() * cost.asNumber()).rounded(2);
 }
 
-LineRefusal WiderThanPicture(const Decimal& value, const char* picture, const char* caption, std::string text) {
-    const Picture p = *Picture::parse(picture);
-    const Decimal largest = p.largestShown();
-    if (value <= largest) return {};
-    auto put = [&text, &p](std::string_view name, const Decimal& d) {
-        if (const std::size_t at = text.find(name); at != std::string::npos)
-            text.replace(at, name.size(), trim(p.format(Value(d))));
-    };
-    put("{value}", value);
-    put("{largest}", largest);
-    return {caption, text};
+Decimal WidestAmount(data::TableId lines, const char* quantity, const char* cost) {
+    const data::TableDecl& d = data::decl(lines);
+    return largestHeld(d.layout->field(d.fieldIndex(quantity))) * largestHeld(d.layout->field(d.fieldIndex(cost)));
 }
 
-LineRefusal AmountRefusal(const Decimal& amount) {
-    return WiderThanPicture(amount, kAmountPicture, "Importe no válido",
-                            "El importe de la línea, {value}, pasa de {largest}, el mayor que se puede mostrar: "
-                            "reduzca la cantidad o el costo.");
+Decimal WidestStock() {
+    const Fields& f = F();
+    const RecordLayout& a = *data::decl(TableId::Articulo).layout;
+    return largestHeld(a.field(f.anterior)) + largestHeld(a.field(f.entradas)) + largestHeld(a.field(f.salidas));
+}
+
+std::string OrderTotalExcess(const Decimal& total) {
+    const data::TableDecl& o = data::decl(TableId::Ordenes);
+    const FieldSpec& held = o.layout->field(o.fieldIndex("ORD:TOTALARTICULO"));
+    if (FitsIn(held, total)) return {};
+    return "la orden pediría " + QuantityText(total) + " en total, más de " + QuantityText(largestHeld(held)) +
+           ", lo más que guarda una orden";
 }
 
 std::string DocumentText(std::string_view prefix, long long folio) {
@@ -91,12 +91,6 @@ std::string DocumentText(std::string_view prefix, long long folio) {
 }
 
 std::string QuantityText(const Decimal& d) { return std::string(trim(formatWithPicture("n-24.2", Value(d)))); }
-
-Decimal LargestIn(const FieldSpec& field) {
-    const auto whole = static_cast<std::size_t>(field.size - field.places);
-    const auto places = static_cast<std::size_t>(field.places);
-    return Decimal::parse(std::string(whole, '9') + (places > 0 ? "." + std::string(places, '9') : "")).value();
-}
 
 bool FitsIn(const FieldSpec& field, const Decimal& d) {
     return d.rounded(field.places).integerDigits() <= field.size - field.places;
@@ -152,7 +146,7 @@ bool AddToArticle(Posting& p, std::string_view field, const Decimal& amount) {
     const Decimal total = a.number(f) + amount;
     const FieldSpec& column = a.layout().field(f);
     if (!FitsIn(column, total)) {
-        const std::string largest = QuantityText(LargestIn(column));
+        const std::string largest = QuantityText(largestHeld(column));
         return p.RefuseWith("Total demasiado grande", ArticleRefused(p, a.number(F().noArt)) + " llegaría a " +
                                                           QuantityText(total) + " en " + TotalWords(field) +
                                                           ", más de " + largest +
@@ -186,7 +180,7 @@ bool AddLedgerRow(Posting& p, const LedgerRow& row) {
           std::tuple{&row.out, f.karSalida, "una salida"}}) {
         const FieldSpec& column = p.Buffer(k).layout().field(field);
         if (FitsIn(column, *value)) continue;
-        const std::string largest = QuantityText(LargestIn(column));
+        const std::string largest = QuantityText(largestHeld(column));
         return p.RefuseWith("Existencia demasiado grande",
                             ArticleRefused(p, row.article) + " quedaría con " + words + " de " + QuantityText(*value) +
                                 ", que no cabe en el kardex: sus cantidades van de -" + largest + " a " + largest +

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/tables.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/types/decimal.h"
 #include "platform/types/record.h"
@@ -15,33 +16,33 @@ namespace tv::movements {
 Decimal StockOnHand(const Record& articulo);
 // A line's amount: quantity x cost, rounded half away from zero to 2 places.
 Decimal LineAmount(const Value& quantity, const Value& cost);
-// The picture a line's amount shows with (the lists' "Importe", the line
-// forms), and an order's totals in its form.
-inline constexpr const char* kAmountPicture = "n-14.2";
-// The picture a line's quantity and unit cost show with (the line forms'
-// entries, the lists of lines, the ledger's quantities).
+// The picture a line form's quantity and unit cost entries read with.
 inline constexpr const char* kQuantityPicture = "n10.2";
 // A line refused as it is typed: its message ("" text when it is taken).
 struct LineRefusal {
     std::string caption, text;
     bool refused() const { return !text.empty(); }
 };
-// A value that would not show whole with `picture` is refused: `text` says
-// why, "{value}" and "{largest}" in it standing for the value and the
-// largest the picture shows ("" when it fits).
-LineRefusal WiderThanPicture(const Decimal& value, const char* picture, const char* caption, std::string text);
-// A line whose amount would not show whole with kAmountPicture is refused.
-LineRefusal AmountRefusal(const Decimal& amount);
+// The widest amount a line of `lines` can take: the most its quantity field
+// holds times the most its cost field holds (99,999,999,800,000.00 for two
+// DECIMAL(9,2) fields).
+Decimal WidestAmount(data::TableId lines, const char* quantity, const char* cost);
+// The widest stock on hand an article can show: the most its opening
+// stock, receipts and issues hold, together (2,999,999,999.97).
+Decimal WidestStock();
+// Why the lines of a purchase order adding up to `total` cannot be kept in
+// ORD:TOTALARTICULO ("la orden pediría 1,000,000,000.00 en total, más de
+// 999,999,999.99, lo más que guarda una orden"); "" when they can.
+std::string OrderTotalExcess(const Decimal& total);
 // "ENT-" and the folio's plain digits.
 std::string DocumentText(std::string_view prefix, long long folio);
 
 // What a refusal says in the user's terms: a quantity with grouped digits,
-// two places and its sign; the largest a decimal field holds
-// (999,999,999.99 for an article's totals and the ledger's quantities);
-// "El artículo 10 (TORNILLO 1/4)" from an Articulo record (without a
-// description it did not read).
+// two places and its sign; whether a value fits a decimal field (the most it
+// holds is largestHeld: 999,999,999.99 for an article's totals and the
+// ledger's quantities); "El artículo 10 (TORNILLO 1/4)" from an Articulo
+// record (without a description it did not read).
 std::string QuantityText(const Decimal& d);
-Decimal LargestIn(const FieldSpec& field);
 bool FitsIn(const FieldSpec& field, const Decimal& d);
 std::string ArticleNamed(const Record& articulo);
 

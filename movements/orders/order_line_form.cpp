@@ -2,6 +2,7 @@
 // number, the quantity and the unit cost; the amount, the quantity received
 // and the quantity still to receive are shown.
 #include "movements/common/document_line_form.h"
+#include "movements/common/stock.h"
 #include "movements/orders/order_controls.h"
 #include "movements/orders/order_posting.h"
 #include "movements/orders/orders.h"
@@ -33,13 +34,18 @@ protected:
             QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(pending))))));
     }
 
-    // With the line, the order's totals must show whole in its form.
-    bool CheckAmounts(ui::Control& c) override {
-        if (!DocumentLineForm::CheckAmounts(c)) return false;
+    // With the line, the order's total quantity must fit the order.
+    bool CheckQuantity(ui::Control& c) override {
         const long long folio =
             Tables().buffer(TableId::Ordenes).number(data::decl(TableId::Ordenes).fieldIndex("ORD:Folio")).toInt64();
+        const Decimal noArt = Line().number(LineField("DOR:Articulo"));
+        Record named = Article();
+        if (named.number(named.layout().indexOf("ART:NoArt")) != noArt) {
+            named.clear();
+            named.setNumber(named.layout().indexOf("ART:NoArt"), noArt);
+        }
         return Refuse(OrderTotalsRefusal(Tables(), folio, Line().number(LineField("DOR:ID")).toInt64(),
-                                         Line().number(LineField("DOR:Cantidad")), Line().number(LineField("DOR:Costo"))),
+                                         Line().number(LineField("DOR:Cantidad")), ArticleNamed(named)),
                       c);
     }
 };

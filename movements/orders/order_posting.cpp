@@ -63,22 +63,17 @@ OrderTotals StoredTotals(data::ThreadTableSet& tables, long long folio) {
     return TotalsOf(ReadLines(tables, kOrderLines, Value(folio)));
 }
 
-LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line,
-                               const Decimal& quantity, const Decimal& cost) {
+LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line, const Decimal& quantity,
+                               const std::string& article) {
     std::vector<Record> others;
     if (folio != 0) others = ReadLines(tables, kOrderLines, Value(folio));
     std::erase_if(others, [line](const Record& l) { return l.number(F().line).toInt64() == line; });
-    OrderTotals t = TotalsOf(others);
-    t.quantity += quantity;
-    t.amount += LineAmount(Value(quantity), Value(cost));
-    if (LineRefusal r = WiderThanPicture(t.quantity, kAmountPicture, "Cantidad no válida",
-                                         "Con esta línea la orden pediría {value} en total, más que {largest}, lo "
-                                         "más que puede pedir: reduzca la cantidad.");
-        r.refused())
-        return r;
-    return WiderThanPicture(t.amount, kAmountPicture, "Importe no válido",
-                            "Con esta línea el importe de la orden sería {value}, más que {largest}, el mayor que se "
-                            "puede mostrar: reduzca la cantidad o el costo.");
+    const std::string excess = OrderTotalExcess(TotalsOf(others).quantity + quantity);
+    if (excess.empty()) return {};
+    std::string named = article;
+    // "El artículo 20 (...)" within the sentence.
+    if (named.rfind("El ", 0) == 0) named[0] = 'e';
+    return {"Cantidad no válida", "Con " + named + ", " + excess + ": reduzca la cantidad."};
 }
 
 bool RaiseOrdered(Posting& p, const std::vector<Record>& lines) {
@@ -99,11 +94,14 @@ bool PostOrder(Posting& p, const LineTracker* own) {
     Record& h = p.Buffer(TableId::Ordenes);
     const long long folio = h.number(f.folio).toInt64();
     std::vector<Record> lines;
-    if (!CheckFolio(p, kOrderFolio, folio, own, &lines) || !RaiseOrdered(p, lines)) return false;
+    if (!CheckFolio(p, kOrderFolio, folio, own, &lines)) return false;
     // The totals are those of the lines stored now, whatever the form last
     // summed (only the quantities: the amount is not kept).
     Decimal total;
     for (const Record& l : lines) total += l.number(f.quantity);
+    if (const std::string excess = OrderTotalExcess(total); !excess.empty())
+        return p.RefuseWith("Cantidad no válida", "Con sus líneas " + excess + ". No se guardó nada.");
+    if (!RaiseOrdered(p, lines)) return false;
     if (!p.Store(TableId::Ordenes, f.total, Value(total)) ||
         !p.Store(TableId::Ordenes, f.percent, Value(ReceivedPercent(total, h.number(f.supplied)))))
         return false;

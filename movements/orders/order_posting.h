@@ -41,12 +41,13 @@ struct OrderTotals {
 OrderTotals TotalsOf(const std::vector<Record>& lines);
 // The totals of the lines stored under `folio` (a form's running totals).
 OrderTotals StoredTotals(data::ThreadTableSet& tables, long long folio);
-// A line of `quantity` at `cost` (the line numbered `line`, stored or
-// reserved under `folio`) is refused when with it the order's totals would
-// not show whole in its form (kAmountPicture): the quantity ordered, which
-// ORD:TOTALARTICULO keeps too, and the amount.
-LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line,
-                               const Decimal& quantity, const Decimal& cost);
+// A line of `quantity` of `article` ("El artículo 20 (TUERCA 1/4)"; the
+// line numbered `line`, stored or reserved under `folio`) is refused when
+// with it the order's lines would add up to more than ORD:TOTALARTICULO
+// keeps (the line itself, already stored with its old values, counts only
+// as typed now).
+LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line, const Decimal& quantity,
+                               const std::string& article);
 
 // In a unit: each line's quantity (greater than zero, at a cost not
 // negative, of a stored article) is added to its article's ART:Pedido, one

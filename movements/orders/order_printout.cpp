@@ -12,8 +12,10 @@ using report::Item;
 
 namespace {
 
-// Column edges of the boxed rows (band units, thousandths of an inch).
-constexpr int kLeft = 0, kUnit = 4400, kQuantity = 5400, kCost = 6300, kAmount = 7100, kRight = 8000;
+// Column edges of the boxed rows (band units, thousandths of an inch): the
+// quantity and the cost as wide as the most a line holds (9,999,999.99),
+// the amount wider, for the widest a line can take (99,999,999,800,000.00).
+constexpr int kLeft = 0, kUnit = 4200, kQuantity = 5200, kCost = 6000, kAmount = 6800, kRight = 8000;
 
 report::ReportLayout OrderLayout() {
     report::ReportLayout l;
@@ -83,7 +85,9 @@ report::ReportLayout OrderLayout() {
         Item::line(300, 760, 3400, 0),
         Item::line(kCost, 120, kRight - kCost, 0, true),
         Item::fixed("Total:", kCost + 60, 200),
-        Item::sum("LOC:IMPORTE", "n-14.2", kAmount + 60, 200, kRight - kAmount - 120, report::TotalReset::Report),
+        // The total takes the room after "Total:" too: the widest the lines
+        // can add up to (16 whole digits) prints whole.
+        Item::sum("LOC:IMPORTE", "n-14.2", kCost + 460, 200, kRight - kCost - 520, report::TotalReset::Report),
     };
     l.groups.push_back({"GLO:EMPRESA", std::nullopt, closing});
     return l;

@@ -13,6 +13,12 @@ Decimal PendingQuantity(const Record& a) {
     return (a.number(d.fieldIndex("ART:Pedido")) - a.number(d.fieldIndex("ART:Recibido"))).rounded(2);
 }
 
+Decimal WidestPending() {
+    const data::TableDecl& d = data::decl(TableId::Articulo);
+    return largestHeld(d.layout->field(d.fieldIndex("ART:Pedido"))) +
+           largestHeld(d.layout->field(d.fieldIndex("ART:Recibido")));
+}
+
 std::vector<PendingItem> PendingItems(data::ThreadTableSet& tables) {
     std::vector<PendingItem> out;
     // The view reads into the thread's buffers: they are given back as they were.

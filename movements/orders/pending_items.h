@@ -15,6 +15,9 @@ inline constexpr const char* kPendingFilter = "(ART:Pedido > ART:Recibido)";
 
 // ART:Pedido - ART:Recibido of an article record, rounded to 2 places.
 Decimal PendingQuantity(const Record& articulo);
+// The widest it can be (in size): what ART:Pedido and ART:Recibido hold,
+// together (1,999,999,999.98).
+Decimal WidestPending();
 
 struct PendingItem {
     long long noArt = 0;

@@ -55,9 +55,13 @@ app::BrowseListSetup ListSetup() {
         "56R(2)|M*~Recibido~@n-14.2@56R(2)|M*~Por Recibir~@n-14.2@";
     // The pending quantity of the record the view reads: a find on the
     // column tests each record's own value.
-    s.columns = {{"ART:NoArt"},   {"ART:Descripcion"}, {"UNI:UM"},
-                 {"ART:Pedido"},  {"ART:Recibido"},
-                 {"PorRecibir", [] { return Value(PendingQuantity(data::tables().buffer(TableId::Articulo))); }}};
+    s.columns = {{"ART:NoArt"},
+                 {"ART:Descripcion"},
+                 {"UNI:UM"},
+                 {"ART:Pedido"},
+                 {"ART:Recibido"},
+                 {"PorRecibir", [] { return Value(PendingQuantity(data::tables().buffer(TableId::Articulo))); },
+                  WidestPending()}};
     s.orders = {{"ART:KeyNoArt", app::ScrollStepKind::Integer, "ART:NoArt"}};
     s.filter = kPendingFilter;
     s.findColumns =

@@ -54,11 +54,14 @@ std::string UnknownSupplierText(std::string_view code) {
 
 std::optional<std::string> LinesRefused(const std::vector<PickedLine>& lines) {
     std::vector<Decimal> noQuantity, negativeCost;
+    Decimal total;
     for (const PickedLine& l : lines) {
         if (l.quantity.sign() <= 0) noQuantity.push_back(l.article);
         if (l.cost.sign() < 0) negativeCost.push_back(l.article);
+        total += l.quantity;
     }
-    if (noQuantity.empty() && negativeCost.empty()) return std::nullopt;
+    const std::string excess = OrderTotalExcess(total);
+    if (noQuantity.empty() && negativeCost.empty() && excess.empty()) return std::nullopt;
     std::string why;
     if (!noQuantity.empty())
         why = (noQuantity.size() == 1 ? "El artículo " + ArticleList(noQuantity) + " no tiene cantidad"
@@ -68,6 +71,9 @@ std::optional<std::string> LinesRefused(const std::vector<PickedLine>& lines) {
         why += std::string(why.empty() ? "" : "\n") +
                (negativeCost.size() == 1 ? "El costo del artículo " : "El costo de los artículos ") +
                ArticleList(negativeCost) + " no puede ser negativo.";
+    if (!excess.empty())
+        why += std::string(why.empty() ? "" : "\n") + "Con estos artículos " + excess +
+               ": reduzca las cantidades o quite artículos.";
     return why;
 }
 

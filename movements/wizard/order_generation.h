@@ -41,7 +41,8 @@ struct Generated {
 };
 
 // Why picked lines cannot go into an order as they stand (a quantity not
-// above zero, a negative cost), naming their articles; nullopt when they can.
+// above zero, a negative cost, naming their articles; quantities adding up
+// to more than an order keeps); nullopt when they can.
 std::optional<std::string> LinesRefused(const std::vector<PickedLine>& lines);
 
 // The refusal of a supplier code that names no supplier: its caption and text.

@@ -181,9 +181,11 @@ app::BrowseListSetup ArticlesSetup() {
     s.format =
         "48R(2)|M*~No Art~@n_10@240L(2)|M*~Descripcion~@s70@120L(2)|M*~Unidad de Medida~@s40@"
         "60R(2)|M*~Existencia~@n-14.2@";
-    s.columns = {{"ART:NoArt"}, {"ART:Descripcion"}, {"UNI:UM"}, {"Existencia", [] {
-                     return Value(StockOnHand(data::tables().buffer(TableId::Articulo)).rounded(2));
-                 }}};
+    s.columns = {{"ART:NoArt"},
+                 {"ART:Descripcion"},
+                 {"UNI:UM"},
+                 {"Existencia", [] { return Value(StockOnHand(data::tables().buffer(TableId::Articulo)).rounded(2)); },
+                  WidestStock()}};
     s.orders = {{"ART:KeyNoArt", app::ScrollStepKind::Integer, "ART:NoArt"}};
     s.findColumns =
         "No Art|@n_10|ART:NoArt|Descripcion|@s70|ART:Descripcion|Unidad de Medida|@s40|UNI:UM|Existencia|@n-14.2|"

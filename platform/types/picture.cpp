@@ -1,5 +1,6 @@
 #include "platform/types/picture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/types/date.h"
@@ -144,6 +145,14 @@ Decimal Picture::largestShown(bool negative) const {
         largest = *d;
     }
     return largest;
+}
+
+Picture Picture::wideEnoughFor(const Decimal& largest) const {
+    Picture p = *this;
+    if (kind_ != Kind::Number) return p;
+    auto need = [&p](const Decimal& d) { return static_cast<int>(trim(p.format(Value(d))).size()); };
+    p.width_ = std::max({p.width_, need(largest.abs()), minus_ ? need(-largest.abs()) : 0});
+    return p;
 }
 
 std::optional<Value> Picture::read(std::string_view typed, std::string* error) const {

@@ -31,6 +31,10 @@ public:
     // 999,999,999.99 for "n-14.2"), or with `negative` the most negative one
     // (-99,999,999.99); 0 for other pictures.
     Decimal largestShown(bool negative = false) const;
+    // Numbers: this picture made wide enough to show `largest` whole and,
+    // where it shows a sign, `-largest` too (its places, grouping and blank
+    // zero kept); any other picture as it is.
+    Picture wideEnoughFor(const Decimal& largest) const;
     // What the user typed, read back. On failure returns nullopt and sets
     // *error to a Spanish message for the user.
     std::optional<Value> read(std::string_view typed, std::string* error = nullptr) const;

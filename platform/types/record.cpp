@@ -1,5 +1,6 @@
 #include "platform/types/record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -146,6 +147,23 @@ void Record::setNumber(int i, const Decimal& d) {
 void Record::set(int i, const Value& v) {
     if (const std::string* s = v.textPtr()) setText(i, *s);
     else setNumber(i, *v.numberPtr());
+}
+
+Decimal largestHeld(const FieldSpec& f) {
+    switch (f.type) {
+    case FieldType::Decimal: {
+        const auto whole = static_cast<std::size_t>(std::max(f.size - f.places, 0));
+        const auto places = static_cast<std::size_t>(std::max(f.places, 0));
+        if (whole + places == 0) return Decimal();
+        return Decimal::parse(std::string(std::max<std::size_t>(whole, 1), whole > 0 ? '9' : '0') +
+                              (places > 0 ? "." + std::string(places, '9') : ""))
+            .value();
+    }
+    case FieldType::Long: return Decimal(static_cast<long long>(std::numeric_limits<int32_t>::max()));
+    case FieldType::Short: return Decimal(static_cast<long long>(std::numeric_limits<int16_t>::max()));
+    case FieldType::Byte: return Decimal(255);
+    default: return Decimal();
+    }
 }
 
 StoreStatus Record::setChecked(int i, const Value& v) {

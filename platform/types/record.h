@@ -24,6 +24,11 @@ struct FieldSpec {
     int places = 0;    // DECIMAL fractional digits
 };
 
+// The largest value a number field holds: all nines for a DECIMAL
+// (9,999,999.99 for DECIMAL(9,2)), the type's top for LONG, SHORT and BYTE;
+// 0 for a text, a memo or a date.
+Decimal largestHeld(const FieldSpec& f);
+
 // A value as expressions and pictures see it: a number or a text.
 class Value {
 public:

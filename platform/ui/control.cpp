@@ -210,7 +210,9 @@ void Control::setReadOnly(bool r) {
 }
 
 void Control::askAgainOnLeaving() {
-    if (auto* e = dynamic_cast<EntryEdit*>(widget_.data())) e->askAgain();
+    QWidget* w = widget_.data();
+    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+    if (auto* e = dynamic_cast<EntryEdit*>(w)) e->askAgain();
 }
 
 bool Control::isBlank() const { return text().trimmed().isEmpty(); }

@@ -139,7 +139,12 @@ Control& Window::add(const ControlDecl& decl) {
     case ControlKind::DropList: {
         auto* cb = new QComboBox(parent);
         cb->setEditable(decl.kind != ControlKind::DropList);
-        if (cb->isEditable()) cb->setInsertPolicy(QComboBox::NoInsert);
+        if (cb->isEditable()) {
+            cb->setInsertPolicy(QComboBox::NoInsert);
+            // What is typed is reported as an entry's text is: when the user
+            // leaves it changed, and again after it was refused.
+            cb->setLineEdit(new EntryEdit(QString(), cb, accepted));
+        }
         if (!decl.text.isEmpty()) cb->addItems(decl.text.split('|'));
         c->dropRows_ = decl.kind == ControlKind::Combo ? 0 : 10;
         QObject::connect(cb, &QComboBox::activated, cb, accepted);

@@ -55,7 +55,7 @@ const Fields& fields() {
 bool RefuseStockTooLarge(Posting& p, const Record& article, const Decimal& stock) {
     const FieldSpec& q = fields().ledgerQuantity;
     if (movements::FitsIn(q, stock)) return true;
-    const std::string largest = movements::QuantityText(movements::LargestIn(q));
+    const std::string largest = movements::QuantityText(largestHeld(q));
     return p.RefuseWith("Existencia demasiado grande",
                         movements::ArticleNamed(article) + " tiene una existencia de " +
                             movements::QuantityText(stock) + ", que no cabe en el kardex: sus cantidades van de -" +

@@ -16,8 +16,8 @@ void BrowseConsultaKardex() {
     s.format =
         "46R(2)|M*~No Art~@n_10@165L(2)|M*~Descripción~@s40@17L(2)|M*~UM~@s40@56R(2)|M*~Entradas~@n-14.2@56R(2)|M*~"
         "Salidas~@n-14.2@56R(2)|M*~Existencia Actual~@n-14.2@";
-    s.columns = {{"ART:NoArt"},   {"ART:Descripcion"}, {"UNI:UM"},
-                 {"ART:Entradas"}, {"ART:Salidas"},     {"ExistenciaActual", ExistenciaActual}};
+    s.columns = {{"ART:NoArt"},    {"ART:Descripcion"}, {"UNI:UM"},
+                 {"ART:Entradas"}, {"ART:Salidas"},     {"ExistenciaActual", ExistenciaActual, WidestStockNow()}};
     s.findColumns =
         "No Art|@n_10|ART:NoArt|Descripción|@s40|ART:Descripcion|UM|@s40|UNI:UM|Entradas|@n-14.2|ART:Entradas|"
         "Salidas|@n-14.2|ART:Salidas|Existencia Actual|@n-14.2|ExistenciaActual|";

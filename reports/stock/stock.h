@@ -19,7 +19,11 @@ void FiltroReporteExistencia();
 void BrowseConsultaExistencias();
 
 // The stock query's computed columns, worked out from the Articulo buffer
-// of the current thread.
+// of the current thread, and the widest each can be (in size) from what the
+// article's fields hold: the stock (2,999,999,999.97), a difference with a
+// level (3,999,999,999.96).
+Decimal WidestStockNow();
+Decimal WidestDifference();
 Value ExistenciaActual();
 Value DiferenciaMaximo();
 Value DiferenciaMinimo();

@@ -1,7 +1,8 @@
 #include "reports/template/filter_window.h"
 
-#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QRadioButton>
 
 #include "app/window/window_controller.h"
-#include "platform/errors/error_reporter.h"
 #include "platform/types/picture.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/window.h"
@@ -26,30 +26,41 @@ namespace {
 constexpr int kArticleDigits = 11;
 constexpr int kCodeDigits = 9;
 
-void tellBadInput(ui::Control& c, const std::string& error) {
-    MessageBox box;
-    box.caption = "Dato no válido";
-    box.text = error + ": \"" + c.text().toStdString() + "\"";
-    box.icon = MessageBox::Icon::Warning;
-    if (MessagePresenter* p = ErrorReporter::instance().presenter()) p->show(box);
-    else std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
-    c.focus();
+// The number entries and drop combos, with their pictures and how many
+// whole digits their variables hold.
+struct NumberControl {
+    int control;
+    const char* picture;
+    int digits;
+};
+constexpr NumberControl kNumberControls[] = {
+    {kNoArt1, "n_10", kArticleDigits}, {kNoArt2, "n_10", kArticleDigits}, {kNoArtE, "n_10", kArticleDigits},
+    {kMarca1, "n_5", kCodeDigits},     {kMarca2, "n_5", kCodeDigits},     {kMarcaE, "n_5", kCodeDigits},
+    {kCat1, "n_5", kCodeDigits},       {kCat2, "n_5", kCodeDigits},       {kCatE, "n_5", kCodeDigits},
+};
+
+const NumberControl* numberControl(int control) {
+    for (const NumberControl& n : kNumberControls)
+        if (n.control == control) return &n;
+    return nullptr;
 }
 
-// The number in an entry or a drop combo's entry; an empty one is 0.
-std::optional<Decimal> readNumber(ui::Window& w, int control, const char* picture, int maxDigits) {
-    ui::Control& c = w.at(control);
+// The number in an entry or a drop combo's entry (an empty one is 0);
+// nullopt, after the user was told why, when it is not one its variable
+// holds.
+std::optional<Decimal> readNumber(app::WindowController& controller, const NumberControl& n) {
+    ui::Control& c = controller.Win().at(n.control);
     QString text = c.text();
     if (auto* combo = c.as<QComboBox>()) text = combo->currentText();
     std::string error;
-    std::optional<Value> v = Picture::parse(picture)->read(text.toStdString(), &error);
+    std::optional<Value> v = Picture::parse(n.picture)->read(text.toStdString(), &error);
     if (!v) {
-        tellBadInput(c, error);
+        controller.RefuseInput(c, error);
         return std::nullopt;
     }
     const Decimal d = v->asNumber();
-    if (d.integerDigits() > maxDigits) {
-        tellBadInput(c, "El número es demasiado grande para este dato");
+    if (d.integerDigits() > n.digits) {
+        controller.RefuseInput(c, "El número es demasiado grande para este dato");
         return std::nullopt;
     }
     return d;
@@ -78,14 +89,25 @@ protected:
 
     int OnAccepted(int control) override {
         WindowController::OnAccepted(control);
-        if (control != kFilterAction || Closed()) return 0;
+        if (Closed()) return 0;
+        // A number is read as the user leaves it, whichever option is chosen:
+        // what it holds stands until it is mended.
+        if (const NumberControl* n = numberControl(control)) {
+            readNumber(*this, *n);
+            return 0;
+        }
+        if (control != kFilterAction) return 0;
         if (setup_.beforeAction) setup_.beforeAction(*this);
-        std::optional<FilterChoices> choices = ReadFilterChoices(Win(), setup_);
+        std::optional<FilterChoices> choices = ReadFilterChoices(*this, setup_);
         if (!choices) return 0;
         const std::string filter = BuildFilterText(*choices, setup_.closing);
         if (filter.size() > kFilterMaxLength) {
             // Never cut: a cut text would filter something else.
-            tellBadInput(Win().at(kFilterAction), "El filtro pasa de 254 caracteres");
+            MessageBox box;
+            box.caption = "Dato no válido";
+            box.text = "El filtro pasa de 254 caracteres";
+            box.icon = MessageBox::Icon::Warning;
+            RefuseControl(Win().at(kFilterAction), std::move(box));
             return 0;
         }
         if (setup_.action) setup_.action(*choices, filter);
@@ -98,33 +120,23 @@ private:
 
 }  // namespace
 
-std::optional<FilterChoices> ReadFilterChoices(ui::Window& w, const FilterWindowSetup& setup) {
+std::optional<FilterChoices> ReadFilterChoices(app::WindowController& controller, const FilterWindowSetup& setup) {
+    ui::Window& w = controller.Win();
     FilterChoices c;
     c.articulos = optionOf(w, kArticulosAll);
     c.marcas = optionOf(w, kMarcasAll);
     c.categorias = optionOf(w, kCategoriasAll);
-    // Only the values the chosen options use are read: the others are
-    // ignored, whatever their entries hold.
-    struct Number {
-        bool used;
-        int control;
-        const char* picture;
-        int digits;
-        Decimal* into;
+    // Every entry must hold a number (each was refused as it was left); only
+    // the values the chosen options use go into the choices.
+    const std::pair<bool, Decimal*> uses[] = {
+        {c.articulos == kRange, &c.noArt1}, {c.articulos == kRange, &c.noArt2}, {c.articulos == kOne, &c.noArtE},
+        {c.marcas == kRange, &c.marca1},    {c.marcas == kRange, &c.marca2},    {c.marcas == kOne, &c.marcaE},
+        {c.categorias == kRange, &c.cat1},  {c.categorias == kRange, &c.cat2},  {c.categorias == kOne, &c.catE},
     };
-    for (const Number& n : {Number{c.articulos == kRange, kNoArt1, "n_10", kArticleDigits, &c.noArt1},
-                            Number{c.articulos == kRange, kNoArt2, "n_10", kArticleDigits, &c.noArt2},
-                            Number{c.articulos == kOne, kNoArtE, "n_10", kArticleDigits, &c.noArtE},
-                            Number{c.marcas == kRange, kMarca1, "n_5", kCodeDigits, &c.marca1},
-                            Number{c.marcas == kRange, kMarca2, "n_5", kCodeDigits, &c.marca2},
-                            Number{c.marcas == kOne, kMarcaE, "n_5", kCodeDigits, &c.marcaE},
-                            Number{c.categorias == kRange, kCat1, "n_5", kCodeDigits, &c.cat1},
-                            Number{c.categorias == kRange, kCat2, "n_5", kCodeDigits, &c.cat2},
-                            Number{c.categorias == kOne, kCatE, "n_5", kCodeDigits, &c.catE}}) {
-        if (!n.used) continue;
-        std::optional<Decimal> d = readNumber(w, n.control, n.picture, n.digits);
+    for (std::size_t i = 0; i < std::size(kNumberControls); ++i) {
+        std::optional<Decimal> d = readNumber(controller, kNumberControls[i]);
         if (!d) return std::nullopt;
-        *n.into = *d;
+        if (uses[i].first) *uses[i].second = *d;
     }
     if (setup.zeroStockBox)
         if (auto* box = w.at(kCero).as<QCheckBox>()) c.cero = box->isChecked();

@@ -104,9 +104,10 @@ struct FilterWindowSetup {
 
 // The choices as the window's controls hold them; the values the chosen
 // options do not use stay 0. nullopt, after telling the user and with the
-// focus on the control, when a value used holds a text that is not a
-// number or a number too large for its variable.
-std::optional<FilterChoices> ReadFilterChoices(ui::Window& w, const FilterWindowSetup& setup);
+// focus on the control, when an entry holds a text that is not a number or
+// a number too large for its variable (the window refuses such a text as
+// the user leaves it, too).
+std::optional<FilterChoices> ReadFilterChoices(app::WindowController& controller, const FilterWindowSetup& setup);
 
 // Runs the window procedure; CallResponse is 2 when it closes.
 void RunFilterWindow(const FilterWindowSetup& setup);

@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "catalog/articles/articles.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/list_columns.h"
 #include "reports/kardex/kardex.h"
 #include "reports/stock/stock.h"
 #include "reports/template/article_query.h"
@@ -88,6 +89,37 @@ TEST_F(Queries, StockQueryShowsTheStockAndItsDistanceToEachLevel) {
     EXPECT_EQ(cell(kQueryList, 0, 1), "Clavo") << "by description";
     chooseTab(0);
     EXPECT_FALSE(list_->at(kQueryPrint).hidden());
+    list_->post({ui::EventKind::CloseWindow, 0});
+    ASSERT_TRUE(runFor([this] { return done_; }));
+}
+
+// What the query works out shows whole however wide the articles' fields
+// make it: a stock of 0 under a maximum of 999,999,999.99 (the difference
+// one character wider than the designed picture), and the widest stock and
+// differences the fields can give, at the designed size and maximised.
+TEST_F(Queries, StockQueryShowsEveryStockAndDifferenceWholeThatTheFieldsGive) {
+    addArticles(
+        {{10, "Tornillo", 1, 0, 0, "0", "0", "0", "0", "0", "0", "999999999.99", "999999999.99", "999999999.99"},
+         {20, "Clavo", 1, 0, 0, "-999999999.99", "-999999999.99", "999999999.99", "0", "0", "0", "999999999.99",
+          "-999999999.99", "0"}});
+    start(BrowseConsultaExistencias);
+    EXPECT_EQ(row(kQueryList, 0),
+              (std::vector<std::string>{"10", "Tornillo", "PIEZA", "0.00", "999,999,999.99", "-999,999,999.99",
+                                        "999,999,999.99", "-999,999,999.99", "999,999,999.99", "-999,999,999.99"}));
+    EXPECT_EQ(row(kQueryList, 1), (std::vector<std::string>{"20", "Clavo", "PIEZA", "-2,999,999,999.97",
+                                                            "999,999,999.99", "-3,999,999,999.96", "-999,999,999.99",
+                                                            "-1,999,999,999.98", "0.00", "-2,999,999,999.97"}));
+    for (const bool maximised : {false, true}) {
+        if (maximised) list_->topWidget()->showMaximized();
+        settle();
+        for (const QString& fault : ui::columnFaults(*grid(kQueryList)))
+            ADD_FAILURE() << maximised << ": " << qPrintable(fault);
+        QTableWidget* t = grid(kQueryList);
+        for (int r = 0; r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                EXPECT_LE(ui::cellNeed(*t, r, c), t->columnWidth(c))
+                    << maximised << ": \"" << cell(kQueryList, r, c) << "\" in column " << c;
+    }
     list_->post({ui::EventKind::CloseWindow, 0});
     ASSERT_TRUE(runFor([this] { return done_; }));
 }

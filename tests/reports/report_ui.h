@@ -81,6 +81,13 @@ protected:
         QTest::keyClicks(c->lineEdit(), text);
         settle();
     }
+    // Tab out of an entry or a drop combo, as the user leaves it.
+    void leave(int control) {
+        QWidget* w = window()->at(control).widget();
+        if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+    }
     void print() { click(window(), kFilterAction); }
     void closeFilter() {
         click(window(), kFilterCancel);

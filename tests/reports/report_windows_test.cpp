@@ -141,35 +141,54 @@ TEST_F(ReportWindows, NoRecordShowsMessage25AndTheWindowStays) {
     closeFilter();
 }
 
-TEST_F(ReportWindows, BadInputIsRefusedAndNothingRuns) {
+// A text that is not a number, or a number its variable cannot hold, is
+// refused as the user leaves its entry or drop combo ("Rango Inicial" takes
+// no "abc"), the focus kept there, again each time it is left as it stands,
+// and once more, said once, when "Im&primir" is pressed: no report runs.
+TEST_F(ReportWindows, BadInputIsRefusedAsItIsLeftAndNothingRuns) {
     start(FiltroReporteExistencia);
     radio(kArticulosRange);
     radio(kMarcasRange);
-    type(window(), kNoArt1, "12x");
-    print();
+    type(window(), kNoArt1, "abc");
+    leave(kNoArt1);
     ASSERT_EQ(presenter.count(), 1u);
     EXPECT_EQ(presenter.last().caption, "Dato no válido");
+    EXPECT_NE(presenter.last().text.find("\"abc\""), std::string::npos) << presenter.last().text;
+    EXPECT_TRUE(window()->at(kNoArt1).hasFocus());
+    leave(kNoArt1);
+    EXPECT_EQ(presenter.count(), 2u) << "left again as it stands";
+    EXPECT_TRUE(window()->at(kNoArt1).hasFocus());
+    print();
+    EXPECT_EQ(presenter.count(), 3u) << "said once as the entry is left for the button";
     EXPECT_TRUE(ui::openDialogs().empty()) << "no printer choice: no report";
     type(window(), kNoArt1, "123456789012");  // 12 digits: more than an article number holds
     print();
-    ASSERT_EQ(presenter.count(), 2u);
+    ASSERT_EQ(presenter.count(), 4u);
     EXPECT_NE(presenter.last().text.find("demasiado grande"), std::string::npos);
-    typeInCombo(kMarca1, "abc");
     type(window(), kNoArt1, "1");
+    typeInCombo(kMarca1, "abc");
+    leave(kMarca1);
+    ASSERT_EQ(presenter.count(), 5u);
+    EXPECT_NE(presenter.last().text.find("\"abc\""), std::string::npos) << presenter.last().text;
+    EXPECT_TRUE(window()->at(kMarca1).hasFocus());
+    leave(kMarca1);
+    EXPECT_EQ(presenter.count(), 6u) << "left again as it stands";
     print();
-    ASSERT_EQ(presenter.count(), 3u);
+    EXPECT_EQ(presenter.count(), 7u);
     EXPECT_TRUE(ui::openDialogs().empty());
-    // A value the chosen option does not use is ignored, whatever it holds.
+    // A number the chosen option does not use is ignored, whatever it is.
+    typeInCombo(kMarca1, "3");
+    leave(kMarca1);
     radio(kMarcasAll);
     radio(kArticulosAll);
-    type(window(), kNoArtE, "no es un numero");
+    type(window(), kNoArtE, "12345");
     print();
     EXPECT_TRUE(answerPrinter()) << "the report runs";
     report::PreviewWindowController* preview = waitPreview();
     ASSERT_NE(preview, nullptr);
     preview->leave();
     ASSERT_TRUE(runFor([this] { return window()->takesInput(); }));
-    EXPECT_EQ(presenter.count(), 3u);
+    EXPECT_EQ(presenter.count(), 7u);
     closeFilter();
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/report/page_geometry.h"
 #include "platform/report/preview_window.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/dialogs.h"
@@ -71,6 +73,35 @@ inline bool saveFromPreview(report::PreviewWindowController& preview, int writer
     dialog->selectFile(QString::fromStdString(file.string()));
     QMetaObject::invokeMethod(dialog, "accept");
     return runFor([] { return findPreview() == nullptr; });
+}
+
+// The pages of the printout just started, as its preview shows them: "Choose
+// Printer" answered with Cancel, the pages read, the preview left (none
+// when no preview came).
+inline std::vector<report::Page> previewedPages() {
+    std::vector<report::Page> pages;
+    if (!cancelPrinterChoice()) return pages;
+    report::PreviewWindowController* preview = waitForPreview();
+    if (preview == nullptr) return pages;
+    for (std::size_t i = 0; i < preview->pages().size(); ++i) pages.push_back(preview->pages()[i]);
+    preview->leave();
+    runFor([] { return findPreview() == nullptr; });
+    settle();
+    return pages;
+}
+
+// What would make a printed page read wrong, as sentences: a number too
+// wide for its box even at half its size (printed as "#" marks), and ink
+// lying over other ink.
+inline std::vector<std::string> printFaults(const report::Page& page) {
+    std::vector<std::string> faults;
+    for (const report::Primitive& p : page.items)
+        if (p.kind == report::PrimKind::Text && p.text.find('#') != std::string::npos)
+            faults.push_back("\"" + p.text + "\" printed in marks");
+    for (const auto& [a, b] : report::overlaps(page))
+        faults.push_back("\"" + page.items[a].text + "\" at " + std::to_string(page.items[a].x) + " lies over \"" +
+                         page.items[b].text + "\" at " + std::to_string(page.items[b].x));
+    return faults;
 }
 
 inline std::string readWholeFile(const std::filesystem::path& p) {

@@ -127,7 +127,12 @@ protected:
         return n;
     }
     static void click(ui::Window* w, int control) {
-        QTest::mouseClick(w->at(control).widget(), Qt::LeftButton);
+        QWidget* b = w->at(control).widget();
+        // A radio button takes a click on its circle (its middle may lie past a short caption).
+        if (qobject_cast<QRadioButton*>(b) != nullptr)
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        else
+            QTest::mouseClick(b, Qt::LeftButton);
         settle();
     }
     static void type(ui::Window* w, int control, const QString& text) {
@@ -312,12 +317,37 @@ TEST_F(ExportWindows, BadInputAFolderThatCannotBeWrittenAndACancelledDialogAreHa
 // Junk left in the entries of a choice not taken used to block the export
 // with "Dato no válido"; a range whose start is above its end used to write
 // a workbook of headers only.
-TEST_F(ExportWindows, TheSupplierExportReadsOnlyTheChosenEntriesAndRefusesAReversedRange) {
+// The ids the choice taken uses are read, the others ignored; a text that
+// is no id is refused as the user leaves its entry, the focus kept there,
+// again each time it is left as it stands and, said once, at "Con&vertir";
+// a reversed range is refused.
+TEST_F(ExportWindows, TheSupplierExportReadsOnlyTheChosenEntriesAndRefusesBadInputAndAReversedRange) {
     using namespace supplier_export;
     startFrame();
     menu(-37);
     ui::Window* w = window(kSupplierCaption);
     ASSERT_NE(w, nullptr);
+    click(w, kRange);
+    type(w, kFirst, "abc");
+    QTest::keyClick(w->at(kFirst).widget(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().caption, "Dato no válido");
+    EXPECT_NE(presenter.last().text.find("\"abc\""), std::string::npos) << presenter.last().text;
+    EXPECT_TRUE(w->at(kFirst).hasFocus());
+    QTest::keyClick(w->at(kFirst).widget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(presenter.count(), 2u) << "left again as it stands";
+    click(w, kConvert);
+    EXPECT_EQ(presenter.count(), 3u) << "said once as the entry is left for the button";
+    EXPECT_TRUE(noDialog()) << "no file is asked for";
+    EXPECT_TRUE(w->at(kFirst).hasFocus());
+    // Mended, it is left like any other.
+    type(w, kFirst, "1");
+    QTest::keyClick(w->at(kFirst).widget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(presenter.count(), 3u);
+    presenter.clear();
     const struct {
         int choice;
         const char* first;
@@ -325,9 +355,9 @@ TEST_F(ExportWindows, TheSupplierExportReadsOnlyTheChosenEntriesAndRefusesARever
         const char* id;
         std::vector<std::string> codes;  // column A from row 5
     } taken[] = {
-        {kAll, "abc", "x", "?", {"ACME", "007", "=SUMA", "Z"}},
-        {kRange, "2", "3", "basura", {"007", "=SUMA"}},
-        {kOne, "uno", "", "4", {"Z"}},
+        {kAll, "9", "1", "8", {"ACME", "007", "=SUMA", "Z"}},
+        {kRange, "2", "3", "1", {"007", "=SUMA"}},
+        {kOne, "5", "", "4", {"Z"}},
     };
     int n = 0;
     for (const auto& c : taken) {

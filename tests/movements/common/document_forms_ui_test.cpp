@@ -3,8 +3,11 @@
 // document's lines under a folio typed are shown but not changed or deleted,
 // change and delete requests are refused before any window opens, and view
 // mode leaves the lines scrolling without their buttons.
+#include <algorithm>
+
 #include <QTableWidget>
 
+#include "app/printout/document_printout.h"
 #include "movements/common/document_form.h"
 #include "movements/issues/issue_controls.h"
 #include "movements/issues/issues.h"
@@ -12,8 +15,11 @@
 #include "movements/orders/orders.h"
 #include "movements/receipts/receipt_controls.h"
 #include "movements/receipts/receipts.h"
+#include "platform/ini/ini_store.h"
 #include "platform/threads/thread_state.h"
 #include "platform/types/date.h"
+#include "platform/ui/layout_audit.h"
+#include "tests/app/printout/printout_driver.h"
 #include "tests/movements/issues/issue_fixture.h"
 #include "tests/movements/orders/order_fixture.h"
 #include "tests/movements/receipts/receipt_fixture.h"
@@ -39,33 +45,39 @@ struct Document {
     const FolioRule* rule;
     int folio, linesList, lineInsert, lineChange, lineDelete, ok, cancel;  // the form's controls
     // Stores document `folio` with one line of article 10, as its form does.
-    bool (*store)(data::ThreadTableSet& t, long long folio);
+    bool (*store)(data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost);
+    bool listShowsAmount;  // the document list's lines show each line's amount
 };
 
 const Document kDocuments[] = {
     {"receipt", receipts::BrowseEntradas, receipts::UpdateEntradas, TableId::DetEntradas, &receipts::kReceiptFolio,
-     receipts::form_ui::kFolio,
-     receipts::form_ui::kLines, receipts::form_ui::kLineInsert, receipts::form_ui::kLineChange,
-     receipts::form_ui::kLineDelete, receipts::form_ui::kOk, receipts::form_ui::kCancel,
-     [](data::ThreadTableSet& t, long long folio) {
-         receipts::test::Enter(t, {.folio = folio, .type = 1, .lines = {{10, Decimal(1), Decimal(2)}}});
+     receipts::form_ui::kFolio, receipts::form_ui::kLines, receipts::form_ui::kLineInsert,
+     receipts::form_ui::kLineChange, receipts::form_ui::kLineDelete, receipts::form_ui::kOk, receipts::form_ui::kCancel,
+     [](data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost) {
+         receipts::test::Enter(t, {.folio = folio, .type = 1, .lines = {{10, quantity, cost}}});
          return receipts::CompleteReceipt(t);
-     }},
-    {"issue", issues::BrowseSalidas, issues::UpdateSalidas, TableId::DetSalidas, &issues::kIssueFolio, issues::form_ui::kFolio,
-     issues::form_ui::kLines, issues::form_ui::kLineInsert, issues::form_ui::kLineChange,
+     },
+     true},
+    {"issue", issues::BrowseSalidas, issues::UpdateSalidas, TableId::DetSalidas, &issues::kIssueFolio,
+     issues::form_ui::kFolio, issues::form_ui::kLines, issues::form_ui::kLineInsert, issues::form_ui::kLineChange,
      issues::form_ui::kLineDelete, issues::form_ui::kOk, issues::form_ui::kCancel,
-     [](data::ThreadTableSet& t, long long folio) {
-         issues::test::Enter(t, {.folio = folio, .type = 1, .date = dateFromYmd(2024, 3, 15), .department = 1,
-                                 .lines = {{10, Decimal(1), Decimal(2)}}});
+     [](data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost) {
+         issues::test::Enter(t, {.folio = folio,
+                                 .type = 1,
+                                 .date = dateFromYmd(2024, 3, 15),
+                                 .department = 1,
+                                 .lines = {{10, quantity, cost}}});
          return issues::CompleteIssue(t);
-     }},
-    {"order", orders::BrowseOrdenes, orders::UpdateOrdenes, TableId::DetOrdenes, &orders::kOrderFolio, orders::form_ui::kFolio,
-     orders::form_ui::kLines, orders::form_ui::kLineInsert, orders::form_ui::kLineChange,
+     },
+     false},
+    {"order", orders::BrowseOrdenes, orders::UpdateOrdenes, TableId::DetOrdenes, &orders::kOrderFolio,
+     orders::form_ui::kFolio, orders::form_ui::kLines, orders::form_ui::kLineInsert, orders::form_ui::kLineChange,
      orders::form_ui::kLineDelete, orders::form_ui::kOk, orders::form_ui::kCancel,
-     [](data::ThreadTableSet& t, long long folio) {
-         orders::test::Enter(t, {.folio = folio, .lines = {{10, Decimal(1), Decimal(2)}}});
+     [](data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost) {
+         orders::test::Enter(t, {.folio = folio, .lines = {{10, quantity, cost}}});
          return orders::CompleteOrder(t);
-     }},
+     },
+     true},
 };
 
 void PrintTo(const Document& d, std::ostream* os) { *os << d.name; }
@@ -84,20 +96,37 @@ class DocumentForms : public test::DocumentUi, public ::testing::WithParamInterf
 protected:
     void SetUp() override {
         DocumentUi::SetUp();
+        app::SetPrintoutPlacementStore(&ini);
         seedDocumentData();
     }
-    void store(long long folio) {
-        onThread([&] { ASSERT_TRUE(GetParam().store(data::tables(), folio)); });
+    void TearDown() override {
+        app::SetPrintoutPlacementStore(nullptr);
+        DocumentUi::TearDown();
+    }
+    void store(long long folio, const Decimal& quantity = Decimal(1), const Decimal& cost = Decimal(2)) {
+        onThread([&] { ASSERT_TRUE(GetParam().store(data::tables(), folio, quantity, cost)); });
     }
     ui::Window* newDocument() {
         click(list_, L::kInsert);
         return formOn(thread_, list_);
+    }
+    // A new line of article 10 typed into its line form, left open.
+    ui::Window* typeLine(ui::Window* f, const QString& quantity, const QString& cost) {
+        click(f, GetParam().lineInsert);
+        ui::Window* l = formOn(thread_, f);
+        if (l == nullptr) return nullptr;
+        enter(l, R::kCodigo, QStringLiteral("10"));
+        enter(l, R::kCantidad, quantity);
+        enter(l, R::kCosto, cost);
+        return l;
     }
     void cancelNew(ui::Window* f) {
         presenter.answer(Answer::Yes);
         click(f, GetParam().cancel);
         ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == list_; }));
     }
+
+    IniStore ini{dir.file("talvor.INI")};
 };
 
 TEST_P(DocumentForms, AnotherDocumentsLinesUnderAFolioTypedAreShownButNotChangedOrDeleted) {
@@ -124,12 +153,8 @@ TEST_P(DocumentForms, AnotherDocumentsLinesUnderAFolioTypedAreShownButNotChanged
     presenter.clear();
     enter(f, d.folio, QStringLiteral("6"));
     EXPECT_EQ(lines(f, d.linesList)->rowCount(), 0);
-    click(f, d.lineInsert);
-    ui::Window* l = formOn(thread_, f);
+    ui::Window* l = typeLine(f, QStringLiteral("1"), QStringLiteral("2"));
     ASSERT_NE(l, nullptr);
-    enter(l, R::kCodigo, QStringLiteral("10"));
-    enter(l, R::kCantidad, QStringLiteral("1"));
-    enter(l, R::kCosto, QStringLiteral("2"));
     click(l, R::kOk);
     ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; })) << presenter.last().text;
     settle();
@@ -211,6 +236,71 @@ TEST_P(DocumentForms, ViewModeScrollsTheLinesWithoutTheirButtons) {
     click(f, d.ok);
     ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == list_; }));
     EXPECT_TRUE(presenter.empty());
+    closeList();
+}
+
+// The widest line its fields hold (9,999,999.99 of an article at a unit
+// cost of 9,999,999.99, as some currencies count) is taken by the line
+// form, and shows whole in the line form (its amount,
+// 99,999,999,800,000.00), the form's lines, the document list's lines and
+// the printout.
+TEST_P(DocumentForms, TheWidestLineItsFieldsHoldIsTakenAndShowsWholeEverywhere) {
+    const Document& d = GetParam();
+    const Decimal most = Decimal::parse("9999999.99").value();
+    const std::string quantityShown = "9,999,999.99", amountShown = "99,999,999,800,000.00";
+    // Enough stock for two issues of the most.
+    setArticle(10, "ART:ExistenciaAnterior", Value(most + most));
+    store(5, most, most);
+    start(d.list);
+    ui::Window* f = newDocument();
+    ASSERT_NE(f, nullptr);
+    ui::Window* l = typeLine(f, QStringLiteral("9999999.99"), QStringLiteral("9999999.99"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    EXPECT_EQ(text(l, R::kImporte), amountShown);
+    for (const QString& fault : ui::numberDisplayFaults(*l)) ADD_FAILURE() << qPrintable(fault);
+    click(l, R::kOk);
+    ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; })) << presenter.last().text;
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    settle();
+    // The form's lines: quantity, cost and amount whole, at the window's
+    // designed size and maximised.
+    QTableWidget* formLines = lines(f, d.linesList);
+    ASSERT_EQ(formLines->rowCount(), 1);
+    EXPECT_EQ(cells(formLines, 3), std::vector<std::string>{quantityShown});
+    EXPECT_EQ(cells(formLines, 4), std::vector<std::string>{quantityShown});
+    EXPECT_EQ(cells(formLines, 5), std::vector<std::string>{amountShown});
+    for (const bool maximised : {false, true}) {
+        if (maximised) f->topWidget()->showMaximized();
+        settle();
+        for (const QString& fault : ui::columnFaults(*formLines))
+            ADD_FAILURE() << maximised << ": " << qPrintable(fault);
+        for (const QString& fault : ui::numberDisplayFaults(*f))
+            ADD_FAILURE() << maximised << ": " << qPrintable(fault);
+    }
+    f->topWidget()->showNormal();
+    settle();
+    cancelNew(f);
+
+    // The stored document's line in the list.
+    QTableWidget* listLines = lines(list_, L::kLinesList);
+    ASSERT_EQ(listLines->rowCount(), 1);
+    std::vector<std::string> row;
+    for (int c = 0; c < listLines->columnCount(); ++c) row.push_back(cells(listLines, c).at(0));
+    EXPECT_NE(std::find(row.begin(), row.end(), quantityShown), row.end());
+    EXPECT_EQ(std::find(row.begin(), row.end(), amountShown) != row.end(), d.listShowsAmount);
+    for (const QString& fault : ui::columnFaults(*listLines)) ADD_FAILURE() << qPrintable(fault);
+
+    // Its printout: every number whole, nothing over anything.
+    listLines->setCurrentCell(0, 0);
+    settle();
+    click(list_, L::kPrint);
+    const std::vector<report::Page> pages = tv::test::previewedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<std::string> texts = pages[0].texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), quantityShown), 2);
+    EXPECT_GE(std::count(texts.begin(), texts.end(), amountShown), 1);
+    for (const std::string& fault : tv::test::printFaults(pages[0])) ADD_FAILURE() << fault;
     closeList();
 }
 

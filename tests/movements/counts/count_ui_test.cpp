@@ -161,6 +161,43 @@ TEST_F(CountUi, ACountEnteredThroughTheListWithLinesByNumberAndByBarcode) {
     closeList();
 }
 
+// The most a counted quantity holds, 999,999,999.99, is taken by the line
+// form and shows whole in the line form, the count's lines, the list's
+// lines and the count sheet.
+TEST_F(CountUi, TheLargestCountedQuantityIsTakenAndShowsWholeEverywhere) {
+    const std::string most = "999,999,999.99";
+    start(BrowseFisico);
+    click(list_, L::kInsert);
+    ui::Window* f = countForm();
+    ASSERT_NE(f, nullptr);
+    enter(f, F::kDescripcion, QStringLiteral("CONTEO ANUAL"));
+    click(f, F::kLineInsert);
+    ui::Window* l = over(f);
+    ASSERT_NE(l, nullptr);
+    enter(l, R::kCodigo, QStringLiteral("10"));
+    enter(l, R::kCantidad, QStringLiteral("999999999.99"));
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    EXPECT_EQ(text(l, R::kCantidad), most);
+    click(l, R::kOk);
+    backTo(f);
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    EXPECT_EQ(cells(lines(f, F::kLines), 4), std::vector<std::string>{most});
+    for (const QString& fault : ui::columnFaults(*lines(f, F::kLines))) ADD_FAILURE() << qPrintable(fault);
+    click(f, F::kOk);
+    backTo(list_);
+    EXPECT_EQ(cells(lines(list_, L::kLinesList), 4), std::vector<std::string>{most});
+    for (const QString& fault : ui::columnFaults(*lines(list_, L::kLinesList))) ADD_FAILURE() << qPrintable(fault);
+    lines(list_, L::kLinesList)->setCurrentCell(0, 0);
+    settle();
+    click(list_, L::kPrint);
+    const std::vector<report::Page> pages = pt::previewedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<std::string> texts = pages[0].texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), most), texts.end());
+    for (const std::string& fault : pt::printFaults(pages[0])) ADD_FAILURE() << fault;
+    closeList();
+}
+
 // The sheet of the selected count, saved as PDF: its lines by article
 // number, under the count's description and date.
 TEST_F(CountUi, TheCountSheetSavedAsPdf) {

@@ -121,38 +121,43 @@ TEST_F(OrderPosting, LinesRaiseTheOrderedQuantitiesAndTheHeaderTakesTheirTotals)
     EXPECT_EQ(t.amount, D(5000 + 250 + 7800));
 }
 
-// A line is refused as it is typed when with it the order's totals would
-// pass 999,999,999.99, the most the order form shows (and ORD:TOTALARTICULO
-// keeps): the other lines stored under the folio count, the line itself
-// (already stored with its old values) only as typed now.
-TEST_F(OrderPosting, ALineIsRefusedWhenTheOrdersTotalsWithItWouldNotShowWhole) {
-    Enter(tables(), {.folio = 100, .lines = {{10, D(500000000), D(10000)}, {20, D(400000000), D(10000)}}});
-    std::vector<Record> stored = Rows(TableId::DetOrdenes);
-    ASSERT_EQ(stored.size(), 2u);
-    const long long second = Get(stored[1], "DOR:ID").asNumber().toInt64();
+// A line is refused as it is typed when with it the order's lines would add
+// up to more than the order keeps (ORD:TOTALARTICULO, 999,999,999.99),
+// naming its article: the other lines stored under the folio count, the
+// line itself (already stored with its old values) only as typed now. Its
+// amount, which no field keeps, never refuses it.
+TEST_F(OrderPosting, ALineIsRefusedWhenTheOrdersTotalQuantityWouldNotBeKept) {
+    const Decimal most = D(999999999);  // what a line's quantity or cost holds: 9,999,999.99
+    Enter(tables(), {.folio = 100, .lines = {{10, most, most}, {20, most, most}}});
     // Folio 200: a hundred lines of the largest quantity, at no cost.
-    Enter(tables(), {.folio = 200, .lines = std::vector<Line>(100, Line{30, D(999999999), Decimal(0)})});
+    Enter(tables(), {.folio = 200, .lines = std::vector<Line>(100, Line{30, most, Decimal(0)})});
+    long long ofFolio200 = 0;
+    for (const Record& l : Rows(TableId::DetOrdenes))
+        if (Get(l, "DOR:ORDEN").asNumber() == Decimal(200)) ofFolio200 = Get(l, "DOR:ID").asNumber().toInt64();
+    ASSERT_NE(ofFolio200, 0);
+    const std::string article = "El artículo 30 (ARTICULO 30)";
     struct Case {
         long long folio, line;
-        Decimal quantity, cost;
+        Decimal quantity;
         const char* refusal;  // "" when taken
     };
     const std::vector<Case> cases = {
-        {100, 0, D(99999999), D(10000), ""},  // a new line: 999,999,999.00 in all
-        {100, 0, D(100000000), D(10000), "el importe de la orden sería 1,000,000,000.00"},
-        {100, second, D(500000000), D(10000), "el importe de la orden sería 1,000,000,000.00"},
-        {100, second, D(499999999), D(10000), ""},  // its own 400,000,000.00 counts no more
-        {300, 0, D(999999999), D(10000), ""},     // a folio without lines
-        {200, 0, D(99), Decimal(0), ""},          // 999,999,999.99 ordered in all
-        {200, 0, D(100), Decimal(0), "la orden pediría 1,000,000,000.00 en total"},
+        {100, 0, most, ""},   // amounts of 99,999,999,800,000.00 each
+        {300, 0, most, ""},   // a folio without lines
+        {200, 0, D(99), ""},  // 999,999,999.99 ordered in all
+        {200, 0, D(100),
+         "Con el artículo 30 (ARTICULO 30), la orden pediría 1,000,000,000.00 en total, más de "
+         "999,999,999.99, lo más que guarda una orden: reduzca la cantidad."},
+        {200, ofFolio200, most, ""},  // its own quantity counts once, not twice
     };
     for (const Case& c : cases) {
-        const LineRefusal r = OrderTotalsRefusal(tables(), c.folio, c.line, c.quantity, c.cost);
+        const LineRefusal r = OrderTotalsRefusal(tables(), c.folio, c.line, c.quantity, article);
         if (*c.refusal == '\0') {
             EXPECT_FALSE(r.refused()) << c.folio << " " << c.quantity.toText() << ": " << r.text;
         } else {
-            EXPECT_NE(r.text.find(c.refusal), std::string::npos) << c.folio << " " << c.quantity.toText() << ": " << r.text;
-            EXPECT_NE(r.text.find("999,999,999.99"), std::string::npos) << r.text;
+            EXPECT_EQ(r.caption, "Cantidad no válida");
+            EXPECT_NE(r.text.find(c.refusal), std::string::npos)
+                << c.folio << " " << c.quantity.toText() << ": " << r.text;
         }
     }
 }
@@ -213,14 +218,22 @@ TEST_F(OrderPosting, RefusalsPostNothing) {
         {"a folio a stored order has", {.folio = 90, .lines = {{10, Decimal(1), D(100)}}}, 15, "ORD:KeyFolio"},
         {"folio zero", {.folio = 0}, -1, "folio"},
         {"a negative folio", {.folio = -3}, -1, "folio"},
-        {"a line whose article is gone", {.folio = 91, .lines = {{10, Decimal(1), D(100)}, {77, Decimal(1), D(0)}}},
-         -1, "77"},
+        {"a line whose article is gone",
+         {.folio = 91, .lines = {{10, Decimal(1), D(100)}, {77, Decimal(1), D(0)}}},
+         -1,
+         "77"},
         {"a line of article 0", {.folio = 92, .lines = {{0, Decimal(1), D(100)}}}, -1, "artículo 0"},
         {"a quantity of zero", {.folio = 93, .lines = {{10, Decimal(0), D(100)}}}, -1, "mayor que cero"},
         {"a negative quantity", {.folio = 94, .lines = {{10, Decimal(-2), D(100)}}}, -1, "mayor que cero"},
         {"a negative cost", {.folio = 95, .lines = {{10, Decimal(1), D(-100)}}}, -1, "negativo"},
-        {"an ordered total that would not fit", {.folio = 96, .lines = {{10, Decimal(1), D(0)}, {40, Decimal(1), D(0)}}},
-         -1, "El artículo 40 (ARTICULO 40) llegaría a 1,000,000,000.99 en lo pedido, más de 999,999,999.99"},
+        {"an ordered total that would not fit",
+         {.folio = 96, .lines = {{10, Decimal(1), D(0)}, {40, Decimal(1), D(0)}}},
+         -1,
+         "El artículo 40 (ARTICULO 40) llegaría a 1,000,000,000.99 en lo pedido, más de 999,999,999.99"},
+        {"lines adding up to more than an order keeps",
+         {.folio = 97, .lines = std::vector<Line>(101, Line{20, D(999999999), D(0)})},
+         -1,
+         "Con sus líneas la orden pediría 1,009,999,998.99 en total, más de 999,999,999.99"},
     };
     for (const Case& c : cases) {
         Enter(tables(), c.order);

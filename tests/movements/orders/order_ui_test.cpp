@@ -2,6 +2,7 @@
 // widgets): an order added through the list and printed to PDF, the line
 // form's refusals, cancelling, a used folio, the refused requests and view
 // mode, the wizard button, and the pending items query.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -103,16 +104,6 @@ protected:
         long long n = 0;
         onThread([&] { n = FolioCounter(data::tables(), kOrderFolio); });
         return n;
-    }
-    void setArticle(long long noArt, const char* field, const Decimal& value) {
-        onThread([&] {
-            data::TableGateway& g = data::tables().gateway(TableId::Articulo);
-            g.BUFFER.clear();
-            g.BUFFER.set(g.declaration().fieldIndex("ART:NoArt"), Value(noArt));
-            ASSERT_EQ(g.ReadByKey("ART:KeyNoArt"), data::kDone);
-            g.BUFFER.set(g.declaration().fieldIndex(field), Value(value));
-            ASSERT_EQ(g.UpdateRecord(), data::kDone);
-        });
     }
 
     IniStore ini{dir.file("talvor.INI")};
@@ -358,55 +349,59 @@ TEST_F(OrderUi, TheLineFormRefusesUnknownArticlesAndBadQuantities) {
     closeList();
 }
 
-// A line whose quantity, cost or amount the lists and forms cannot show is
-// refused as it is entered (9,999,999.99 x 9,999.99 would show the amount
-// 99,999,899,900.00, and the quantity cut in the lines list), and so is one
-// that takes the order's amount past what its "Importe:" shows; the line
-// form stays open on the entry. The largest total the form takes shows
-// whole, at the window's designed size and maximised.
-TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) {
+// A line that takes the order's lines past what an order keeps
+// (ORD:TOTALARTICULO: 999,999,999.99 in all) is refused as its quantity is
+// left, naming its article, again each time it is left as it stands, and
+// once at "Aceptar"; a line just within it is taken, and the largest totals
+// show whole in the form, at its designed size and maximised. The widest
+// amounts (a hundred lines of 9,999,999.99 at 9,999,999.99) refuse nothing.
+TEST_F(OrderUi, AQuantityPastWhatTheOrderKeepsIsRefusedAsItIsLeftAndTheLargestTotalsShowWhole) {
     ui::Window* f = nullptr;
     ui::Window* l = nullptr;
     ASSERT_NO_FATAL_FAILURE(newOrderLine(f, l));
+    const Decimal most = D(999999999);
+    std::vector<std::vector<std::pair<std::string, Value>>> hundred(100, {{"DOR:ORDEN", Value(5)},
+                                                                          {"DOR:Articulo", Value(20)},
+                                                                          {"DOR:Cantidad", Value(most)},
+                                                                          {"DOR:Costo", Value(most)}});
+    ASSERT_EQ(text(f, F::kFolio), "5");
+    insertRows(TableId::DetOrdenes, hundred);  // 999,999,999.00 ordered under the form's folio
     enter(l, R::kCodigo, QStringLiteral("10"));
-    struct Refused {
-        const char* quantity;
-        const char* cost;
-        int focus;
-        const char* caption;
-        const char* text;
-    };
-    for (const Refused& r : {
-             Refused{"9999999.99", "9999.99", R::kCantidad, "Cantidad no válida", "9,999,999.99, pasa de 999,999.99"},
-             Refused{"999999.99", "1000000", R::kCosto, "Costo no válido", "1,000,000.00, pasa de 999,999.99"},
-             Refused{"999999.99", "9999.99", R::kCosto, "Importe no válido",
-                     "9,999,989,900.00, pasa de 999,999,999.99"},
-         }) {
-        enter(l, R::kCantidad, QString::fromUtf8(r.quantity));
-        enter(l, R::kCosto, QString::fromUtf8(r.cost));
-        presenter.clear();
-        click(l, R::kOk);
-        ASSERT_EQ(presenter.count(), 1u) << r.text;
-        EXPECT_EQ(presenter.shown().front().box.caption, r.caption);
-        EXPECT_NE(presenter.shown().front().box.text.find(r.text), std::string::npos)
-            << presenter.shown().front().box.text;
-        EXPECT_EQ(ui::Window::topOf(thread_), l);
-        EXPECT_TRUE(l->at(r.focus).hasFocus()) << r.text;
-    }
-    // 999,999.99 x 1,000.00: 999,999,990.00, the line is taken; with 9.99
-    // more the order's amount is the largest its form shows.
-    enter(l, R::kCosto, QStringLiteral("1000"));
-    click(l, R::kOk);
-    ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; }));
+    presenter.clear();
+    enter(l, R::kCantidad, QStringLiteral("1"));
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().caption, "Cantidad no válida");
+    EXPECT_NE(presenter.last().text.find("Con el artículo 10 (TORNILLO 1/4), la orden pediría 1,000,000,000.00 en "
+                                         "total, más de 999,999,999.99, lo más que guarda una orden"),
+              std::string::npos)
+        << presenter.last().text;
+    ASSERT_TRUE(l->at(R::kCantidad).hasFocus());
+    presenter.clear();
+    QTest::keyClick(l->at(R::kCantidad).widget(), Qt::Key_Tab);
     settle();
-    addLine(f, QStringLiteral("20"), QStringLiteral("9.99"), QStringLiteral("1"));
-    EXPECT_EQ(text(f, F::kTotalImporte), "999,999,999.99");
+    EXPECT_EQ(presenter.count(), 1u) << "left again as it stands";
+    EXPECT_TRUE(l->at(R::kCantidad).hasFocus());
+    presenter.clear();
+    click(l, R::kOk);
+    EXPECT_EQ(presenter.count(), 1u) << "said once, as the entry is left for Aceptar";
+    EXPECT_EQ(ui::Window::topOf(thread_), l);
+
+    // 0.99 more: 999,999,999.99 in all, the most an order keeps.
+    enter(l, R::kCantidad, QStringLiteral("0.99"));
+    enter(l, R::kCosto, QStringLiteral("9999999.99"));
+    presenter.clear();
+    click(l, R::kOk);
+    ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; })) << presenter.last().text;
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    settle();
+    EXPECT_EQ(text(f, F::kTotalCantidad), "999,999,999.99");
+    EXPECT_EQ(text(f, F::kTotalImporte), "9,999,999,989,899,999.99");
     auto expectWhole = [&](const char* where) {
         for (int total : {F::kTotalCantidad, F::kTotalImporte}) {
             QWidget* shown = f->at(total).widget();
             EXPECT_LE(shown->sizeHint().width(), shown->width()) << where << " " << text(f, total);
         }
-        EXPECT_TRUE(ui::numberDisplayFaults(*f).empty()) << where;
+        for (const QString& fault : ui::numberDisplayFaults(*f)) ADD_FAILURE() << where << ": " << qPrintable(fault);
         for (const QString& fault : ui::columnFaults(*f->at(F::kLines).as<QTableView>()))
             ADD_FAILURE() << where << ": " << qPrintable(fault);
     };
@@ -416,23 +411,68 @@ TEST_F(OrderUi, AnAmountThatCannotBeShownIsRefusedAndTheLargestTotalShowsWhole) 
     expectWhole("maximised");
     f->topWidget()->showNormal();
     settle();
-    // One cent more in all is refused.
-    click(f, F::kLineInsert);
-    l = lineForm(f);
-    ASSERT_NE(l, nullptr);
-    enter(l, R::kCodigo, QStringLiteral("20"));
-    enter(l, R::kCantidad, QStringLiteral("1"));
-    enter(l, R::kCosto, QStringLiteral("0.01"));
-    presenter.clear();
-    click(l, R::kOk);
-    ASSERT_EQ(presenter.count(), 1u);
-    EXPECT_NE(presenter.shown().front().box.text.find("1,000,000,000.00"), std::string::npos)
-        << presenter.shown().front().box.text;
-    presenter.answer(Answer::Yes);
-    click(l, R::kCancel);
-    ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == f; }));
+    cancelNew(f);
+    closeList();
+}
+
+// The printed order of a hundred of the widest lines: every amount and the
+// total (9,999,999,980,000,000.00) whole, nothing over anything.
+TEST_F(OrderUi, ThePrintedOrderShowsTheWidestAmountsAndTotalWhole) {
+    const Decimal most = D(999999999);
+    storeOrder({.folio = 5, .supplier = "PROV1", .lines = std::vector<test::Line>(100, test::Line{10, most, most})});
+    start(BrowseOrdenes);
+    ASSERT_GT(lines(list_, L::kLinesList)->rowCount(), 0);  // a page of the hundred
+    lines(list_, L::kLinesList)->setCurrentCell(0, 0);
     settle();
-    EXPECT_EQ(text(f, F::kTotalImporte), "999,999,999.99");
+    click(list_, L::kPrint);
+    const std::vector<report::Page> pages = pt::previewedPages();
+    ASSERT_GE(pages.size(), 2u);
+    int amounts = 0, totals = 0;
+    for (const report::Page& page : pages) {
+        for (const std::string& t : page.texts()) {
+            amounts += t == "99,999,999,800,000.00";
+            totals += t == "9,999,999,980,000,000.00";
+        }
+        for (const std::string& fault : pt::printFaults(page)) ADD_FAILURE() << "page " << page.number << ": " << fault;
+    }
+    EXPECT_EQ(amounts, 100);
+    EXPECT_EQ(totals, 1);
+    closeList();
+}
+
+// The priority holds five letters: a longer text typed into its combo
+// ("FERR01", a supplier's code in the wrong place) is refused as the combo
+// is left, the focus kept there, again each time it is left as it stands,
+// and, said once, at "Aceptar"; a choice of its list, or five letters, go.
+TEST_F(OrderUi, ThePriorityRefusesATextLongerThanItHoldsAsItIsLeft) {
+    start(BrowseOrdenes);
+    click(list_, L::kInsert);
+    ui::Window* f = orderForm();
+    ASSERT_NE(f, nullptr);
+    enter(f, F::kPrioridad, QStringLiteral("FERR01"));
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().caption, "Dato no válido");
+    EXPECT_EQ(presenter.last().text, "El texto es demasiado largo (5 caracteres como máximo): \"FERR01\"");
+    EXPECT_TRUE(f->at(F::kPrioridad).hasFocus());
+    QTest::keyClick(f->at(F::kPrioridad).as<QComboBox>()->lineEdit(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(presenter.count(), 2u) << "left again as it stands";
+    EXPECT_TRUE(f->at(F::kPrioridad).hasFocus());
+    click(f, F::kOk);
+    EXPECT_EQ(presenter.count(), 3u) << "said once as the combo is left for Aceptar";
+    EXPECT_EQ(ui::Window::topOf(thread_), f) << "nothing stored";
+    presenter.clear();
+    enter(f, F::kPrioridad, QStringLiteral("BAJA"));
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    auto* combo = f->at(F::kPrioridad).as<QComboBox>();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(runFor([&] { return combo->view()->isVisible(); }));
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(combo->currentText(), QStringLiteral("ALTA"));
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
     cancelNew(f);
     closeList();
 }

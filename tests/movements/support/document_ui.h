@@ -79,6 +79,16 @@ protected:
         tv::test::onThread([&] { n = data::tables().gateway(t).RecordCount(); });
         return n;
     }
+    void setArticle(long long noArt, const char* field, const Value& value) {
+        tv::test::onThread([&] {
+            data::TableGateway& g = data::tables().gateway(data::TableId::Articulo);
+            g.BUFFER.clear();
+            g.BUFFER.set(g.declaration().fieldIndex("ART:NoArt"), Value(noArt));
+            ASSERT_EQ(g.ReadByKey("ART:KeyNoArt"), data::kDone);
+            g.BUFFER.set(g.declaration().fieldIndex(field), value);
+            ASSERT_EQ(g.UpdateRecord(), data::kDone);
+        });
+    }
     Decimal articleField(long long noArt, const char* field) {
         Decimal v;
         tv::test::onThread([&] {

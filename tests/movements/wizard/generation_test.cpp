@@ -203,21 +203,28 @@ TEST_F(Generation, AVanishedArticleIsSkippedNamedAndLeftOutOfTheTotal) {
     EXPECT_EQ(Counter(), 12);
 }
 
-// A line without quantity or with a negative cost is no order line: the
-// generation refuses, names the article and stores nothing.
-TEST_F(Generation, LinesWithoutQuantityOrWithANegativeCostAreRefused) {
+// A line without quantity or with a negative cost is no order line, and
+// lines adding up to more than an order keeps (ORD:TOTALARTICULO) make no
+// order: the generation refuses, says why and stores nothing.
+TEST_F(Generation, LinesWithoutQuantityOrWithANegativeCostOrTooManyInAllAreRefused) {
     for (long long a : {1, 2}) AddLevels({a});
+    for (long long a = 100; a <= 200; ++a) AddLevels({a});
     AddRecord(TableId::Folios, {{"FOL:ORDENCOMPRA", Value(3)}});
     struct Case {
         Decimal quantity, cost;
         const char* says;
+        int times = 1;  // lines so: article 2 once, or articles 100, 101, ...
     } cases[] = {{Decimal(0), Decimal(1), "El artículo 2 no tiene cantidad"},
-                 {Decimal(1), D(-50), "El costo del artículo 2 no puede ser negativo"}};
+                 {Decimal(1), D(-50), "El costo del artículo 2 no puede ser negativo"},
+                 {D(999999999), Decimal(0),
+                  "Con estos artículos la orden pediría 1,009,999,999.99 en total, más de 999,999,999.99, lo más "
+                  "que guarda una orden",
+                  101}};
     for (const Case& c : cases) {
         data::ThreadTableSet& t = tables();
         ASSERT_TRUE(ClearPicked(t));
         Pick(t, 1, Decimal(1), Decimal(1));
-        Pick(t, 2, c.quantity, c.cost);
+        for (int i = 0; i < c.times; ++i) Pick(t, c.times == 1 ? 2 : 100 + i, c.quantity, c.cost);
         const std::optional<std::string> why = LinesRefused(Picked(t));
         ASSERT_TRUE(why.has_value());
         EXPECT_NE(why->find(c.says), std::string::npos) << *why;

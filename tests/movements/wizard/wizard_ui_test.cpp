@@ -21,6 +21,7 @@
 #include "platform/types/date.h"
 #include "platform/types/picture.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/layout_audit.h"
 #include "tests/movements/support/document_ui.h"
 #include "tests/movements/support/harness.h"
 
@@ -282,7 +283,18 @@ TEST_F(WizardUi, BadInputIsRefusedAndNothingIsGeneratedFromIt) {
         EXPECT_TRUE(wizard()->at(W::kFecha).hasFocus());
     }
     enter(W::kFecha, QStringLiteral("01/03/2024"));
+    // The priority's combo holds five letters: a longer text is refused as
+    // it is left, as an entry's is, and again each time it is left so.
+    for (int left = 1; left <= 2; ++left) {
+        presenter.clear();
+        enter(W::kPrioridad, left == 1 ? QStringLiteral("FERR01") : QString());
+        ASSERT_EQ(presenter.count(), 1u) << left;
+        EXPECT_EQ(presenter.last().caption, "Dato no válido");
+        EXPECT_TRUE(wizard()->at(W::kPrioridad).hasFocus());
+    }
     presenter.clear();
+    enter(W::kPrioridad, QStringLiteral("ALTA"));
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
 
     // An unknown supplier opens the supplier list; cancelling it comes back to the code.
     enter(W::kProveedor, QStringLiteral("NADIE"));
@@ -377,6 +389,31 @@ TEST_F(WizardUi, AtItsDesignedSizeEveryCaptionAndColumnShows) {
     presenter.answer(Answer::Yes);
     click(wizard(), W::kCancel);
     ASSERT_TRUE(runFor([&] { return done_; }));
+}
+
+// The widest line its fields hold (9,999,999.99 at 9,999,999.99) is taken
+// in place and shows whole, with its amount and the total
+// (99,999,999,800,000.00); the order is generated with it.
+TEST_F(WizardUi, TheWidestLineItsFieldsHoldIsTakenAndShowsWhole) {
+    start(Asistente);
+    toArticles(W::kTipoTodos);
+    add(0);
+    selectRow(W::kLines, 0);
+    click(wizard(), W::kEdit);
+    typeCell(QStringLiteral("9999999.99"), Qt::Key_Tab);
+    typeCell(QStringLiteral("9999999.99"), Qt::Key_Return);
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    EXPECT_EQ(cells(W::kLines, 2), std::vector<std::string>{"9,999,999.99"});
+    EXPECT_EQ(cells(W::kLines, 3), std::vector<std::string>{"9,999,999.99"});
+    EXPECT_EQ(cells(W::kLines, 4), std::vector<std::string>{"99,999,999,800,000.00"});
+    EXPECT_EQ(text(W::kTotal), "99,999,999,800,000.00");
+    for (int l : {W::kArticles, W::kLines})
+        for (const QString& fault : ui::columnFaults(*list(l))) ADD_FAILURE() << qPrintable(fault);
+    for (const QString& fault : ui::numberDisplayFaults(*wizard())) ADD_FAILURE() << qPrintable(fault);
+    next();
+    click(wizard(), W::kGenerate);
+    ASSERT_TRUE(runFor([&] { return done_; }));
+    EXPECT_EQ(orderLines(), std::vector<std::string>{"7:10:9999999.99:9999999.99"});
 }
 
 // Opening again on the same thread (as the order list does) starts with no

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/types/date.h"
+#include "platform/types/text.h"
 
 namespace tv {
 namespace {
@@ -79,6 +80,35 @@ TEST(Picture, TheLargestNumbersShownWithinTheWidth) {
         EXPECT_EQ(P(c.pic).largestShown().toText(), D(c.largest).toText()) << c.pic;
         EXPECT_EQ(P(c.pic).largestShown(true).toText(), D(c.mostNegative).toText()) << c.pic;
     }
+}
+
+// A number picture widened to show a value whole (and, with a sign, its
+// negative): its places, grouping and sign kept; wide enough already, or not
+// a number, it stays as it is.
+TEST(Picture, WidenedToShowAValueWhole) {
+    struct Case {
+        const char* pic;
+        const char* largest;
+        int width;
+    };
+    const Case cases[] = {
+        {"n10.2", "9999999.99", 12},       // 9,999,999.99
+        {"n-14.2", "999999999.99", 15},    // -999,999,999.99: its negative is the wider
+        {"n-14.2", "3999999999.96", 17},   // -3,999,999,999.96
+        {"n-14.2", "99999999800000", 22},  // -99,999,999,800,000.00
+        {"n_10", "99999999999", 11},       // 99999999999
+        {"n-14.2", "1", 14},               // wide enough already
+        {"s5", "99999", 5},                // not a number
+    };
+    for (const auto& c : cases) {
+        const Picture p = P(c.pic).wideEnoughFor(D(c.largest));
+        EXPECT_EQ(p.width(), c.width) << c.pic << " " << c.largest;
+        EXPECT_EQ(p.places(), P(c.pic).places()) << c.pic;
+        EXPECT_EQ(p.showsSign(), P(c.pic).showsSign()) << c.pic;
+    }
+    const Picture amount = P("n-14.2").wideEnoughFor(D("99999999800000"));
+    EXPECT_EQ(trim(amount.format(Value(D("99999999800000")))), "99,999,999,800,000.00");
+    EXPECT_LE(static_cast<int>(trim(amount.format(Value(D("-99999999800000")))).size()), amount.width());
 }
 
 TEST(Picture, FormatsTextDatePage) {

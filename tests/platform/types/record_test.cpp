@@ -133,6 +133,26 @@ TEST_F(RecordTest, EqualityComparesCells) {
     EXPECT_FALSE(rec == other);
 }
 
+// The largest value each kind of number field holds; nothing for the others.
+TEST(FieldSpecs, TheLargestValueEachHolds) {
+    struct Case {
+        FieldSpec field;
+        const char* largest;
+    };
+    const Case cases[] = {
+        {{"DEN:Cantidad", FieldType::Decimal, 9, 2}, "9999999.99"},
+        {{"ART:Entradas", FieldType::Decimal, 11, 2}, "999999999.99"},
+        {{"ART:NoArt", FieldType::Decimal, 11, 0}, "99999999999"},
+        {{"X:Fraction", FieldType::Decimal, 2, 2}, "0.99"},
+        {{"DEN:ID", FieldType::Long}, "2147483647"},
+        {{"X:Short", FieldType::Short}, "32767"},
+        {{"X:Byte", FieldType::Byte}, "255"},
+        {{"X:Text", FieldType::String, 20}, "0"},
+        {{"X:Date", FieldType::Date}, "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(largestHeld(c.field), D(c.largest)) << c.field.name;
+}
+
 TEST(Value, NumbersAndTexts) {
     EXPECT_EQ(Value("  12.5abc").asNumber(), D("12.5"));
     EXPECT_EQ(Value("x1").asNumber(), Decimal());
