@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/help/help.h"
 #include "app/login/login.h"
+#include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
@@ -28,6 +29,21 @@ constexpr std::size_t kBig = 50000;
 constexpr std::size_t kSmall = 25000;
 
 ui::Window* g_frame = nullptr;
+
+// What the storage found out about the database by itself: told at once,
+// from a logical thread of its own (the storage calls on the main loop's
+// stack, where no box may wait), so no window waits for the answer.
+void TellOfDatabase(const storage::Status& st) {
+    threads::start(
+        [text = st.text] {
+            MessageBox box;
+            box.caption = kDatabaseNoticeCaption;
+            box.text = text;
+            box.icon = MessageBox::Icon::Warning;
+            if (MessagePresenter* p = ErrorReporter::instance().presenter()) p->show(box);
+        },
+        kSmall);
+}
 
 // Keeps the background picture covering the whole area, whatever its size.
 class BackgroundScaler : public QObject {
@@ -311,7 +327,9 @@ void Main() {
     BuildFrameWindow(w);
     MainController c(w);
     g_frame = &w;
+    storage::setDatabaseNotice(&TellOfDatabase);
     RunProcedure(c);
+    storage::setDatabaseNotice(nullptr);
     g_frame = nullptr;
 }
 

@@ -62,6 +62,10 @@ void EnableRecordButtons(const std::vector<int>& enabled);
 // The procedure: runs the frame until the user closes it.
 void Main();
 
+// The caption of the box that tells, while the frame runs, what the storage
+// found out about the database by itself (its log removed or moved away).
+inline constexpr const char* kDatabaseNoticeCaption = "Registro de cambios";
+
 // The frame's controller, for tests that drive it.
 class MainController : public WindowController {
 public:

@@ -278,6 +278,13 @@ int SqliteDriver::run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, 
 
 bool SqliteDriver::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+bool SqliteDriver::idle() const {
+    if (waitingForLock_ || inTransaction()) return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s != nullptr; s = sqlite3_next_stmt(db_, s))
+        if (sqlite3_stmt_busy(s)) return false;
+    return true;
+}
+
 Status SqliteDriver::statusOf(int rc) const {
     Status st = statusFor(rc, db_ ? sqlite3_errmsg(db_) : nullptr);
     // The disk filled up while SQLite wrote its log or index: an I/O error

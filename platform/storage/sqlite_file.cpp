@@ -13,14 +13,17 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "platform/storage/detail/log_watch.h"
 #include "platform/storage/detail/sql_util.h"
 #include "platform/storage/detail/sqlite_driver.h"
 #include "platform/storage/detail/store.h"
 #include "platform/storage/owners.h"
 #include "platform/storage/storage.h"
+#include "platform/threads/logical_thread.h"
 
 namespace tv::storage {
 
@@ -220,21 +223,30 @@ Status missingFile(const fs::path& path) {
 
 std::string logName(const fs::path& path) { return path.filename().string() + "-wal"; }
 
-// A unit refused because the database's log is no longer at its path:
-// what it held is in the file (`saved`), or still only in the log.
-Status logGoneText(const fs::path& path, bool saved, const Status& why) {
+// The database's log no longer at its path, found by a unit it refused
+// (`refused`) or by the watch: what the log held is in the file (`saved`),
+// or still only in the log.
+Status logGoneText(const fs::path& path, bool refused, bool saved, const Status& why) {
     std::string t = "El registro de cambios de la base de datos " + path.string() + " (" + logName(path) +
-                    ") se borró o se movió mientras el programa trabajaba: esto no se guardó";
+                    ") se borró o se movió mientras el programa trabajaba";
     if (saved)
         return Status::make(kFileReplaced, t +
-                                               ", y no se guardará nada mientras falte. Lo guardado antes ya está "
-                                               "en el archivo de datos. Si movió el registro, vuelva a ponerlo en "
-                                               "su lugar; si no, cierre el programa en todas las estaciones y "
-                                               "vuelva a abrirlo");
+                                               (refused ? ": esto no se guardó, y no se guardará nada mientras "
+                                                          "falte. Lo guardado antes ya está en el archivo de datos"
+                                                        : ": no se guardará nada mientras falte. Lo guardado hasta "
+                                                          "ahora ya está en el archivo de datos") +
+                                               ". Si movió el registro, vuelva a ponerlo en su lugar; si no, "
+                                               "cierre el programa en todas las estaciones y vuelva a abrirlo");
     const std::string reason = why.text.empty() ? std::string(errorText(why.code)) : why.text;
-    return Status::make(kFileReplaced, t + ". Lo guardado antes está solo en ese registro y no se pudo pasar al "
-                                           "archivo de datos (" + reason +
-                                           "): no cierre el programa y vuelva a intentarlo");
+    if (refused)
+        return Status::make(kFileReplaced, t +
+                                               ": esto no se guardó. Lo guardado antes está solo en ese registro "
+                                               "y no se pudo pasar al archivo de datos (" +
+                                               reason + "): no cierre el programa y vuelva a intentarlo");
+    return Status::make(kFileReplaced, t +
+                                           ", y no se guardará nada mientras falte. Lo guardado hasta ahora está "
+                                           "solo en ese registro y todavía no se pudo pasar al archivo de datos (" +
+                                           reason + "): no cierre el programa; se sigue intentando");
 }
 
 // A station that finds the database without the log its stations work
@@ -376,7 +388,7 @@ Status SqliteDriver::withoutItsLog(const fs::path& path) {
     if (!idOf(base, db.dev, db.ino)) return {};
     const bool logThere = idOf(base + "-wal", log.dev, log.ino, &logSize);
     const bool indexThere = idOf(base + "-shm", index.dev, index.ino);
-    SqliteDriver* idle = nullptr;
+    SqliteDriver* saver = nullptr;
     bool here = false;
     {
         std::lock_guard<std::mutex> g(openLock);
@@ -388,9 +400,7 @@ Status SqliteDriver::withoutItsLog(const fs::path& path) {
             if (!(d->dbId_ == db) || d->walId_ == FileId{}) continue;
             if (logThere && d->walId_ == log) return {};
             here = true;
-            if (!idle && thread == std::this_thread::get_id() && !d->readOnly_ && !d->inTransaction() &&
-                !d->waitingForLock_)
-                idle = d;
+            if (!saver && thread == std::this_thread::get_id() && !d->readOnly_ && d->idle()) saver = d;
         }
         if (!here && known) return {};
     }
@@ -398,12 +408,7 @@ Status SqliteDriver::withoutItsLog(const fs::path& path) {
         // This process still has the log open: what it holds goes into the
         // file now, while it can (without waiting: no other logical thread
         // runs meanwhile, so the handle stays).
-        if (idle) {
-            const auto limit = idle->busyLimit_;
-            idle->busyLimit_ = std::chrono::milliseconds(0);
-            idle->saveLog();
-            idle->busyLimit_ = limit;
-        }
+        if (saver) saver->saveLogNow();
         return withoutLogText(path, true, true);
     }
     if (!indexThere) return {};
@@ -419,20 +424,30 @@ Status SqliteDriver::withoutItsLog(const fs::path& path) {
 
 void SqliteDriver::noteFile() {
     const std::string base = path_.string();
-    std::lock_guard<std::mutex> g(openLock);
-    dbId_ = walId_ = shmId_ = {};
-    dbSize_ = 0;
-    idOf(base, dbId_.dev, dbId_.ino, &dbSize_);
-    idOf(base + "-wal", walId_.dev, walId_.ino);
-    idOf(base + "-shm", shmId_.dev, shmId_.ino);
-    auto& live = liveHandles();
-    if (std::none_of(live.begin(), live.end(), [this](const auto& h) { return h.first == this; }))
-        live.emplace_back(this, std::this_thread::get_id());
+    {
+        std::lock_guard<std::mutex> g(openLock);
+        dbId_ = walId_ = shmId_ = {};
+        dbSize_ = 0;
+        idOf(base, dbId_.dev, dbId_.ino, &dbSize_);
+        idOf(base + "-wal", walId_.dev, walId_.ino);
+        idOf(base + "-shm", shmId_.dev, shmId_.ino);
+        auto& live = liveHandles();
+        if (std::none_of(live.begin(), live.end(), [this](const auto& h) { return h.first == this; }))
+            live.emplace_back(this, std::this_thread::get_id());
+    }
+    noteWatchedHandle(true, false);
 }
 
 void SqliteDriver::forgetFile() {
-    std::lock_guard<std::mutex> g(openLock);
-    std::erase_if(liveHandles(), [this](const auto& h) { return h.first == this; });
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> g(openLock);
+        auto& live = liveHandles();
+        if (std::erase_if(live, [this](const auto& h) { return h.first == this; }) == 0) return;
+        last = std::none_of(live.begin(), live.end(),
+                            [](const auto& h) { return h.second == std::this_thread::get_id(); });
+    }
+    noteWatchedHandle(false, last);
 }
 
 SqliteDriver::FileState SqliteDriver::fileState() {
@@ -469,7 +484,7 @@ Status SqliteDriver::fileChanged(FileState s) const {
                                                " fue sobrescrito por otro programa mientras este trabajaba: no se "
                                                "guardó nada, y nada más se guardará en él. Cierre el programa y "
                                                "vuelva a abrirlo");
-    case FileState::LogGone: return logGoneText(path_, true, {});
+    case FileState::LogGone: return logGoneText(path_, true, true, {});
     }
     return {};
 }
@@ -486,10 +501,60 @@ bool SqliteDriver::saveLog(Status* why) {
     return whole;
 }
 
+bool SqliteDriver::saveLogNow(Status* why) {
+    const auto limit = busyLimit_;
+    busyLimit_ = std::chrono::milliseconds(0);
+    const bool whole = saveLog(why);
+    busyLimit_ = limit;
+    return whole;
+}
+
 Status SqliteDriver::refuseForLog() {
     rollback();
     Status why;
-    return logGoneText(path_, saveLog(&why), why);
+    const bool saved = saveLog(&why);
+    return logGoneText(path_, true, saved, why);
+}
+
+namespace {
+// A log that cannot be saved at once (another station reading from it, a
+// failing disk) is tried again each round; the user hears of it after
+// this many tries, and again once it is saved.
+constexpr int kTellUnsavedAfter = 5;
+}  // namespace
+
+void SqliteDriver::saveRemovedLogs() {
+    // Only between events of the main loop: never inside a logical thread,
+    // nor while one that keeps the turn (it holds the write lock) repaints.
+    if (threads::current() != 0 || threads::mainStackLentToAThread()) return;
+    std::vector<SqliteDriver*> mine;
+    {
+        std::lock_guard<std::mutex> g(openLock);
+        for (const auto& [d, thread] : liveHandles())
+            if (thread == std::this_thread::get_id() && !d->readOnly_ && !d->overwritten_ && !(d->walId_ == FileId{}))
+                mine.push_back(d);
+    }
+    // Nothing below yields, so the handles stay. One look at each log.
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    for (SqliteDriver* d : mine) {
+        if (!seen.insert({d->walId_.dev, d->walId_.ino}).second) continue;
+        std::vector<SqliteDriver*> sharing;
+        for (SqliteDriver* o : mine)
+            if (o->dbId_ == d->dbId_ && o->walId_ == d->walId_) sharing.push_back(o);
+        const FileState state = d->fileState();
+        if (state == FileState::Same)
+            for (SqliteDriver* o : sharing) o->removedLog_ = {};  // back in its place
+        if (state != FileState::LogGone || d->removedLog_.saved) continue;
+        // A unit open on the file here, a statement running or a wait for
+        // the lock: next round.
+        const bool atRest = std::all_of(mine.begin(), mine.end(),
+                                        [d](const SqliteDriver* o) { return !(o->dbId_ == d->dbId_) || o->idle(); });
+        if (!atRest) continue;
+        Status why;
+        RemovedLog r{d->saveLogNow(&why), d->removedLog_.tries + 1};
+        for (SqliteDriver* o : sharing) o->removedLog_ = r;
+        if (r.saved || r.tries == kTellUnsavedAfter) tellOfDatabase(logGoneText(d->path_, false, r.saved, why));
+    }
 }
 
 // Is the file at the path still the one this handle opened? If not, the

@@ -170,6 +170,20 @@ std::string databaseServer();
 void setServerWait(std::chrono::milliseconds wait);
 std::chrono::milliseconds serverWait();
 
+// What the running program finds out about its database by itself, with
+// nobody saving (the log of talvor.db removed or moved away: the watch
+// below), for the user to be told at once. Called on the main loop's stack,
+// where nothing may wait: show it from a logical thread. Null (the
+// default): nobody is told at once; the next save says it.
+//
+// The watch: while a database file is open on the thread of the program's
+// Qt application, the main loop checks about every second that its log is
+// still at its path. When it is not, what that log holds is written into
+// the file at once (as soon as no unit of work is open on the file in this
+// process), so a station killed or left without power afterwards loses
+// nothing it reported stored. Nothing is watched on a server.
+void setDatabaseNotice(void (*notice)(const Status&));
+
 class Table;
 
 class Connection {

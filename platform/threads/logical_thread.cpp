@@ -524,6 +524,11 @@ void runOnMainStack(const std::function<void()>& fn) {
     }
 }
 
+bool mainStackLentToAThread() {
+    Scheduler& s = Scheduler::get();
+    return s.onGuiThread() && s.exclusive != 0;
+}
+
 void setBeforeSwitchHook(void (*hook)()) { Scheduler::get().beforeSwitch = hook; }
 
 void setMayYieldCheck(bool (*check)()) { Scheduler::get().mayYield = check; }

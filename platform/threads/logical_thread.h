@@ -96,6 +96,10 @@ int awaitingAnswers();
 // for a logical thread. On the main stack it simply calls `fn`. What `fn`
 // throws is thrown here.
 void runOnMainStack(const std::function<void()>& fn);
+// The main stack is running something for such a thread now (its repaint
+// while it keeps the turn): what the main loop's timers do meanwhile must
+// leave that thread's work alone.
+bool mainStackLentToAThread();
 
 // Runs on the current logical thread each time it gives the turn away
 // (suspend(), yieldNow(), maybeYield()), just before it does: the storage

@@ -73,6 +73,14 @@ public:
     // The file was overwritten by another program: its log is never
     // written into it again.
     void neverCheckpoint(bool alsoNow);
+    // Between pieces of work: no unit, statement or wait for the lock in
+    // progress, so the handle may be used from the main loop.
+    bool idle() const;
+    // The watch's round (log_watch.h): for every handle of this thread whose
+    // log is no longer at its path, what that log holds is written into the
+    // file, once no handle of this thread on that file is at work, and the
+    // program is told.
+    static void saveRemovedLogs();
 
 private:
     friend std::unique_ptr<Driver> openFileDriver(const std::filesystem::path&, bool, std::chrono::milliseconds,
@@ -99,6 +107,8 @@ private:
     // What its log holds written into the file, and the log emptied: true
     // when the file holds all of it. A unit must not be open.
     bool saveLog(Status* why = nullptr);
+    // The same, at once or not at all (nothing here may wait).
+    bool saveLogNow(Status* why = nullptr);
     // The unit refused for a log no longer at its path: rolled back, what
     // the log holds saved into the file, and the user told.
     Status refuseForLog();
@@ -116,6 +126,12 @@ private:
     FileId dbId_, walId_, shmId_;             // the files this handle opened
     uint64_t dbSize_ = 0;                     // the largest size seen of its database file
     FileState refusedFor_ = FileState::Same;  // why the last unit was refused (reopenAfterRefusal())
+    // What the watch did with its log, found no longer at its path: saved
+    // into the file, or tried so often.
+    struct RemovedLog {
+        bool saved = false;
+        int tries = 0;
+    } removedLog_;
     bool overwritten_ = false;                // overwritten in place: nothing more is written to it
 };
 

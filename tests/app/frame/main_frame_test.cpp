@@ -20,11 +20,15 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include "tests/support/fiber_helpers.h"
 #include "tests/support/scratch_dir.h"
 
 #include "app/frame/procedures.h"
 #include "app/globals.h"
+#include "platform/errors/scripted_presenter.h"
+#include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialogs.h"
@@ -339,6 +343,38 @@ TEST_F(FrameTest, HelpItemsOpenTheManualAndTheSupportPageOnTheFramesThread) {
     EXPECT_EQ(rec.opened[0], QStringLiteral("manual.pdf"));
     EXPECT_TRUE(rec.opened[1].endsWith(QStringLiteral("/CGI-BIN/soportephp.htm")));
     ui::setDesktopOpener(nullptr);
+}
+
+// The database's log removed while the frame runs and nobody saves: the
+// user is told at once, in a box of its own thread (the frame and its
+// windows go on), once.
+TEST_F(FrameTest, ARemovedDatabaseLogIsToldAtOnce) {
+    test::ScratchDir dir;
+    const std::filesystem::path db = dir.file("talvor.db");
+    MessagePresenter* before = ErrorReporter::instance().presenter();
+    ScriptedPresenter said;
+    ErrorReporter::instance().setPresenter(&said);
+    {
+        FrameRun f;
+        f.start();
+        storage::Connection c(db);
+        ASSERT_TRUE(c.openStatus().ok()) << c.openStatus().text;
+        ASSERT_TRUE(c.exec("CREATE TABLE guardado(x)").ok());
+        ASSERT_TRUE(c.exec("INSERT INTO guardado VALUES(1)").ok());
+        ASSERT_EQ(::unlink((db.string() + "-wal").c_str()), 0);
+        ASSERT_TRUE(runFor([&] { return said.count() > 0; }));
+        const ScriptedPresenter::Shown& shown = said.shown()[0];
+        EXPECT_EQ(shown.box.caption, kDatabaseNoticeCaption);
+        EXPECT_EQ(shown.box.icon, MessageBox::Icon::Warning);
+        EXPECT_NE(shown.box.text.find("talvor.db-wal) se borró o se movió"), std::string::npos) << shown.box.text;
+        EXPECT_NE(shown.box.text.find("ya está en el archivo de datos"), std::string::npos) << shown.box.text;
+        EXPECT_NE(shown.thread, f.thread);
+        EXPECT_NE(shown.thread, 0);
+        EXPECT_TRUE(f.w().takesInput());
+        f.close();
+    }
+    EXPECT_EQ(said.count(), 1u);
+    ErrorReporter::instance().setPresenter(before);
 }
 
 }  // namespace

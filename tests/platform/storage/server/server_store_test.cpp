@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage/detail/log_watch.h"
 #include "platform/storage/driver.h"
 #include "platform/storage/storage.h"
 #include "platform/types/text.h"
@@ -377,6 +378,23 @@ TEST_F(BothStores, ServerLostMidUnitStoresNothingAndTheNextUnitReconnects) {
     EXPECT_EQ(schema.adminValue("SELECT string_agg(\"Nombre\", ',' ORDER BY tv_row) FROM \"" + schema.name() +
                                 "\".\"Prueba\""),
               "antes,otra vez");
+}
+
+// The main loop watches a database file's log while the file is open; a
+// station on a server has no file, and nothing is watched for it.
+TEST_F(BothStores, OnlyAFileOpenHereIsWatched) {
+    ASSERT_FALSE(detail::logWatchRunning()) << "nothing is open yet";
+    auto server = open(true);
+    ASSERT_TRUE(server->openStatus().ok()) << server->openStatus().text;
+    Table t(*server, def);
+    Record r = rec(1, "en el servidor");
+    ASSERT_TRUE(t.insert(r).ok());
+    EXPECT_FALSE(detail::logWatchRunning());
+    {
+        auto file = open(false);
+        EXPECT_TRUE(detail::logWatchRunning());
+    }
+    EXPECT_FALSE(detail::logWatchRunning()) << "the file was let go";
 }
 
 }  // namespace
