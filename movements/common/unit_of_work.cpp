@@ -197,10 +197,9 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, cons
             data::TableGateway& g = tables.gateway(options.primary);
             storage::Status why = tx.status();
             if (why.code == storage::kServerUnreachable)
-                why.text += options.again.empty()
-                                ? ". No se guardó nada"
-                                : ". El documento no se guardó: cuando el servidor vuelva, oprima «" +
-                                      std::string(options.again) + "» otra vez";
+                why.text += options.again.empty() ? ". No se guardó nada"
+                                                  : ". El documento no se guardó: cuando el servidor vuelva, oprima «" +
+                                                        std::string(options.again) + "» otra vez";
             g.recordError(kMsgTransaction, why);
             p.TableFailed(g);
             tx.rollback();

@@ -85,7 +85,8 @@ std::string passwordHint(PGconn* c, const std::string& conninfo, const std::stri
     if (file.empty()) shown = file = "~/.pgpass";
     const std::string chmod = "chmod 600 " + shown;
 
-    const std::string whose = "(la contraseña del rol, la que dio scripts/server.sh; TALVOR_NEW_PASSWORD=1 da una nueva)";
+    const std::string whose =
+        "(la contraseña del rol, la que dio scripts/server.sh; TALVOR_NEW_PASSWORD=1 da una nueva)";
     if (refused && server::conninfoHasPassword(conninfo))
         // libpq takes the string's password before the variable and the file.
         return "El servidor no aceptó la contraseña que lleva " + (origin.empty() ? "la conexión" : origin) +

@@ -22,7 +22,8 @@ std::set<std::string>& reachedServers() {
 
 class ServerStore final : public Store {
 public:
-    ServerStore(std::string conninfo, std::string origin) : conninfo_(std::move(conninfo)), origin_(std::move(origin)) {}
+    ServerStore(std::string conninfo, std::string origin)
+        : conninfo_(std::move(conninfo)), origin_(std::move(origin)) {}
 
     // Connected, its functions and side tables made (a station that may
     // write), or why not.

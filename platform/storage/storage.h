@@ -458,6 +458,10 @@ public:
     // Every other operation opens on demand.
     Status open();
     bool isOpen() const { return opened_; }
+    // The connection's own table, which its store could not make (a
+    // standby makes no temporary table): it reads as empty and refuses
+    // every write (kAccessDenied).
+    bool absent() const { return ownMissing_; }
     // Whether the table, its keys or its rules are missing, without writing.
     Status checkSchema(bool& missing);
 

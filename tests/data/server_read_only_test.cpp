@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "data/table_set_view.h"
 #include "data/thread_table_set.h"
 #include "data/transaction.h"
+#include "platform/view/view_cursor.h"
 #include "tests/data/data_fixture.h"
 #include "tests/support/test_server.h"
 
@@ -134,21 +136,32 @@ TEST_F(ReadOnlyServer, AStandbyIsReadAndNothingEndsTheProgram) {
     // Until the standby has replayed the brand.
     const auto until = std::chrono::steady_clock::now() + 60s;
     std::string brands;
-    while ((brands = [&] {
-                std::string v;
-                tv::test::runOnServer(standby, "SELECT count(*) FROM \"Marcas\"", nullptr, &v);
-                return v;
-            }()) != "1" &&
+    while ((brands =
+                [&] {
+                    std::string v;
+                    tv::test::runOnServer(standby, "SELECT count(*) FROM \"Marcas\"", nullptr, &v);
+                    return v;
+                }()) != "1" &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(50ms);
     ASSERT_EQ(brands, "1");
 
     ServerStation s(standby);
     ExpectWorksReadOnly(s);
-    TableGateway& own = s.set->gateway(T::Temporden);
+    // The order wizard's lines: none to show, none taken.
     presenter.shown.clear();
+    view::ViewCursor v(*s.conn);
+    TableSetView lines(v, *s.set);
+    ASSERT_TRUE(lines.setPrimary(T::Temporden));
+    int64_t n = -1;
+    EXPECT_TRUE(v.count(n).ok());
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(v.next().code, storage::kRecordNotAvailable);
+    EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front().text;
+    TableGateway& own = s.set->gateway(T::Temporden);
     own.BUFFER.clear();
     EXPECT_NE(own.InsertRecord(), kDone);
+    EXPECT_EQ(own.RecordCount(), 0);
     EXPECT_TRUE(fatals.empty());
 }
 
@@ -167,8 +180,8 @@ TEST_F(ReadOnlyServer, TablesTheServerDoesNotLetTheStationMakeAreSaidWithTheReas
         {"a role without the right to create tables in public",
          {},
          role,
-         {"«public»", "«" + role + "»", "no tiene permiso para crear tablas", "GRANT CREATE ON SCHEMA public TO " + role,
-          "OWNER TO " + role, "scripts/server.sh"}},
+         {"«public»", "«" + role + "»", "no tiene permiso para crear tablas",
+          "GRANT CREATE ON SCHEMA public TO " + role, "OWNER TO " + role, "scripts/server.sh"}},
         {"a database that only lets sessions read",
          {"default_transaction_read_only = on"},
          "",

@@ -194,10 +194,9 @@ TEST_F(ServerGone, AnAcceptWaitingForAnotherStationWhenTheServerRestartsWaitsFor
     ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
     ASSERT_TRUE(form.AddLine({2, Decimal(1), D(500)}));
     const std::string before = Dump();
-    Window accept{[&form](data::ThreadTableSet& t) {
-                      return CompleteReceipt(t, &form.Tracker()) ? data::kDone : data::kNotDone;
-                  },
-                  &tables()};
+    Window accept{
+        [&form](data::ThreadTableSet& t) { return CompleteReceipt(t, &form.Tracker()) ? data::kDone : data::kNotDone; },
+        &tables()};
     // Accepts while another station's unit runs; once the posting waits for
     // it, the server is stopped; `startAgain` starts it once the station
     // has found its session gone.
@@ -230,8 +229,8 @@ TEST_F(ServerGone, AnAcceptWaitingForAnotherStationWhenTheServerRestartsWaitsFor
     ASSERT_EQ(presenter.count(), 1u);
     const MessageBox& box = presenter.last();
     EXPECT_EQ(box.caption, "Transacción Cancelada");
-    for (const char* words : {"No se puede llegar ahora al servidor de datos", "El documento no se guardó",
-                              "oprima «Aceptar» otra vez"})
+    for (const char* words :
+         {"No se puede llegar ahora al servidor de datos", "El documento no se guardó", "oprima «Aceptar» otra vez"})
         EXPECT_NE(box.text.find(words), std::string::npos) << words << "\n" << box.text;
     EXPECT_EQ(box.text.find("FATAL"), std::string::npos) << box.text;
     EXPECT_EQ(box.text.find("shutting down"), std::string::npos) << box.text;

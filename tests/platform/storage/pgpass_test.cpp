@@ -113,7 +113,10 @@ TEST_F(PasswordAsked, ARefusedPasswordIsBlamedOnWhereItCameFrom) {
         std::vector<std::string> said;
     } cases[] = {
         {"the setting", " password=Zq9-mala", nullptr, setting, {"lleva " + setting + " (password=)", line}},
-        {"the copy's command line", " password=Zq9-mala", nullptr, "la orden de talvor-copiar",
+        {"the copy's command line",
+         " password=Zq9-mala",
+         nullptr,
+         "la orden de talvor-copiar",
          {"lleva la orden de talvor-copiar (password=)"}},
         {"a setting whose origin is not known", " password=Zq9-mala", nullptr, "", {"lleva la conexión"}},
         {"the variable", "", "Zq9-mala", "", {"la variable de entorno PGPASSWORD", line}},

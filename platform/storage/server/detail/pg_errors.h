@@ -44,12 +44,12 @@ std::string lostText(const std::string& server, std::string_view detail);
 // why. The Spanish words that say it, and what to ask the server's
 // administrator for.
 struct MakingRefusal {
-    std::string server;            // as the messages name it
+    std::string server;  // as the messages name it
     std::string database, schema, role;
-    bool inRecovery = false;       // a standby: it only lets sessions read
-    bool readOnly = false;         // transactions are read-only by default
-    std::string readOnlySource;    // where that default is set (pg_settings.source)
-    bool mayCreate = true;         // the role may create tables in the schema
+    bool inRecovery = false;     // a standby: it only lets sessions read
+    bool readOnly = false;       // transactions are read-only by default
+    std::string readOnlySource;  // where that default is set (pg_settings.source)
+    bool mayCreate = true;       // the role may create tables in the schema
 };
 std::string makingRefusalText(const MakingRefusal& r);
 
