@@ -9,10 +9,6 @@
 #   scripts/test_server.sh halt DIR    stops it at once, as a crash of the
 #                                      server would (pg_ctl -m immediate),
 #                                      keeping DIR: `start DIR` starts it again
-#   scripts/test_server.sh shutdown DIR   stops it as an administrator's
-#                                      restart does (pg_ctl -m fast: each
-#                                      session is told the server is shutting
-#                                      down), keeping DIR
 #   scripts/test_server.sh standby DIR    makes a hot standby of it
 #                                      (pg_basebackup) in DIR/standby, starts
 #                                      it on port 5433 of the same socket
@@ -30,7 +26,7 @@ set -euo pipefail
 cmd="${1:-}"
 dir="${2:-}"
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop|halt|shutdown|standby|passwords|ctl DIR" >&2
+  echo "usage: $0 start|stop|halt|standby|passwords|ctl DIR" >&2
   exit 2
 fi
 
@@ -96,9 +92,6 @@ stop)
 halt)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
   ;;
-shutdown)
-  as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
-  ;;
 standby)
   owner="$(stat -c %U "$dir/data")"
   # The server's own settings (max_connections above all: a standby may
@@ -127,7 +120,7 @@ passwords)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null
   ;;
 *)
-  echo "usage: $0 start|stop|halt|shutdown|standby|passwords|ctl DIR" >&2
+  echo "usage: $0 start|stop|halt|standby|passwords|ctl DIR" >&2
   exit 2
   ;;
 esac

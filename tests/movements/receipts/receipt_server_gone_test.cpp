@@ -183,11 +183,12 @@ TEST_F(ServerGone, AWindowOpenedWhileTheServerRestartsWaitsForItWithoutAWord) {
 }
 
 // "Aceptar" on a receipt while another station's unit holds the schema's
-// lock, and the server is stopped as an administrator's restart stops it
-// (each session told the server is shutting down). The posting waits for
-// the server as any reconnect does: a server that does not come back in
-// that while is said, the receipt not stored and "Aceptar" to be pressed
-// again; one that comes back gets the receipt posted, once.
+// lock, and the server stops (at once: a fast stop may let the other
+// station's unit go first, and the posting would take the lock an instant
+// before its own session ends). The posting waits for the server as any
+// reconnect does: a server that does not come back in that while is said,
+// the receipt not stored and "Aceptar" to be pressed again; one that comes
+// back gets the receipt posted, once.
 TEST_F(ServerGone, AnAcceptWaitingForAnotherStationWhenTheServerRestartsWaitsForTheServer) {
     FormStation form(tables(), kReceiptFolio, test::kStationReceipt.shape);
     ASSERT_EQ(form.Open(), 1);
@@ -211,7 +212,7 @@ TEST_F(ServerGone, AnAcceptWaitingForAnotherStationWhenTheServerRestartsWaitsFor
         Serve(accept, [&] {
             if (stage == 0 &&
                 admin.value("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") == "1") {
-                EXPECT_TRUE(server_.run("shutdown"));
+                EXPECT_TRUE(server_.run("halt"));
                 stage = 1;
             } else if (stage == 1 && startAgain && tables().connection().serverGone()) {
                 EXPECT_TRUE(server_.run("start"));
