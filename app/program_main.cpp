@@ -55,14 +55,14 @@ ProgramSteps defaultProgramSteps(std::function<void()> runFrame) {
         StoreChoice c = ChooseStore(ini.find(kServerSection, kServerKey), std::getenv(kServerVariable), ini.path());
         if (c.refusal) {
             ErrorReporter& er = ErrorReporter::instance();
-            er.setFile(ini.path().filename().string());
+            er.setFile(c.place);
             er.setErrorText(storage::kAccessDenied, *c.refusal);
             er.raise(26);
             return false;
         }
         // A server that cannot be reached is said at the first use of a
         // table (message 26, naming it); the file is never used instead.
-        storage::setDatabaseServer(c.server);
+        storage::setDatabaseServer(c.server, c.origin);
         return true;
     };
     s.checkDatabasePlace = [] {

@@ -11,12 +11,18 @@ StoreChoice ChooseStore(const std::optional<std::string>& setting, const char* v
     if (variable != nullptr && !trim(variable).empty()) {
         // The variable lives in the environment of this run, no file.
         c.server = std::string(trim(variable));
+        c.origin = "la variable " + std::string(kServerVariable);
+        c.place = kServerVariable;
+        c.refusal = storage::server::conninfoProblem(c.server, c.origin);
         return c;
     }
     if (!setting || trim(*setting).empty()) return c;
     c.server = std::string(trim(*setting));
-    c.refusal = storage::server::passwordExposure(
-        c.server, iniFile, "[" + std::string(kServerSection) + "] " + std::string(kServerKey));
+    const std::string name = "[" + std::string(kServerSection) + "] " + std::string(kServerKey);
+    c.origin = "el ajuste " + name + " de " + iniFile.string();
+    c.place = iniFile.filename().string();
+    c.refusal = storage::server::conninfoProblem(c.server, c.origin);
+    if (!c.refusal) c.refusal = storage::server::passwordExposure(c.server, iniFile, name);
     return c;
 }
 

@@ -9,6 +9,10 @@
 #   scripts/test_server.sh halt DIR    stops it at once, as a crash of the
 #                                      server would (pg_ctl -m immediate),
 #                                      keeping DIR: `start DIR` starts it again
+#   scripts/test_server.sh standby DIR    makes a hot standby of it
+#                                      (pg_basebackup) in DIR/standby, starts
+#                                      it on port 5433 of the same socket
+#                                      folder and prints its connection string
 #   scripts/test_server.sh passwords DIR   from then on every role but the
 #                                      server's owner logs in with a password
 #                                      (scram-sha-256); the server restarts
@@ -22,7 +26,7 @@ set -euo pipefail
 cmd="${1:-}"
 dir="${2:-}"
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop|halt|passwords|ctl DIR" >&2
+  echo "usage: $0 start|stop|halt|standby|passwords|ctl DIR" >&2
   exit 2
 fi
 
@@ -77,6 +81,9 @@ start)
   echo "host=$dir port=5432 dbname=postgres user=$owner"
   ;;
 stop)
+  if [ -d "$dir/standby" ]; then
+    as_owner "$bindir/pg_ctl" -D "$dir/standby" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
   if [ -d "$dir/data" ]; then
     as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
@@ -84,6 +91,23 @@ stop)
   ;;
 halt)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+  ;;
+standby)
+  owner="$(stat -c %U "$dir/data")"
+  # The server's own settings (max_connections above all: a standby may
+  # not have fewer) on another port of the same folder.
+  as_owner "$bindir/pg_basebackup" -h "$dir" -p 5432 -U "$owner" -D "$dir/standby" -R -X stream -c fast \
+    >"$dir/basebackup.log" 2>&1 || {
+    cat "$dir/basebackup.log" >&2
+    exit 1
+  }
+  as_owner "$bindir/pg_ctl" -D "$dir/standby" -l "$dir/standby.log" -w -t 60 \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c port=5433 -c max_connections=300 -c fsync=off -c full_page_writes=off -c hot_standby=on" \
+    start >/dev/null || {
+    cat "$dir/standby.log" >&2
+    exit 1
+  }
+  echo "host=$dir port=5433 dbname=postgres user=$owner"
   ;;
 ctl)
   shift 2
@@ -96,7 +120,7 @@ passwords)
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null
   ;;
 *)
-  echo "usage: $0 start|stop|halt|passwords|ctl DIR" >&2
+  echo "usage: $0 start|stop|halt|standby|passwords|ctl DIR" >&2
   exit 2
   ;;
 esac

@@ -116,8 +116,9 @@ int runCopyCommand(const std::vector<std::string>& args, const std::optional<std
                "equipo; guárdela en ~/.pgpass\n";
 
     CopyReport report;
-    storage::Status st = toServer ? copyToServer(file, *conninfo, report, step)
-                                  : copyToFile(*conninfo, file, report, step);
+    const std::string origin = fromCommandLine ? "la orden de talvor-copiar" : "la variable TALVOR_SERVER";
+    storage::Status st = toServer ? copyToServer(file, *conninfo, report, step, origin)
+                                  : copyToFile(*conninfo, file, report, step, origin);
     if (!st.ok()) {
         std::string text = st.text.empty() ? std::string(storage::errorText(st.code)) : st.text;
         err << "talvor-copiar: " << hidePassword(text, *conninfo) << "\n"

@@ -235,12 +235,13 @@ int removeCopyLeftovers(const fs::path& folder) {
     return removed;
 }
 
-Status copyToServer(const fs::path& db, const std::string& conninfo, CopyReport& report, const CopyStep& stepAt) {
+Status copyToServer(const fs::path& db, const std::string& conninfo, CopyReport& report, const CopyStep& stepAt,
+                    const std::string& origin) {
     report = {};
     SqliteSource source;
     Status st = source.open(db);
     if (!st.ok()) return st;
-    PgSession pg(conninfo);
+    PgSession pg(conninfo, origin);
     st = pg.open();
     if (!st.ok()) return st;
     const std::string server = "el servidor de datos " + pg.serverLabel();
@@ -263,7 +264,8 @@ Status copyToServer(const fs::path& db, const std::string& conninfo, CopyReport&
     return st.ok() ? st : during(server, st);
 }
 
-Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport& report, const CopyStep& stepAt) {
+Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport& report, const CopyStep& stepAt,
+                  const std::string& origin) {
     report = {};
     struct stat s {};
     if (::lstat(file.c_str(), &s) == 0) return TempDatabase::exists(file);
@@ -272,7 +274,7 @@ Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport&
         return failure("No existe la carpeta " + folder.string());
     removeCopyLeftovers(folder);
 
-    PgSession pg(conninfo);
+    PgSession pg(conninfo, origin);
     Status st = pg.open();
     if (!st.ok()) return st;
     const std::string server = "el servidor de datos " + pg.serverLabel();

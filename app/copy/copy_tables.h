@@ -39,12 +39,13 @@ struct CopyReport {
 // (tests inject failures and kills through it).
 using CopyStep = std::function<storage::Status(std::string_view step)>;
 
-// talvor.db at `db` into the server `conninfo` names.
+// talvor.db at `db` into the server `conninfo` names. `origin`: where
+// the string came from, as messages name it ("la orden de talvor-copiar").
 storage::Status copyToServer(const std::filesystem::path& db, const std::string& conninfo, CopyReport& report,
-                             const CopyStep& step = {});
+                             const CopyStep& step = {}, const std::string& origin = {});
 // The server `conninfo` names into a new database at `file`.
 storage::Status copyToFile(const std::string& conninfo, const std::filesystem::path& file, CopyReport& report,
-                           const CopyStep& step = {});
+                           const CopyStep& step = {}, const std::string& origin = {});
 
 // Removes what copies into `folder` left there when they were killed
 // before they finished, whatever file each was making (never a running

@@ -195,7 +195,12 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, cons
         data::DataTransaction tx(tables, options.lockTimeout);
         if (!tx.ok()) {
             data::TableGateway& g = tables.gateway(options.primary);
-            g.recordError(kMsgTransaction, tx.status());
+            storage::Status why = tx.status();
+            if (why.code == storage::kServerUnreachable)
+                why.text += options.again.empty() ? ". No se guardó nada"
+                                                  : ". El documento no se guardó: cuando el servidor vuelva, oprima «" +
+                                                        std::string(options.again) + "» otra vez";
+            g.recordError(kMsgTransaction, why);
             p.TableFailed(g);
             tx.rollback();
         } else {

@@ -109,6 +109,10 @@ struct UnitOptions {
     data::TableId primary{};  // the document's table: named by message 24
     std::chrono::milliseconds lockTimeout = kPostingLockTimeout;
     bool quiet = false;  // the reason is not shown (the caller goes on without)
+    // The button that runs the unit again ("Aceptar"), named when the
+    // server could not be reached for the unit: the document was not
+    // stored, and the user may try again once the server is back.
+    std::string_view again{};
 };
 
 // Runs `work` as one unit of work on `tables`; true when it was committed.

@@ -112,7 +112,8 @@ bool PostIssue(Posting& p, const LineTracker* own) {
 }
 
 bool CompleteIssue(data::ThreadTableSet& tables, const LineTracker* own) {
-    return RunAsOneUnit(tables, {TableId::Salidas}, [own](Posting& p) { return PostIssue(p, own); });
+    return RunAsOneUnit(tables, {.primary = TableId::Salidas, .again = "Aceptar"},
+                        [own](Posting& p) { return PostIssue(p, own); });
 }
 
 }  // namespace tv::movements::issues

@@ -110,7 +110,8 @@ bool PostOrder(Posting& p, const LineTracker* own) {
 }
 
 bool CompleteOrder(data::ThreadTableSet& tables, const LineTracker* own) {
-    return RunAsOneUnit(tables, {TableId::Ordenes}, [own](Posting& p) { return PostOrder(p, own); });
+    return RunAsOneUnit(tables, {.primary = TableId::Ordenes, .again = "Aceptar"},
+                        [own](Posting& p) { return PostOrder(p, own); });
 }
 
 }  // namespace tv::movements::orders

@@ -208,7 +208,8 @@ bool PostReceipt(Posting& p, const LineTracker* own) {
 }
 
 bool CompleteReceipt(data::ThreadTableSet& tables, const LineTracker* own) {
-    return RunAsOneUnit(tables, {TableId::Entradas}, [own](Posting& p) { return PostReceipt(p, own); });
+    return RunAsOneUnit(tables, {.primary = TableId::Entradas, .again = "Aceptar"},
+                        [own](Posting& p) { return PostReceipt(p, own); });
 }
 
 std::optional<CalledUp> CallUpOrder(data::ThreadTableSet& tables, LineTracker& own) {

@@ -39,7 +39,7 @@ Connection::Connection(ReadOnlyFile file) : path_(std::move(file.path)) {
 
 Connection::Connection(Server server) : conninfo_(std::move(server.conninfo)) {
     noteConnectionOpened(this);
-    store_ = serverStore(conninfo_);
+    store_ = serverStore(conninfo_, server.origin);
     const auto start = Clock::now();
     openStore();
     if (!driver_) openFailed_ = OpenFailure{start, Clock::now()};
@@ -185,13 +185,14 @@ Connection& Connection::current() {
     const std::string server = databaseServer();
     const fs::path file = databasePath();
     if (!h.c || !h.c->store_->isStore(server, file))
-        h.c = server.empty() ? std::make_unique<Connection>(file) : std::make_unique<Connection>(Server{server});
+        h.c = server.empty() ? std::make_unique<Connection>(file)
+                             : std::make_unique<Connection>(Server{server, databaseServerOrigin()});
     return *h.c;
 }
 
 std::unique_ptr<Connection> Connection::open(const fs::path& file) {
     const std::string server = databaseServer();
-    if (!server.empty()) return std::make_unique<Connection>(Server{server});
+    if (!server.empty()) return std::make_unique<Connection>(Server{server, databaseServerOrigin()});
     return std::make_unique<Connection>(file);
 }
 
@@ -218,6 +219,11 @@ Status Connection::lostUnit() const {
 Status Connection::exec(const std::string& sql) {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
     return noteFailure(driver_->exec(sql));
+}
+
+Status Connection::makingRefused(const Status& refusal) {
+    if (driver_) return driver_->makingRefused(refusal);
+    return Status::make(kFileNotFound, refusal.ok() ? std::string() : refusal.text);
 }
 
 Status Connection::integrityCheck() {
@@ -343,6 +349,15 @@ Status Connection::beginImmediate(std::chrono::milliseconds timeout, bool ownTab
     quiesce();
     lostBy_ = {};
     Status st = driver_->begin(!ownTablesOnly, timeout);
+    if (!st.ok() && serverGone()) {
+        // The server went away while the unit began or waited for another
+        // station's (a restart): nothing of the unit was done. It is waited
+        // for as any other reconnect, and the unit begins on the new
+        // session; still gone, said as such.
+        st = reach();
+        if (st.ok()) st = driver_->begin(!ownTablesOnly, timeout);
+        st = serverGoneStatus(st);
+    }
     ++txnId_;
     ownTablesOnly_ = ownTablesOnly;
     if (!st.ok() || ownTablesOnly) return st;

@@ -289,6 +289,12 @@ public:
         rollback();
     }
     virtual void setLockTimeout(std::chrono::milliseconds t) { (void)t; }
+    // A missing table this station may not make: its store only lets it
+    // read (`refusal` ok), or refused the making (`refusal`). What the open
+    // says: kFileNotFound, with why where the store can tell more.
+    virtual Status makingRefused(const Status& refusal) {
+        return Status::make(kFileNotFound, refusal.ok() ? std::string() : refusal.text);
+    }
     // Repairs the indexes: ok when the store is sound afterwards.
     virtual Status repair() { return reindex(); }
     // The set-up the open could not finish (a busy or damaged file), once

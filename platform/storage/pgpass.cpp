@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/storage/server/store_setting.h"
+
 namespace tv::storage {
 
 namespace {
@@ -61,7 +63,7 @@ std::string passwordFileLine(std::string_view host, std::string_view port, std::
            std::string(password);
 }
 
-std::string passwordHint(PGconn* c) {
+std::string passwordHint(PGconn* c, const std::string& conninfo, const std::string& origin) {
     if (c == nullptr) return {};
     const bool missing = PQconnectionNeedsPassword(c) != 0;
     const bool refused = !missing && PQconnectionUsedPassword(c) != 0 &&
@@ -83,11 +85,22 @@ std::string passwordHint(PGconn* c) {
     if (file.empty()) shown = file = "~/.pgpass";
     const std::string chmod = "chmod 600 " + shown;
 
+    const std::string whose =
+        "(la contraseña del rol, la que dio scripts/server.sh; TALVOR_NEW_PASSWORD=1 da una nueva)";
+    if (refused && server::conninfoHasPassword(conninfo))
+        // libpq takes the string's password before the variable and the file.
+        return "El servidor no aceptó la contraseña que lleva " + (origin.empty() ? "la conexión" : origin) +
+               " (password=) para " + want[3] + " en " + want[2] + ", que se usa antes que la de " + shown +
+               ": corríjala allí, o quítela de allí y póngala en " + shown + " en la línea «" + line + "» " + whose +
+               ".";
+    const char* variable = std::getenv("PGPASSWORD");
+    if (refused && variable != nullptr && *variable != '\0')
+        return "El servidor no aceptó la contraseña de la variable de entorno PGPASSWORD para " + want[3] + " en " +
+               want[2] + ", que se usa antes que la de " + shown + ": corríjala, o quite la variable y ponga la " +
+               "contraseña en " + shown + " en la línea «" + line + "» " + whose + ".";
     if (refused)
         return "El servidor no aceptó la contraseña que " + shown + " tiene para " + want[3] + " en " + want[2] +
-               ": corríjala en su línea «" + line +
-               "» (la contraseña del rol, la que dio scripts/server.sh; "
-               "TALVOR_NEW_PASSWORD=1 da una nueva).";
+               ": corríjala en su línea «" + line + "» " + whose + ".";
 
     const std::string put = "ponga en " + shown + " la línea «" + line + "» (con la contraseña del rol " + want[3] +
                             ", la que dio scripts/server.sh)";

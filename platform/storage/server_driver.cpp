@@ -173,7 +173,7 @@ private:
 
 class ServerDriver final : public Driver {
 public:
-    explicit ServerDriver(const std::string& conninfo) : pg_(conninfo) {}
+    ServerDriver(const std::string& conninfo, const std::string& origin) : pg_(conninfo, origin) {}
 
     PgConnection& pg() { return pg_; }
 
@@ -232,6 +232,29 @@ public:
     }
     void setLockTimeout(std::chrono::milliseconds t) { lockTimeout_ = t; }
     void setScanMode(bool) override {}
+
+    // Why the tables cannot be made here, as the server tells it.
+    Status makingRefused(const Status& refusal) override {
+        if (!refusal.ok() && refusal.code != kAccessDenied) return Driver::makingRefused(refusal);
+        InFlight f(inFlight_);
+        PgResult r;
+        const Status st = pg_.exec(
+            "SELECT current_user, coalesce(current_schema(), ''), current_database(), pg_is_in_recovery(), "
+            "current_setting('transaction_read_only') = 'on', (SELECT source FROM pg_settings WHERE name = "
+            "'default_transaction_read_only'), coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)",
+            {}, &r);
+        if (!st.ok() || r.rows() != 1) return Driver::makingRefused(refusal);
+        server::MakingRefusal m;
+        m.server = pg_.serverLabel();
+        m.role = std::string(r.text(0, 0));
+        m.schema = std::string(r.text(0, 1));
+        m.database = std::string(r.text(0, 2));
+        m.inRecovery = r.boolean(0, 3);
+        m.readOnly = r.boolean(0, 4);
+        m.readOnlySource = std::string(r.text(0, 5));
+        m.mayCreate = r.boolean(0, 6);
+        return Status::make(kFileNotFound, server::makingRefusalText(m));
+    }
 
 private:
     PgConnection pg_;
@@ -297,9 +320,10 @@ Status makeSideTables(PgConnection& pg, std::chrono::milliseconds lockTimeout) {
 
 }  // namespace
 
-std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chrono::milliseconds lockTimeout,
-                                         std::function<bool()> mayYield, Status& status, bool* gone) {
-    auto d = std::make_unique<ServerDriver>(conninfo);
+std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, const std::string& origin,
+                                         std::chrono::milliseconds lockTimeout, std::function<bool()> mayYield,
+                                         Status& status, bool* gone) {
+    auto d = std::make_unique<ServerDriver>(conninfo, origin);
     d->setLockTimeout(lockTimeout);
     PgConnection& pg = d->pg();
     pg.setMayYield(std::move(mayYield));
@@ -314,7 +338,9 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chron
     status = pg.open();
     if (!status.ok()) return nullptr;
     // A role that may only read works read-only, as a file this station
-    // cannot write (message 2).
+    // cannot write (message 2); so does a database whose sessions only
+    // read (default_transaction_read_only, an administrator freezing the
+    // data) and a standby.
     PgResult r;
     status = pg.exec(
         "SELECT current_setting('transaction_read_only') = 'on' OR NOT has_schema_privilege(current_schema(), "

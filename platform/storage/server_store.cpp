@@ -22,7 +22,8 @@ std::set<std::string>& reachedServers() {
 
 class ServerStore final : public Store {
 public:
-    explicit ServerStore(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+    ServerStore(std::string conninfo, std::string origin)
+        : conninfo_(std::move(conninfo)), origin_(std::move(origin)) {}
 
     // Connected, its functions and side tables made (a station that may
     // write), or why not.
@@ -31,7 +32,7 @@ public:
         (void)mayCreate;
         readOnly = false;
         Status st;
-        std::unique_ptr<Driver> d = openServerDriver(conninfo_, lockTimeout, mayYield, st, &gone_);
+        std::unique_ptr<Driver> d = openServerDriver(conninfo_, origin_, lockTimeout, mayYield, st, &gone_);
         status = goneStatus(st, d.get());
         if (!d) return nullptr;
         gone_ = false;
@@ -74,11 +75,14 @@ public:
 
 private:
     std::string conninfo_;
+    std::string origin_;
     bool gone_ = false;  // the last connect failed for want of the server
 };
 
 }  // namespace
 
-std::unique_ptr<Store> serverStore(const std::string& conninfo) { return std::make_unique<ServerStore>(conninfo); }
+std::unique_ptr<Store> serverStore(const std::string& conninfo, const std::string& origin) {
+    return std::make_unique<ServerStore>(conninfo, origin);
+}
 
 }  // namespace tv::storage::detail

@@ -63,21 +63,27 @@ std::filesystem::path databasePath() {
 }
 
 namespace {
-std::string serverInfo;
+std::string serverInfo, serverOrigin;
 std::atomic<int64_t> serverWaitMs{10000};
 }  // namespace
 
 void setServerWait(std::chrono::milliseconds wait) { serverWaitMs = std::max<int64_t>(0, wait.count()); }
 std::chrono::milliseconds serverWait() { return std::chrono::milliseconds(serverWaitMs.load()); }
 
-void setDatabaseServer(const std::string& conninfo) {
+void setDatabaseServer(const std::string& conninfo, const std::string& origin) {
     std::lock_guard<std::mutex> g(pathLock);
     serverInfo = conninfo;
+    serverOrigin = origin;
 }
 
 std::string databaseServer() {
     std::lock_guard<std::mutex> g(pathLock);
     return serverInfo;
+}
+
+std::string databaseServerOrigin() {
+    std::lock_guard<std::mutex> g(pathLock);
+    return serverOrigin;
 }
 
 std::string systemWords(int err) {

@@ -159,9 +159,13 @@ std::filesystem::path databasePath();
 // The PostgreSQL server every Connection::current() opens instead of the
 // file, as a libpq connection string ("host=almacen dbname=talvor
 // user=talvor"); blank (the default): the file at databasePath(). A server
-// that cannot be reached is said, never replaced by the file.
-void setDatabaseServer(const std::string& conninfo);
+// that cannot be reached is said, never replaced by the file. `origin`:
+// where the string came from, as messages name it ("el ajuste [Datos]
+// Servidor de ...", "la variable TALVOR_SERVER"), so that a password it
+// carries and the server refuses is blamed on it.
+void setDatabaseServer(const std::string& conninfo, const std::string& origin = {});
 std::string databaseServer();
+std::string databaseServerOrigin();
 
 // How long a connection of a running station waits for a server it
 // reached before and cannot reach now (a restart takes a few seconds):
@@ -204,7 +208,9 @@ public:
     // only read is kAccessDenied (usable read-only); tables missing and a
     // role that may not make them, kFileNotFound.
     struct Server {
+        Server(std::string c, std::string o = {}) : conninfo(std::move(c)), origin(std::move(o)) {}
         std::string conninfo;
+        std::string origin;  // where it came from (setDatabaseServer)
     };
     explicit Connection(Server server);
     // The file at `path` read as it stands (a copy reads it so): never
@@ -305,6 +311,8 @@ public:
     Status failed(const Statement& s) const;
     // Runs SQL text without parameters (identifiers only; never user data).
     Status exec(const std::string& sql);
+    // A missing table this station may not make (see Driver::makingRefused).
+    Status makingRefused(const Status& refusal);
 
     static constexpr int kPageCacheKiB = 64 * 1024;
     static constexpr int kScanCacheKiB = 2 * 1024;
@@ -464,6 +472,10 @@ public:
     // Every other operation opens on demand.
     Status open();
     bool isOpen() const { return opened_; }
+    // The connection's own table, which its store could not make (a
+    // standby makes no temporary table): it reads as empty and refuses
+    // every write (kAccessDenied).
+    bool absent() const { return ownMissing_; }
     // Whether the table, its keys or its rules are missing, without writing.
     Status checkSchema(bool& missing);
 
@@ -584,7 +596,7 @@ private:
     void resetCursor();  // Connection::quiesce(): remember the place, free the statement
     void detach();       // the connection is closing
     void forgetFile();   // the connection opens another file: statements, positions, reservation go
-    void markUnopened() { opened_ = false; }
+    void markUnopened() { opened_ = ownMissing_ = false; }
 
     Status openSchema(bool create, bool* missing);
     Status openSchemaOnce(bool create, bool* missing);
@@ -612,6 +624,10 @@ private:
     std::shared_ptr<const TableDef> def_;
     std::unique_ptr<Impl> impl_;
     bool opened_ = false;
+    // The connection's own table where its store makes none (a standby):
+    // reads find nothing in it, writes are refused as on a table the
+    // station may only read.
+    bool ownMissing_ = false;
     int order_ = kRecordOrder;
     int64_t currentRow_ = 0;
     int64_t currentVersion_ = 0;

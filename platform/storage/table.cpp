@@ -89,7 +89,7 @@ void Table::forgetFile() {
     m.partialUpdates.clear();
     m.partReads.clear();
     m.anchor = Impl::Anchor::None;
-    opened_ = false;
+    opened_ = ownMissing_ = false;
     currentRow_ = currentVersion_ = reservedRow_ = partialRow_ = 0;
     currentPending_ = false;
 }
@@ -174,7 +174,7 @@ std::string Table::byKeySql(int key, const std::string& selectList) const {
 }
 
 Status Table::readByKey(int key, Record& rec) {
-    TV_ENSURE_OPEN();
+    TV_ENSURE_OPEN_OR(Status::make(kRecordNotAvailable));
     Impl& m = *impl_;
     if (key < 0 || key >= static_cast<int>(def_->keys.size())) return Status::make(kUnsupported);
     if (keyBlank(key, rec)) return Status::make(kRecordNotAvailable);
@@ -192,7 +192,7 @@ Status Table::readByKey(int key, Record& rec) {
 }
 
 Status Table::readByKey(int key, Record& rec, const std::vector<int>& fields) {
-    TV_ENSURE_OPEN();
+    TV_ENSURE_OPEN_OR(Status::make(kRecordNotAvailable));
     Impl& m = *impl_;
     for (int f : fields)
         if (f < 0 || f >= m.nf) return Status::make(kUnsupported);
@@ -282,7 +282,7 @@ Status Table::readOne(Stmt& st, Record& rec, const std::vector<std::pair<int, in
 }
 
 Status Table::readByRow(int64_t row, Record& rec) {
-    TV_ENSURE_OPEN();
+    TV_ENSURE_OPEN_OR(Status::make(kRecordNotAvailable));
     Impl& m = *impl_;
     if (!m.byRow.s) {
         Status ps = prepare(c_, "SELECT " + m.selectList + " FROM " + m.tableQ + " WHERE tv_row=?1", m.byRow);
@@ -399,7 +399,7 @@ Status Table::startScan(int kind) {
 }
 
 Status Table::step(int dir, Record& rec) {
-    TV_ENSURE_OPEN();
+    TV_ENSURE_OPEN_OR(Status::make(kRecordNotAvailable));
     Impl& m = *impl_;
     auto now = Clock::now();
     if (m.cur && (m.curDir != dir || now - m.lastStep > kScanFresh)) resetCursor();
@@ -461,7 +461,7 @@ Status Table::next(Record& rec) { return step(+1, rec); }
 Status Table::previous(Record& rec) { return step(-1, rec); }
 
 Status Table::count(int64_t& n) {
-    TV_ENSURE_OPEN();
+    TV_ENSURE_OPEN_OR((n = 0, Status{}));
     Impl& m = *impl_;
     if (!m.count.s) {
         if (Status ps = prepare(c_, "SELECT count(*) FROM " + m.tableQ, m.count); !ps.ok()) return ps;

@@ -179,7 +179,7 @@ Status Table::openSchemaOnce(bool create, bool* missingOut) {
         if (missing && c_.readOnly() && !own) {
             // What exists is read as it is; the rest waits for a station
             // that may write.
-            if (have.empty()) return Status::make(kFileNotFound);
+            if (have.empty()) return c_.makingRefused({});
         } else if (missing) {
             const bool inUnit = c_.transactionDepth() > 0;
             Transaction tx(c_, std::nullopt, own);
@@ -197,7 +197,15 @@ Status Table::openSchemaOnce(bool create, bool* missingOut) {
                 if (st.ok()) continue;
                 // Busy or a full disk is no failure to create the table.
                 if (st.code == kLockTimeout || st.code == kDiskFull || !have.empty()) return st;
-                return Status::make(kFileNotFound, st.text);
+                // The connection's own table where the store makes none (a
+                // standby, which only lets the station read): the station
+                // goes without it, as with a table it may only read.
+                if (own && st.code == kAccessDenied) {
+                    opened_ = ownMissing_ = true;
+                    return st;
+                }
+                tx.rollback();
+                return c_.makingRefused(st);
             }
             Status st = tx.commit();
             if (!st.ok()) return st;

@@ -212,6 +212,9 @@ private:
     static std::unique_ptr<Table> makeTable(std::shared_ptr<const storage::TableDef> def, Record& buffer,
                                             storage::Table* watch);
     storage::Status ensureReady();
+    // The primary table is the connection's own and its store could not
+    // make it: the view reads as empty.
+    bool primaryAbsent() const;
     storage::Status seek(int dir);
     storage::Status openPhase();
     storage::Status step(int dir);

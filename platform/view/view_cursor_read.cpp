@@ -49,6 +49,8 @@ Status ViewCursor::ensureReady() {
     return {};
 }
 
+bool ViewCursor::primaryAbsent() const { return !tables_.empty() && tables_[0]->own && tables_[0]->own->absent(); }
+
 Statement* ViewCursor::prepareCached(const std::string& sql, Status& st) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
@@ -279,7 +281,7 @@ int ViewCursor::readPage(int n, bool forward, const std::function<void()>& onRec
 Status ViewCursor::rowToBuffers(int64_t row, bool& found) {
     found = false;
     Status st = ensureReady();
-    if (!st.ok()) return st;
+    if (!st.ok() || primaryAbsent()) return st;
     std::string sql = "SELECT " + selectList() + " FROM " + tables_[0]->tableQ + " WHERE tv_row=?1";
     Statement* s = prepareCached(sql, st);
     if (!s) return st;
@@ -300,7 +302,7 @@ Status ViewCursor::count(int64_t& n) {
     n = 0;
     release();
     Status st = ensureReady();
-    if (!st.ok()) return st;
+    if (!st.ok() || primaryAbsent()) return st;
     bool sqlOnly = std::all_of(filters_.begin(), filters_.end(),
                                [](const std::unique_ptr<Filter>& f) { return !f->program || f->complete; });
     for (size_t j = 1; j < tables_.size(); ++j)

@@ -298,6 +298,7 @@ Status ViewCursor::seek(int dir) {
     release();
     Status st = ensureReady();
     if (!st.ok()) return st;
+    if (primaryAbsent()) return Status::make(storage::kRecordNotAvailable);
     phaseParams_.clear();
     phaseSql_.clear();
     phase_ = 0;

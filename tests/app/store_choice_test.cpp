@@ -51,5 +51,40 @@ TEST(StoreChoice, SettingVariableAndPassword) {
     }
 }
 
+// A setting libpq cannot read stops the program before it reaches for a
+// server: said in Spanish, naming the setting and where it is, quoting
+// nothing of it (any word may be part of a password).
+TEST(StoreChoice, ASettingThatCannotBeReadIsNamedAndNotQuoted) {
+    test::ScratchDir dir;
+    const auto ini = dir.file("talvor.INI");
+    std::ofstream(ini) << "[Datos]\n";
+    ::chmod(ini.c_str(), 0600);
+    const struct {
+        std::optional<std::string> setting;
+        const char* variable;
+        std::string named, place;
+    } cases[] = {
+        {"host=x basura", nullptr, "[Datos] Servidor de " + ini.string(), "talvor.INI"},
+        {"host=x password=dos palabras", nullptr, "[Datos] Servidor de " + ini.string(), "talvor.INI"},
+        {"host=x password='sin cerrar", nullptr, "[Datos] Servidor de " + ini.string(), "talvor.INI"},
+        {"host=almacen", "host=x basura", "variable TALVOR_SERVER", "TALVOR_SERVER"},
+        {std::nullopt, "postgresql://almacen/talvor?basura", "variable TALVOR_SERVER", "TALVOR_SERVER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : c.setting->c_str());
+        const StoreChoice got = ChooseStore(c.setting, c.variable, ini);
+        ASSERT_TRUE(got.refusal.has_value());
+        const std::string& t = *got.refusal;
+        EXPECT_NE(t.find(c.named), std::string::npos) << t;
+        EXPECT_NE(t.find("no se entiende como conexión"), std::string::npos) << t;
+        EXPECT_EQ(got.place, c.place);
+        for (const char* never : {"basura", "palabras", "cerrar", "missing", "local"})
+            EXPECT_EQ(t.find(never), std::string::npos) << never << ": " << t;
+    }
+    // What a setting that reads names as its origin.
+    EXPECT_EQ(ChooseStore("host=almacen", nullptr, ini).origin, "el ajuste [Datos] Servidor de " + ini.string());
+    EXPECT_EQ(ChooseStore(std::nullopt, "host=almacen", ini).origin, "la variable TALVOR_SERVER");
+}
+
 }  // namespace
 }  // namespace tv::app

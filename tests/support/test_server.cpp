@@ -91,6 +91,13 @@ OwnServer::~OwnServer() {
 
 bool OwnServer::run(const std::string& command) { return serverScript(command, folder_).has_value(); }
 
+std::string OwnServer::standby() {
+    const std::optional<std::string> out = serverScript("standby", folder_);
+    if (!out) return {};
+    const std::size_t nl = out->rfind('\n');
+    return nl == std::string::npos ? *out : out->substr(nl + 1);
+}
+
 bool OwnServer::admin(const std::string& sql, std::string* error) const {
     return available() && runOnServer(conninfo_, sql, error, nullptr);
 }

@@ -61,6 +61,10 @@ public:
     // Stopped at once, as a crash of the server would, then started again
     // on its own data.
     bool restart() { return run("halt") && run("start"); }
+    // A hot standby of this server (a replica in recovery, which only lets
+    // sessions read), started beside it: its connection string ("" when it
+    // could not be made). Stopped with the server.
+    std::string standby();
     // SQL as the server's owner (see ServerSchema::admin).
     bool admin(const std::string& sql, std::string* error = nullptr) const;
     std::string adminValue(const std::string& sql) const;

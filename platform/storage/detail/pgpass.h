@@ -13,8 +13,10 @@ namespace tv::storage {
 
 // For a connection attempt that failed: the Spanish words on the station's
 // password file when the failure was a password missing or not accepted;
-// "" for any other failure.
-std::string passwordHint(PGconn* failed);
+// "" for any other failure. A refused password is blamed on where it came
+// from: the connection string `conninfo` (named by `origin`, "el ajuste
+// [Datos] Servidor de ..."), the variable PGPASSWORD, or the file.
+std::string passwordHint(PGconn* failed, const std::string& conninfo = {}, const std::string& origin = {});
 
 // The line of a password file for these fields (':' and '\' escaped), with
 // `password` as the last field.

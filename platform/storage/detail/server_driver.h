@@ -16,9 +16,11 @@ namespace tv::storage::detail {
 // driver is usable read-only); anything else with a null driver, and
 // `*gone` true when that was for want of the server (it may be back in a
 // moment), not its refusal. `mayYield` says whether a wait may give the
-// turn away.
-std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, std::chrono::milliseconds lockTimeout,
-                                         std::function<bool()> mayYield, Status& status, bool* gone = nullptr);
+// turn away. `origin` says where the string came from (a password it
+// carries that the server refuses is blamed on it).
+std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, const std::string& origin,
+                                         std::chrono::milliseconds lockTimeout, std::function<bool()> mayYield,
+                                         Status& status, bool* gone = nullptr);
 
 // An open driver's session is gone for want of the server (see
 // PgConnection::serverGone); connecting it again now.

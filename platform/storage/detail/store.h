@@ -61,7 +61,7 @@ public:
 
 // The file at `path`; `readOnly`: read as it stands, never made or written.
 std::unique_ptr<Store> fileStore(const std::filesystem::path& path, bool readOnly);
-// The server `conninfo` names.
-std::unique_ptr<Store> serverStore(const std::string& conninfo);
+// The server `conninfo` names; `origin`: where the string came from.
+std::unique_ptr<Store> serverStore(const std::string& conninfo, const std::string& origin);
 
 }  // namespace tv::storage::detail

@@ -89,14 +89,18 @@ struct Table::Impl {
     int colPending() const { return nf + 2; }
 };
 
-// Every operation opens the table on demand.
-#define TV_ENSURE_OPEN()                                                                                            \
+// A table's operations first open it. `missing`: what one returns for the
+// connection's own table where the store cannot make it (nothing to read,
+// no write allowed).
+#define TV_ENSURE_OPEN_OR(missing)                                                                                  \
     do {                                                                                                            \
         if (impl_->detached) return Status::make(kFileSystemError, "la conexión con el archivo de datos se cerró"); \
         if (!opened_) {                                                                                             \
             Status st_ = open();                                                                                    \
             if (!st_.ok() && st_.code != kAccessDenied) return st_;                                                 \
         }                                                                                                           \
+        if (ownMissing_) return missing;                                                                            \
     } while (0)
+#define TV_ENSURE_OPEN() TV_ENSURE_OPEN_OR(Status::make(kAccessDenied))
 
 }  // namespace tv::storage

@@ -16,6 +16,7 @@
 
 #include "platform/storage/detail/pgpass.h"
 #include "platform/storage/server/detail/pg_errors.h"
+#include "platform/storage/server/store_setting.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage::server {
@@ -151,7 +152,8 @@ int64_t PgResult::affected() const {
 // ---------------------------------------------------------------------------
 // Connecting
 
-PgConnection::PgConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {
+PgConnection::PgConnection(std::string conninfo, std::string origin)
+    : conninfo_(std::move(conninfo)), origin_(std::move(origin)) {
     // The connection's row among the notes: any number nobody else draws.
     std::random_device rd;
     markId_ = static_cast<int64_t>(((static_cast<uint64_t>(rd()) << 32) | rd()) >> 1);
@@ -222,6 +224,12 @@ Status PgConnection::connectNow() {
     lost_ = false;
     refused_ = false;
     endedBy_.clear();
+    // libpq's words on a string it cannot read may quote any part of it,
+    // a password's included: said in the program's own words.
+    if (const auto problem = conninfoProblem(conninfo_, origin_.empty() ? "la conexión" : origin_)) {
+        refused_ = true;
+        return Status::make(kFileSystemError, "No se pudo conectar con el servidor de datos: " + *problem);
+    }
     // Defaults first (the connection string may set them otherwise), then
     // the string, then what the program needs whatever it says. Keep-alives
     // find a server that went away without a word.
@@ -244,7 +252,7 @@ Status PgConnection::connectNow() {
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string text = unreachableText(serverLabel(), PQerrorMessage(conn_));
         // "no password supplied" alone tells a new user nothing: say where the password goes.
-        if (const std::string hint = passwordHint(conn_); !hint.empty()) {
+        if (const std::string hint = passwordHint(conn_, conninfo_, origin_); !hint.empty()) {
             text += ". " + hint;
             refused_ = true;
         }
@@ -286,8 +294,8 @@ Status PgConnection::connectNow() {
         "SET lock_timeout = '5s'; SET default_transaction_isolation = 'read committed'; "
         "SET standard_conforming_strings = on; SET idle_in_transaction_session_timeout = '" +
         std::to_string(std::chrono::milliseconds(kUnitIdleLimit).count()) +
-        "ms'; SELECT n.oid::bigint, extract(epoch FROM a.backend_start)::text FROM pg_namespace n, "
-        "pg_stat_activity a WHERE n.nspname = current_schema() AND a.pid = pg_backend_pid()";
+        "ms'; SELECT n.oid::bigint, extract(epoch FROM a.backend_start)::text, pg_is_in_recovery() FROM "
+        "pg_namespace n, pg_stat_activity a WHERE n.nspname = current_schema() AND a.pid = pg_backend_pid()";
     PgResult r;
     Status st = roundTrip([&](PGconn* c) { return PQsendQuery(c, settings.c_str()); }, &r);
     if (st.ok() && r.rows() != 1) {
@@ -300,6 +308,7 @@ Status PgConnection::connectNow() {
     }
     lockKey_ = kLockClass + r.int64(0, 0);
     backendStart_ = std::string(r.text(0, 1));
+    inRecovery_ = r.boolean(0, 2);
     return {};
 }
 
@@ -620,7 +629,11 @@ Status PgConnection::beginUnit(std::chrono::milliseconds lockTimeout) {
 Status PgConnection::beginReadUnit() {
     if (inUnit_) return Status::make(kFileSystemError, "a unit of work is open");
     unitXid_.clear();
-    Status st = execScript("BEGIN");
+    // Read-write whatever the database's default says: a station that only
+    // reads its tables still makes and writes its own temporary ones (it
+    // never writes the others on such a session). A standby refuses
+    // read-write at all.
+    Status st = execScript(inRecovery_ ? "BEGIN" : "BEGIN READ WRITE");
     if (st.ok()) inUnit_ = true;
     return st;
 }

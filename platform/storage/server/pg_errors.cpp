@@ -40,6 +40,67 @@ std::string unreachableText(const std::string& server, std::string_view detail) 
     return t;
 }
 
+namespace {
+
+// An identifier as SQL takes it, for the commands the text suggests.
+std::string sqlName(const std::string& name) {
+    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    for (char c : name) plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+    if (plain) return name;
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+}  // namespace
+
+std::string makingRefusalText(const MakingRefusal& r) {
+    const std::string tables = "las tablas del programa en el esquema «" + r.schema + "» con el rol «" + r.role + "»";
+    if (r.inRecovery)
+        return "El servidor de datos " + r.server +
+               " es un servidor en espera (una réplica en recuperación), que solo deja leer: allí no se pueden crear " +
+               tables +
+               ". Apunte la estación al servidor principal (pida su dirección al administrador del servidor), o "
+               "cree las tablas primero en el principal";
+    const std::string db = sqlName(r.database), role = sqlName(r.role), schema = sqlName(r.schema);
+    if (r.readOnly) {
+        std::string where, undo;
+        if (r.readOnlySource == "database") {
+            where = "en la base de datos «" + r.database + "»";
+            undo = "ALTER DATABASE " + db + " RESET default_transaction_read_only";
+        } else if (r.readOnlySource == "user") {
+            where = "en el rol «" + r.role + "»";
+            undo = "ALTER ROLE " + role + " RESET default_transaction_read_only";
+        } else if (r.readOnlySource == "database user") {
+            where = "en el rol «" + r.role + "» para esa base de datos";
+            undo = "ALTER ROLE " + role + " IN DATABASE " + db + " RESET default_transaction_read_only";
+        } else if (r.readOnlySource == "configuration file") {
+            where = "en la configuración del servidor";
+            undo = "quitarlo de postgresql.conf y recargar la configuración";
+        } else {
+            where = "en la conexión de esta estación (options o la variable PGOPTIONS)";
+        }
+        std::string t = "El servidor de datos " + r.server + " no deja crear " + tables + ": la base de datos «" +
+                        r.database + "» solo deja leer (default_transaction_read_only = on, puesto " + where + ")";
+        if (undo.empty()) return t + ". Quite ese ajuste de la conexión";
+        return t + ". Pida al administrador del servidor que la deje escribir (" + undo +
+               "), como la deja scripts/server.sh";
+    }
+    if (!r.mayCreate) {
+        std::string t = "El servidor de datos " + r.server + " no deja crear " + tables +
+                        ": el rol no tiene permiso para crear tablas en ese esquema";
+        if (r.schema == "public")
+            t += " (desde PostgreSQL 15, en el esquema public solo puede crearlas el dueño de la base de datos)";
+        return t + ". Pida al administrador del servidor que le dé ese permiso (GRANT CREATE ON SCHEMA " + schema +
+               " TO " + role + ") o que haga al rol dueño de la base de datos «" + r.database + "» (ALTER DATABASE " +
+               db + " OWNER TO " + role + "), como lo deja scripts/server.sh";
+    }
+    return "El servidor de datos " + r.server + " no deja crear " + tables +
+           ": el rol no tiene permiso sobre alguna de ellas o sobre el esquema. Pida al administrador del servidor "
+           "que las deje al rol, como las deja scripts/server.sh (la base de datos y sus tablas, del rol que usan "
+           "las estaciones)";
+}
+
 std::string zeroByteText() { return "El texto tiene un carácter nulo (código 0), que no se puede guardar ni buscar"; }
 
 std::string outcomeUnknownText(const std::string& server) {

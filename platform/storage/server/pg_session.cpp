@@ -4,7 +4,8 @@
 
 namespace tv::storage::server {
 
-PgSession::PgSession(std::string conninfo) : c_(std::make_unique<PgConnection>(std::move(conninfo))) {}
+PgSession::PgSession(std::string conninfo, std::string origin)
+    : c_(std::make_unique<PgConnection>(std::move(conninfo), std::move(origin))) {}
 PgSession::~PgSession() = default;
 
 Status PgSession::open() { return c_->open(); }

@@ -31,8 +31,9 @@ struct PgStatement {
 class PgSession {
 public:
     // Nothing is opened yet: open() connects. `conninfo` is a libpq
-    // connection string or URI.
-    explicit PgSession(std::string conninfo);
+    // connection string or URI; `origin` where it came from, as messages
+    // name it ("la orden de talvor-copiar").
+    explicit PgSession(std::string conninfo, std::string origin = {});
     ~PgSession();
     PgSession(const PgSession&) = delete;
     PgSession& operator=(const PgSession&) = delete;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <cctype>
+
 namespace tv::storage::server {
 
 std::optional<std::string> networkFileSystemName(long fsType) {
@@ -55,6 +57,22 @@ bool conninfoHasPassword(const std::string& conninfo) {
         if (std::string_view(o->keyword) == "password" && o->val && *o->val) has = true;
     if (opts) PQconninfoFree(opts);
     return has;
+}
+
+std::optional<std::string> conninfoProblem(const std::string& conninfo, std::string_view settingName) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+    if (err) PQfreemem(err);
+    if (opts) {
+        PQconninfoFree(opts);
+        return std::nullopt;
+    }
+    std::string name(settingName);
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name +
+           " no se entiende como conexión con un servidor PostgreSQL: escríbalo como «host=almacen port=5432 "
+           "dbname=talvor user=talvor», cada dato como nombre=valor, separados por espacios (un valor con espacios "
+           "va entre comillas simples), o como postgresql://usuario@servidor:puerto/base";
 }
 
 std::optional<std::string> passwordExposure(const std::string& conninfo, const std::filesystem::path& file,

@@ -22,6 +22,12 @@ std::string networkShareText(const std::filesystem::path& db, const std::string&
 
 // Whether the connection string carries a password.
 bool conninfoHasPassword(const std::string& conninfo);
+// A connection string libpq cannot read: the Spanish words that say so,
+// naming the setting (`settingName`: "el ajuste [Datos] Servidor de
+// ~/.config/talvor/talvor.INI", "la variable TALVOR_SERVER"); nullopt when it
+// reads. Nothing of the string is quoted: any word of it may be part of a
+// password (libpq's own words would quote it).
+std::optional<std::string> conninfoProblem(const std::string& conninfo, std::string_view settingName);
 // A connection string with a password kept in `file` that others than its
 // owner may read: the words that refuse it (nullopt when it is safe).
 std::optional<std::string> passwordExposure(const std::string& conninfo, const std::filesystem::path& file,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/transaction.h"
 #include "movements/receipts/receipt_posting.h"
 #include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
@@ -179,6 +180,73 @@ TEST_F(ServerGone, AWindowOpenedWhileTheServerRestartsWaitsForItWithoutAWord) {
     EXPECT_EQ(w.level, data::kDone);
     EXPECT_TRUE(presenter.empty()) << presenter.last().text;
     w.own.reset();
+}
+
+// "Aceptar" on a receipt while another station's unit holds the schema's
+// lock, and the server stops (at once: a fast stop may let the other
+// station's unit go first, and the posting would take the lock an instant
+// before its own session ends). The posting waits for the server as any
+// reconnect does: a server that does not come back in that while is said,
+// the receipt not stored and "Aceptar" to be pressed again; one that comes
+// back gets the receipt posted, once.
+TEST_F(ServerGone, AnAcceptWaitingForAnotherStationWhenTheServerRestartsWaitsForTheServer) {
+    FormStation form(tables(), kReceiptFolio, test::kStationReceipt.shape);
+    ASSERT_EQ(form.Open(), 1);
+    ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
+    ASSERT_TRUE(form.AddLine({2, Decimal(1), D(500)}));
+    const std::string before = Dump();
+    Window accept{
+        [&form](data::ThreadTableSet& t) { return CompleteReceipt(t, &form.Tracker()) ? data::kDone : data::kNotDone; },
+        &tables()};
+    // Accepts while another station's unit runs; once the posting waits for
+    // it, the server is stopped; `startAgain` starts it once the station
+    // has found its session gone.
+    auto acceptThroughAStop = [&](bool startAgain) {
+        test::ChildTables other;
+        std::optional<data::DataTransaction> unit(std::in_place, other.tables);
+        ASSERT_TRUE(unit->ok());
+        tv::test::AdminSession admin(server_.conninfo());
+        int stage = 0;
+        presenter.clear();
+        Start(accept);
+        Serve(accept, [&] {
+            if (stage == 0 &&
+                admin.value("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted") == "1") {
+                EXPECT_TRUE(server_.run("halt"));
+                stage = 1;
+            } else if (stage == 1 && startAgain && tables().connection().serverGone()) {
+                EXPECT_TRUE(server_.run("start"));
+                stage = 2;
+            }
+            return accept.ended;
+        });
+        EXPECT_EQ(stage, startAgain ? 2 : 1);
+        unit.reset();
+    };
+
+    storage::setServerWait(1s);
+    acceptThroughAStop(false);
+    EXPECT_EQ(accept.level, data::kNotDone);
+    ASSERT_EQ(presenter.count(), 1u);
+    const MessageBox& box = presenter.last();
+    EXPECT_EQ(box.caption, "Transacción Cancelada");
+    for (const char* words :
+         {"No se puede llegar ahora al servidor de datos", "El documento no se guardó", "oprima «Aceptar» otra vez"})
+        EXPECT_NE(box.text.find(words), std::string::npos) << words << "\n" << box.text;
+    EXPECT_EQ(box.text.find("FATAL"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("shutting down"), std::string::npos) << box.text;
+    ASSERT_TRUE(server_.run("start"));
+    EXPECT_EQ(Dump(), before);
+
+    storage::setServerWait(10s);
+    acceptThroughAStop(true);
+    EXPECT_EQ(accept.level, data::kDone);
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    EXPECT_EQ(Count(TableId::Entradas), 1);
+    EXPECT_EQ(ArticleField(1, "ART:Entradas"), Decimal(2));
+    EXPECT_EQ(ArticleField(2, "ART:Entradas"), Decimal(1));
+    EXPECT_EQ(CountUnfinished(), Unfinished{});
+    EXPECT_TRUE(LedgerMatchesTotals());
 }
 
 // A station whose server cannot be reached at its start (no connection of

@@ -54,8 +54,8 @@ protected:
         std::ofstream(file()) << text;
         ASSERT_EQ(::chmod(file().c_str(), mode), 0);
     }
-    Status Open() {
-        server::PgConnection c(server_.conninfo() + " user=clerk");
+    Status Open(const std::string& more = {}, const std::string& origin = {}) {
+        server::PgConnection c(server_.conninfo() + " user=clerk" + more, origin);
         return c.open();
     }
     tv::test::OwnServer server_;
@@ -96,6 +96,46 @@ TEST_F(PasswordAsked, TheStationIsToldWhatToPutInItsPasswordFileUntilItConnects)
     Write(line + "almacen-7\n", 0600);
     const Status st = Open();
     EXPECT_TRUE(st.ok()) << st.text;
+}
+
+// A password the server refuses is blamed on where it came from, never on
+// ~/.pgpass when it did not come from there (the file is right here): the
+// station's setting, the copy's command line, the variable PGPASSWORD.
+TEST_F(PasswordAsked, ARefusedPasswordIsBlamedOnWhereItCameFrom) {
+    const std::string line = server_.folder() + ":5432:postgres:clerk:";
+    Write(line + "almacen-7\n", 0600);
+    const std::string setting = "el ajuste [Datos] Servidor de /home/ana/.config/talvor/talvor.INI";
+    const struct Case {
+        const char* what;
+        std::string more;      // of the connection string
+        const char* variable;  // PGPASSWORD
+        std::string origin;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"the setting", " password=Zq9-mala", nullptr, setting, {"lleva " + setting + " (password=)", line}},
+        {"the copy's command line",
+         " password=Zq9-mala",
+         nullptr,
+         "la orden de talvor-copiar",
+         {"lleva la orden de talvor-copiar (password=)"}},
+        {"a setting whose origin is not known", " password=Zq9-mala", nullptr, "", {"lleva la conexión"}},
+        {"the variable", "", "Zq9-mala", "", {"la variable de entorno PGPASSWORD", line}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.variable)
+            setenv("PGPASSWORD", c.variable, 1);
+        else
+            unsetenv("PGPASSWORD");
+        const Status st = Open(c.more, c.origin);
+        unsetenv("PGPASSWORD");
+        ASSERT_FALSE(st.ok());
+        EXPECT_NE(st.text.find("no aceptó la contraseña"), std::string::npos) << st.text;
+        for (const std::string& words : c.said) EXPECT_NE(st.text.find(words), std::string::npos) << st.text;
+        EXPECT_EQ(st.text.find("que ~/.pgpass tiene"), std::string::npos) << "the file is right: " << st.text;
+        EXPECT_EQ(st.text.find("Zq9"), std::string::npos) << "never the password: " << st.text;
+    }
+    EXPECT_TRUE(Open().ok());
 }
 
 // Any other failure says nothing of passwords.

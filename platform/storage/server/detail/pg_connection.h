@@ -71,8 +71,11 @@ inline constexpr std::chrono::seconds kOutcomeWait{10};
 class PgConnection {
 public:
     // Nothing is opened yet: open() connects. `conninfo` is a libpq
-    // connection string ("host=server dbname=talvor user=talvor") or URI.
-    explicit PgConnection(std::string conninfo);
+    // connection string ("host=server dbname=talvor user=talvor") or URI;
+    // `origin` where it came from, as messages name it ("el ajuste [Datos]
+    // Servidor de ..."): a password it carries that the server refuses is
+    // blamed on it, not on ~/.pgpass.
+    explicit PgConnection(std::string conninfo, std::string origin = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -122,8 +125,13 @@ public:
     Status beginUnit(std::chrono::milliseconds lockTimeout);
     // A transaction that takes no write lock: writes to the connection's
     // own (temporary) tables; a caller that wants one snapshot for its
-    // reads sets its isolation first thing.
+    // reads sets its isolation first thing. It may make such a table also
+    // where the database only lets the station read (its default says
+    // read-only); a standby makes none.
     Status beginReadUnit();
+    // The server is a standby (in recovery): it only lets sessions read,
+    // and makes no temporary table either.
+    bool inRecovery() const { return inRecovery_; }
     // Ok also when the answer was lost but the server, asked again,
     // committed; kOutcomeUnknown when it could not be asked.
     Status commit();
@@ -177,7 +185,9 @@ private:
     void forgetStatements();
 
     std::string conninfo_;
+    std::string origin_;
     PGconn* conn_ = nullptr;
+    bool inRecovery_ = false;
     bool lost_ = false;
     bool refused_ = false;  // the last connect was answered with a refusal
     bool busy_ = false;

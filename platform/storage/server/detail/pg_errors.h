@@ -39,6 +39,20 @@ int keyIndexFromIndexName(std::string_view indexName, std::string_view table);
 // naming it; `detail` is libpq's own explanation.
 std::string unreachableText(const std::string& server, std::string_view detail);
 std::string lostText(const std::string& server, std::string_view detail);
+// What the server says of a station that may not make the program's
+// tables in its working schema: the server, the schema, the role, and
+// why. The Spanish words that say it, and what to ask the server's
+// administrator for.
+struct MakingRefusal {
+    std::string server;  // as the messages name it
+    std::string database, schema, role;
+    bool inRecovery = false;     // a standby: it only lets sessions read
+    bool readOnly = false;       // transactions are read-only by default
+    std::string readOnlySource;  // where that default is set (pg_settings.source)
+    bool mayCreate = true;       // the role may create tables in the schema
+};
+std::string makingRefusalText(const MakingRefusal& r);
+
 // A text holding a zero byte, which the server cannot be given whole.
 std::string zeroByteText();
 // The connection went while a COMMIT's answer was awaited and the server

@@ -139,6 +139,18 @@ TEST(PgConnection, AServerThatCannotBeReachedIsNamedAndNeverReadOnly) {
     EXPECT_EQ(c.beginUnit(std::chrono::milliseconds(100)).code, kFileSystemError);
 }
 
+// A connection string libpq cannot read is said in the program's words,
+// naming where it came from; libpq's would quote it, password and all.
+TEST(PgConnection, AStringThatCannotBeReadIsNamedNotQuoted) {
+    PgConnection c("host=/nonexistent-talvor-folder password=dos secretos", "la variable TALVOR_SERVER");
+    const Status st = c.open();
+    EXPECT_EQ(st.code, kFileSystemError);
+    EXPECT_NE(st.text.find("La variable TALVOR_SERVER no se entiende como conexión"), std::string::npos) << st.text;
+    EXPECT_EQ(st.text.find("secretos"), std::string::npos) << st.text;
+    EXPECT_EQ(st.text.find("missing"), std::string::npos) << st.text;
+    EXPECT_FALSE(c.serverGone()) << "refused, not gone: no wait for it";
+}
+
 TEST(StoreSetting, NetworkFileSystemsAreKnownByTheirType) {
     EXPECT_EQ(networkFileSystemName(0x6969), "NFS");
     EXPECT_EQ(networkFileSystemName(static_cast<long>(0xFF534D42UL)), "SMB/CIFS");
