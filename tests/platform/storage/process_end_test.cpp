@@ -2,9 +2,9 @@
 // benchmark's catalogue, a tool's cache) closes at the process's end, after
 // everything made later is gone. The layer's registries must still be there
 // for it: the process ends cleanly, on either store.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <map>
 #include <memory>
