@@ -13,7 +13,7 @@
 
 #include "app/database_place.h"
 #include "app/globals.h"
-#include "app/help/manual_file.h"
+#include "app/manual/manual_file.h"
 #include "app/store_choice.h"
 #include "platform/desktop/drag_full_windows.h"
 #include "platform/errors/error_reporter.h"

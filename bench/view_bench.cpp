@@ -98,9 +98,13 @@ struct Db {
     }
 };
 
-Db& db(int n) {
+std::map<int, std::unique_ptr<Db>>& databases() {
     static std::map<int, std::unique_ptr<Db>> all;
-    auto& d = all[n];
+    return all;
+}
+
+Db& db(int n) {
+    auto& d = databases()[n];
     if (!d) d = std::make_unique<Db>(n);
     return *d;
 }
@@ -263,4 +267,11 @@ BENCHMARK(BM_ScanSqliteLike)->Args({1000000})->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    databases().clear();  // closed before the folder they live in goes
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,7 +5,7 @@
 // When the manual or the page cannot be opened the user is told where it is.
 #include <QString>
 
-#include "app/help/manual_file.h"
+#include "app/manual/manual_file.h"
 
 namespace tv::app {
 

@@ -263,9 +263,13 @@ struct Catalogue {
     }
 };
 
-Catalogue* catalogue(benchmark::State& state) {
+std::map<int, std::unique_ptr<Catalogue>>& catalogues() {
     static std::map<int, std::unique_ptr<Catalogue>> all;
-    auto& c = all[static_cast<int>(state.range(0))];
+    return all;
+}
+
+Catalogue* catalogue(benchmark::State& state) {
+    auto& c = catalogues()[static_cast<int>(state.range(0))];
     if (!c) c = std::make_unique<Catalogue>(static_cast<int>(state.range(0)));
     if (!c->ready) {
         state.SkipWithError(c->schema.available() ? "could not load the articles" : kNoServer);
@@ -296,4 +300,11 @@ BENCHMARK(BM_Server_ListFivePages)->ArgsProduct({{10000, 1000000}, {0, 1}})->Uni
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    catalogues().clear();  // each connection closed, then its schema dropped
+    benchmark::Shutdown();
+    return 0;
+}

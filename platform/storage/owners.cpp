@@ -32,6 +32,10 @@ namespace {
 
 std::mutex ownersLock;
 
+// What this file keeps for the whole process is never destroyed: a
+// connection held in a static of its own (a benchmark's, a test's) closes
+// at the process's end, after statics made before it, and reads them then.
+
 // This process: a random id, made again in a forked child.
 struct Self {
     pid_t pid = 0;
@@ -47,7 +51,7 @@ std::string randomId() {
 }
 
 const Self& self() {
-    static Self s;
+    static Self& s = *new Self;
     if (s.pid != ::getpid()) {
         s.pid = ::getpid();
         s.id = randomId();
@@ -62,7 +66,7 @@ struct Connections {
     uint64_t last = 0;
 };
 Connections& connections() {
-    static Connections c;
+    static Connections& c = *new Connections;
     return c;
 }
 
@@ -253,8 +257,8 @@ struct ConnectionCache {
 
 std::mutex cachesLock;
 std::map<const Connection*, ConnectionCache>& caches() {
-    static std::map<const Connection*, ConnectionCache> m;
-    return m;
+    static auto* m = new std::map<const Connection*, ConnectionCache>;
+    return *m;
 }
 
 // The connection's cache (a map node: stays where it is until dropped).
@@ -351,7 +355,7 @@ Status writing(Connection& c, Work work) {
 }  // namespace
 
 OwnerRegistry& ownersOf(const fs::path& database) {
-    static std::map<std::string, std::unique_ptr<FileLockOwners>> registries;
+    static auto& registries = *new std::map<std::string, std::unique_ptr<FileLockOwners>>;
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(fs::absolute(database, ec), ec);
     folder += "-owners";
@@ -490,7 +494,7 @@ private:
 }  // namespace
 
 OwnerRegistry& ownersOfServer(const std::string& conninfo) {
-    static std::map<std::string, std::unique_ptr<ServerOwners>> registries;
+    static auto& registries = *new std::map<std::string, std::unique_ptr<ServerOwners>>;
     std::lock_guard<std::mutex> g(ownersLock);
     std::unique_ptr<ServerOwners>& r = registries[conninfo];
     if (!r) r = std::make_unique<ServerOwners>(conninfo);

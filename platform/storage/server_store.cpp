@@ -15,9 +15,10 @@ namespace {
 // cannot reach one of them now is running, with windows open, and the
 // fault is passing; one it never reached is its start's failure.
 std::mutex reachedLock;
+// Never destroyed: a connection closed at the process's end still asks.
 std::set<std::string>& reachedServers() {
-    static std::set<std::string> s;
-    return s;
+    static auto* s = new std::set<std::string>;
+    return *s;
 }
 
 class ServerStore final : public Store {
@@ -47,8 +48,8 @@ public:
         return open ? serverLabelOf(*open) : conninfoLabel(conninfo_);
     }
     const Dialect& dialect() const override {
-        static const Dialect server{Dialect::Store::Server};
-        return server;
+        static const Dialect* server = new Dialect{Dialect::Store::Server};  // never destroyed, as the registries
+        return *server;
     }
     bool isStore(const std::string& server, const std::filesystem::path& file) const override {
         (void)file;

@@ -47,11 +47,12 @@ fs::path folderOf(const fs::path& p) {
 
 // Connections of this process by database, so that nothing below is done
 // to files this process has open (closing a descriptor of a file drops the
-// process's locks on it).
+// process's locks on it). Never destroyed: a connection closed at the
+// process's end still counts itself out.
 std::mutex openLock;
 std::map<std::string, int>& openCounts() {
-    static std::map<std::string, int> m;
-    return m;
+    static auto* m = new std::map<std::string, int>;
+    return *m;
 }
 std::string openKey(const fs::path& p) {
     std::error_code ec;
@@ -649,8 +650,8 @@ public:
         return path_.string();
     }
     const Dialect& dialect() const override {
-        static const Dialect file{};
-        return file;
+        static const Dialect* file = new Dialect{};  // never destroyed, as the registries
+        return *file;
     }
     bool isStore(const std::string& server, const fs::path& file) const override {
         return server.empty() && !readOnly_ && path_ == file;

@@ -67,62 +67,65 @@ bool IsPrivate(std::string_view path) {
     return name.size() > 2 && name.compare(name.size() - 2, 2, "_p") == 0;
 }
 
-// Where a file stands in the table: its row's library and its layer (a
-// platform library each, above it each top folder), with the layer's rank
-// bottom up.
+// Where a folder stands in the table: its row's library, the row's folder
+// that holds it, and its layer's rank bottom up (each row is a layer, a row
+// "(in ...)" is part of its library's).
 struct Place {
     std::string library;
     std::string layer;
     size_t rank = 0;
 };
 
+// An include as written: "target" or <target>.
+std::string Spelt(const Include& inc) { return inc.angled ? "<" + inc.target + ">" : "\"" + inc.target + "\""; }
+
+bool IsTestsOrBench(std::string_view root) { return root == "tests" || root == "bench"; }
+
 class Layers {
 public:
-    explicit Layers(const std::vector<LayerRow>& table) : table_(table) {
-        for (const LayerRow& row : table)
-            for (const std::string& f : row.folders) roots_.insert(RootOf(f));
-    }
+    explicit Layers(const std::vector<LayerRow>& table) : table_(table) {}
 
-    bool IsProgramRoot(const std::string& root) const { return roots_.count(root) > 0; }
-
-    // Nullopt for a folder no row holds.
+    // The row that names `folder` (a folder inside a detail/ folder is the
+    // row's that holds the detail/ folder); nullopt when no row names it.
     std::optional<Place> PlaceOf(const std::string& folder) const {
-        const LayerRow* best = nullptr;
-        size_t bestLength = 0;
-        for (const LayerRow& row : table_)
-            for (const std::string& f : row.folders)
-                if (Within(folder, f) && (best == nullptr || f.size() > bestLength)) {
-                    best = &row;
-                    bestLength = f.size();
-                }
-        if (best == nullptr) return std::nullopt;
-        Place p;
-        p.library = best->library;
-        const std::string root = RootOf(folder);
-        for (size_t i = 0; i < table_.size(); ++i) {
-            const LayerRow& row = table_[i];
-            const bool same = root == "platform" ? row.library == p.library : RootOf(row.folders.front()) == root;
-            if (same) {
-                p.rank = i;
-                p.layer = root == "platform" ? row.folders.front() : root;
-                break;
-            }
+        std::string owner;
+        for (const std::string& part : Split(folder, '/')) {
+            if (part == "detail" && !owner.empty()) break;
+            owner += (owner.empty() ? "" : "/") + part;
         }
-        return p;
+        for (size_t i = 0; i < table_.size(); ++i)
+            for (const std::string& f : table_[i].folders)
+                if (f == owner) return PlaceOfRow(i, f);
+        return std::nullopt;
     }
 
-    // A file of the tests of this library (tests/<one of its folders>/...).
+    // A file of the tests of this library (tests/<one of its folders>/...,
+    // or a folder inside one).
     bool IsTestOf(const std::string& file, const std::string& library) const {
         const std::string folder = FolderOf(file);
         if (RootOf(file) != "tests" || folder == "tests") return false;
-        const std::string mirrored = folder.substr(std::string("tests/").size());
-        const std::optional<Place> p = PlaceOf(mirrored);
-        return p && p->library == library;
+        for (std::string mirrored = folder.substr(std::string("tests/").size()); !mirrored.empty();
+             mirrored = FolderOf(mirrored))
+            if (const std::optional<Place> p = PlaceOf(mirrored)) return p->library == library;
+        return false;
     }
 
 private:
+    // A row's rank is its library's first row's; the layer is told by the
+    // row's folder that holds the file.
+    Place PlaceOfRow(size_t i, const std::string& folder) const {
+        Place p;
+        p.library = table_[i].library;
+        p.layer = folder;
+        for (size_t j = 0; j <= i; ++j)
+            if (table_[j].library == p.library) {
+                p.rank = j;
+                break;
+            }
+        return p;
+    }
+
     const std::vector<LayerRow>& table_;
-    std::set<std::string> roots_;
 };
 
 // Folders that include each other, round about: each knot of them once (by
@@ -195,8 +198,7 @@ void FindCycles(const std::vector<Include>& includes, std::vector<std::string>& 
         std::reverse(path.begin() + 1, path.end() - 1);
         std::ostringstream fault;
         const Include& first = *edges[path[0]][path[1]];
-        fault << first.file << ":" << first.line << ": #include \"" << first.target
-              << "\": folders include each other (";
+        fault << first.file << ":" << first.line << ": #include " << Spelt(first) << ": folders include each other (";
         for (size_t i = 0; i < path.size(); ++i) fault << (i ? " -> " : "") << path[i];
         fault << "; back by";
         for (size_t i = 1; i + 1 < path.size(); ++i) {
@@ -256,68 +258,90 @@ std::vector<LayerRow> ReadLayerTable(std::string_view markdown, std::string* err
     return rows;
 }
 
-std::vector<Include> ReadIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    static const std::set<std::string> sources{".h", ".hpp", ".cpp", ".cc", ".c", ".inc"};
-    std::vector<std::filesystem::path> files;
-    for (const std::string& folder : folders) {
-        if (!std::filesystem::exists(root / folder)) continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder))
-            if (entry.is_regular_file() && sources.count(entry.path().extension().string()))
-                files.push_back(entry.path());
+SourceTree ReadSourceTree(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    static const std::regex include(R"re(^\s*#\s*include\s*([<"])([^>"]+)[>"])re");
+    static const std::set<std::string> sources{".h",   ".hh", ".hpp", ".hxx", ".inc",
+                                               ".ipp", ".c",  ".cc",  ".cpp", ".cxx"};
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        if (it->is_directory()) {
+            // Hidden folders (.git) and build trees (their headers are links
+            // into the sources, their sources generated) are no part of it.
+            if (path.filename().string().rfind('.', 0) == 0 || fs::exists(path / "CMakeCache.txt"))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && sources.count(path.extension().string())) files.push_back(path);
     }
     std::sort(files.begin(), files.end());
-    std::vector<Include> includes;
-    for (const std::filesystem::path& path : files) {
+    SourceTree tree;
+    for (const fs::path& path : files) {
+        const std::string name = fs::relative(path, root).generic_string();
+        tree.files.push_back(name);
         std::ifstream in(path);
         std::string line;
         int number = 0;
         std::smatch m;
         while (std::getline(in, line)) {
             ++number;
-            if (std::regex_search(line, m, include))
-                includes.push_back({std::filesystem::relative(path, root).generic_string(), number, m[1]});
+            if (std::regex_search(line, m, include)) tree.includes.push_back({name, number, m[2], m[1] == "<"});
         }
     }
-    return includes;
+    return tree;
 }
 
-std::vector<std::string> CheckIncludes(const std::vector<LayerRow>& table, const std::vector<Include>& includes,
-                                       const std::vector<KnownReachIn>& known) {
+std::vector<std::string> CheckSources(const std::vector<LayerRow>& table, const SourceTree& tree,
+                                      const std::vector<KnownReachIn>& known) {
     const Layers layers(table);
     std::vector<std::string> faults;
+    const std::string notARow = " is not a row of the layer table in docs/architecture.md";
+
+    // Every folder that holds sources, tests and benchmarks aside, is a row.
+    std::set<std::string> files(tree.files.begin(), tree.files.end()), projectRoots{"tests", "bench"};
+    for (const Include& inc : tree.includes) files.insert(inc.file);
+    std::set<std::string> told;
+    for (const std::string& file : files) {
+        if (file.find('/') != std::string::npos) projectRoots.insert(RootOf(file));
+        const std::string folder = FolderOf(file);
+        if (IsTestsOrBench(RootOf(file)) && !folder.empty()) continue;
+        if (!layers.PlaceOf(folder) && told.insert(folder).second)
+            faults.push_back(file + ":1: the folder " + (folder.empty() ? "." : folder) + notARow);
+    }
+    for (const LayerRow& row : table)
+        for (const std::string& f : row.folders) projectRoots.insert(RootOf(f));
+
     std::vector<bool> knownSeen(known.size(), false);
-    std::set<std::string> unplaced;
     std::vector<Include> checked;
-    for (const Include& inc : includes) {
+    for (const Include& inc : tree.includes) {
         auto fault = [&](const std::string& rule) {
-            faults.push_back(inc.file + ":" + std::to_string(inc.line) + ": #include \"" + inc.target + "\": " + rule);
+            faults.push_back(inc.file + ":" + std::to_string(inc.line) + ": #include " + Spelt(inc) + ": " + rule);
         };
+        const std::string from = RootOf(inc.file), to = RootOf(inc.target);
+        const bool project = inc.target.find('/') != std::string::npos && projectRoots.count(to) > 0;
+        if (inc.angled && !project) continue;  // a system or library header
         bool isKnown = false;
         for (size_t k = 0; k < known.size(); ++k)
             if (known[k].file == inc.file && known[k].target == inc.target) isKnown = knownSeen[k] = true;
         if (isKnown) continue;
-        checked.push_back(inc);
 
-        const std::string from = RootOf(inc.file), to = RootOf(inc.target);
-        const bool fromProgram = layers.IsProgramRoot(from), toProgram = layers.IsProgramRoot(to);
-        if (!toProgram && to != "tests" && to != "bench") {
-            fault("a quoted include names the file from the source root (platform/..., app/..., tests/...)");
+        if (!project) {
+            fault("an include names a project file from the source root (platform/..., app/..., tests/...)");
             continue;
         }
+        if (inc.angled) fault("a project file is included in quotes, not in angle brackets");
+        checked.push_back(inc);
+
         std::optional<Place> own, their;
-        if (fromProgram) {
+        if (!IsTestsOrBench(from)) {
             own = layers.PlaceOf(FolderOf(inc.file));
-            if (!own) {
-                if (unplaced.insert(FolderOf(inc.file)).second)
-                    fault("the folder " + FolderOf(inc.file) + " is not in the layer table of docs/architecture.md");
-                continue;
-            }
+            if (!own) continue;  // its folder is told once, above
         }
-        if (toProgram) {
+        if (!IsTestsOrBench(to)) {
             their = layers.PlaceOf(FolderOf(inc.target));
             if (!their) {
-                fault("the folder " + FolderOf(inc.target) + " is not in the layer table of docs/architecture.md");
+                fault("the folder " + FolderOf(inc.target) + notARow);
                 continue;
             }
         }

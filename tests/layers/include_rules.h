@@ -1,7 +1,7 @@
 #pragma once
-// The layer order of docs/architecture.md, kept by reading every quoted
-// include of the sources against the doc's own layer table, so the doc and
-// the check cannot drift apart.
+// The layer order of docs/architecture.md, kept by reading every source file
+// and every include of the tree against the doc's own layer table, so the
+// doc and the check cannot drift apart.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,11 +23,17 @@ std::vector<LayerRow> ReadLayerTable(std::string_view markdown, std::string* err
 struct Include {
     std::string file;  // the including file, from the source root
     int line = 0;
-    std::string target;  // what it names between the quotes
+    std::string target;   // what it names between the quotes or the brackets
+    bool angled = false;  // #include <...>
 };
 
-// Every `#include "..."` of the files under `folders` of `root`.
-std::vector<Include> ReadIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders);
+// The sources of a tree: every C and C++ file in every folder of it (hidden
+// folders and build trees aside), and every include they hold.
+struct SourceTree {
+    std::vector<std::string> files;  // from the source root
+    std::vector<Include> includes;
+};
+SourceTree ReadSourceTree(const std::filesystem::path& root);
 
 // An include that others are mending at this moment, let through until
 // their work lands (and refused once it is no longer found).
@@ -36,8 +42,12 @@ struct KnownReachIn {
     std::string target;
 };
 
-// Each broken rule as "file:line: include "target": rule".
-std::vector<std::string> CheckIncludes(const std::vector<LayerRow>& table, const std::vector<Include>& includes,
-                                       const std::vector<KnownReachIn>& known = {});
+// Each broken rule as "file:line: rule" (for an include, "file:line:
+// #include "target": rule"): a folder no row names, an include of a higher
+// layer, of tests/ or bench/ from elsewhere, of another library's private
+// header, a project file named otherwise than in quotes from the source
+// root, and folders that include each other.
+std::vector<std::string> CheckSources(const std::vector<LayerRow>& table, const SourceTree& tree,
+                                      const std::vector<KnownReachIn>& known = {});
 
 }  // namespace tv::layers

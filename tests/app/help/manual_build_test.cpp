@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame/main_frame.h"
-#include "app/help/manual_file.h"
+#include "app/manual/manual_file.h"
 #include "app/users/users.h"
 #include "movements/common/document_form.h"
 #include "movements/common/folio.h"

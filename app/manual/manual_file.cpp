@@ -1,4 +1,4 @@
-#include "app/help/manual_file.h"
+#include "app/manual/manual_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

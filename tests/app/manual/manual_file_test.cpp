@@ -1,6 +1,6 @@
 // The manual the build made goes into a working folder that has none; a
 // manual already there, whatever it is, stays as it is.
-#include "app/help/manual_file.h"
+#include "app/manual/manual_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
