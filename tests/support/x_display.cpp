@@ -4,16 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <xcb/xcb.h>
 
 namespace tv::test {
 namespace {
@@ -27,6 +26,13 @@ const XDisplay*& current() {
 
 const XDisplay* xDisplay() { return current(); }
 void setXDisplay(const XDisplay* d) { current() = d; }
+
+std::string withoutXDisplay() {
+    const XDisplay* x = xDisplay();
+    if (x != nullptr && x->running()) return {};
+    return "this test needs an X display of its own: " +
+           (x != nullptr ? x->reason() : std::string("the test program started none"));
+}
 
 namespace {
 
@@ -42,23 +48,6 @@ pid_t spawn(const char* const* argv) {
     dup2(null, 2);
     execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
-}
-
-// The window manager names a window of its own on the root window once it
-// manages the screen.
-bool managed(xcb_connection_t* c) {
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t check = atom != nullptr ? atom->atom : XCB_ATOM_NONE;
-    std::free(atom);
-    if (check == XCB_ATOM_NONE) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool named = r != nullptr && r->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(r) >= 4;
-    std::free(r);
-    return named;
 }
 
 bool ended(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
@@ -131,30 +120,39 @@ XDisplay::XDisplay(Manager manager) {
 }
 
 void XDisplay::startManager() {
-    const std::string config = std::string(TALVOR_SOURCE_DIR) + "/scripts/openbox.xml";
-    const char* const argv[] = {"openbox", "--sm-disable", "--config-file", config.c_str(), nullptr};
-    manager_ = spawn(argv);
-    xcb_connection_t* c = xcb_connect(name_.c_str(), nullptr);
-    // Told of every change of the root window's properties, the one the
-    // window manager sets among them.
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    if (!xcb_connection_has_error(c))
-        xcb_change_window_attributes(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, XCB_CW_EVENT_MASK, &mask);
-    bool ready = false;
+    // Openbox runs its start-up command once it manages the screen and
+    // takes requests: a window mapped as soon as it has announced itself
+    // on the root window may go unmanaged, never shown.
+    char dir[] = "/tmp/tv-openbox.XXXXXX";
+    std::string ready;
+    int fd = -1;
+    if (mkdtemp(dir) != nullptr) {
+        ready = std::string(dir) + "/ready";
+        if (mkfifo(ready.c_str(), 0600) == 0) fd = open(ready.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    bool up = false;
     int status = 0;
     bool gone = false;
-    // Openbox takes well under a second; a minute is for a machine under load.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!xcb_connection_has_error(c) && std::chrono::steady_clock::now() < end) {
-        if ((ready = managed(c))) break;
-        if ((gone = ended(manager_, &status))) break;
-        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-        poll(&p, 1, 500);
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+    if (fd >= 0) {
+        const std::string config = std::string(TALVOR_SOURCE_DIR) + "/scripts/openbox.xml";
+        const std::string tell = "sh -c 'echo > " + ready + "'";
+        const char* const argv[] = {"openbox", "--sm-disable", "--config-file", config.c_str(), "--startup",
+                                    tell.c_str(), nullptr};
+        manager_ = spawn(argv);
+        // Openbox takes well under a second; a minute is for a machine under load.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!up && !gone && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            char c = 0;
+            if (poll(&p, 1, 200) > 0 && read(fd, &c, 1) == 1) up = true;
+            else gone = ended(manager_, &status);
+        }
     }
-    xcb_disconnect(c);
-    if (ready) return;
-    if (!gone) stop(manager_);
+    if (fd >= 0) close(fd);
+    if (!ready.empty()) unlink(ready.c_str());
+    rmdir(dir);
+    if (up) return;
+    if (manager_ > 0 && !gone) stop(manager_);
     manager_ = 0;
     reason_ = gone && WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "openbox is not installed (Debian package openbox)"
                                                                         : "openbox did not manage the display";

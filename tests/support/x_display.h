@@ -40,5 +40,8 @@ private:
 // (the test runs offscreen); set by the program's main.
 const XDisplay* xDisplay();
 void setXDisplay(const XDisplay* d);
+// Why a test that needs that display cannot run (it skips saying so);
+// empty when the display runs.
+std::string withoutXDisplay();
 
 }  // namespace tv::test

@@ -7,11 +7,13 @@
 // program is served without a display; skipped where Xvfb cannot run.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -98,11 +100,83 @@ std::string whereIs(const QWidget& box, const QWidget& asker) {
     return text;
 }
 
-// Holds until the box lies over the window that asked it with the keys, and
-// still does once what the X server had to tell has been handled.
+xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r != nullptr ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return a;
+}
+
+// Until the window manager has handled what it was asked before now: it
+// answers a request for a window's frame extents in its turn.
+void waitForManager() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x())).data->root;
+    const xcb_window_t probe = xcb_generate_id(x());
+    xcb_create_window(x(), XCB_COPY_FROM_PARENT, probe, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = probe;
+    ask.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(x(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(x());
+    const bool answered = runFor([&] {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(x(), xcb_get_property(x(), 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        const bool set = r != nullptr && xcb_get_property_value_length(r) > 0;
+        std::free(r);
+        return set;
+    });
+    EXPECT_TRUE(answered) << "the window manager answers";
+    xcb_destroy_window(x(), probe);
+    xcb_flush(x());
+}
+
+// Until the program has handled every event the X server sent it before
+// now: a change of a window's property comes back to it in its turn.
+void waitForOwnEvents() {
+    struct Seen : QAbstractNativeEventFilter {
+        xcb_window_t probe = XCB_WINDOW_NONE;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+            if (type != "xcb_generic_event_t") return false;
+            auto* e = static_cast<xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<xcb_property_notify_event_t*>(e)->window == probe)
+                seen = true;
+            return false;
+        }
+    } filter;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x())).data->root;
+    filter.probe = xcb_generate_id(x());
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(x(), XCB_COPY_FROM_PARENT, filter.probe, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    qApp->installNativeEventFilter(&filter);
+    const uint32_t value = 1;
+    xcb_change_property(x(), XCB_PROP_MODE_REPLACE, filter.probe, XCB_ATOM_WM_NAME, XCB_ATOM_CARDINAL, 32, 1, &value);
+    xcb_flush(x());
+    EXPECT_TRUE(runFor([&filter] { return filter.seen; })) << "the X server answers";
+    qApp->removeNativeEventFilter(&filter);
+    xcb_destroy_window(x(), filter.probe);
+    xcb_flush(x());
+}
+
+// Holds once the box lies over the window that asked it with the keys, and
+// still does when what came of it has played out: each of the program's
+// answers to the window manager and the window manager's to the program.
 ::testing::AssertionResult comesUpOver(const QWidget& box, const QWidget& asker) {
     if (!runFor([&] { return overWithKeys(box, asker); }))
         return ::testing::AssertionFailure() << whereIs(box, asker);
+    for (int round = 0; round < 4; ++round) {
+        settle();
+        if (kUnderManager) waitForManager();
+        waitForOwnEvents();
+    }
     settle();
     if (!overWithKeys(box, asker)) return ::testing::AssertionFailure() << "then " << whereIs(box, asker);
     return ::testing::AssertionSuccess();
@@ -118,10 +192,7 @@ void pressReturn() {
 class MessagesOnX : public ::testing::Test {
 protected:
     void SetUp() override {
-        const test::XDisplay* d = test::xDisplay();
-        if (d == nullptr || !d->running())
-            GTEST_SKIP() << "this test needs an X display of its own: "
-                         << (d != nullptr ? d->reason() : std::string("the test program started none"));
+        if (const std::string why = test::withoutXDisplay(); !why.empty()) GTEST_SKIP() << why;
         placeWindowsAsTheyOpen();  // as the window layer does in the program
         ASSERT_EQ(windowManagerRuns(), kUnderManager);
         frame_ = std::make_unique<test::FrameArea>(QSize(1000, 700));

@@ -60,10 +60,7 @@ TEST(CentredPlace, OverTheWindowThatRaisedItAndWholeOnTheScreen) {
 class OwnWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        const test::XDisplay* x = test::xDisplay();
-        if (x == nullptr || !x->running())
-            GTEST_SKIP() << "this test needs an X display of its own: "
-                         << (x != nullptr ? x->reason() : std::string("the test program started none"));
+        if (const std::string why = test::withoutXDisplay(); !why.empty()) GTEST_SKIP() << why;
     }
 };
 
