@@ -45,8 +45,6 @@ void keepInside(const QMdiArea& area, QMdiSubWindow& sub) {
     if (g.topLeft() != sub.pos()) sub.move(g.topLeft());
 }
 
-// A child opened over a maximised one is maximised by the frame at once;
-
 // The dialog `thread` waits on comes forward and takes the keys. Queued:
 // asked while another window is being activated, at once it would be
 // undone by that activation.
@@ -59,6 +57,8 @@ void bringDialogForward(threads::ThreadNo thread) {
         if (!p->isActiveWindow()) p->activateWindow();
     });
 }
+
+// A child opened over a maximised one is maximised by the frame at once;
 
 }  // namespace
 
