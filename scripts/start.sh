@@ -27,7 +27,7 @@ fail() {
 }
 
 missing=""
-for tool in Xtigervnc tigervncpasswd openbox xauth mcookie xdpyinfo xprop ss flock; do
+for tool in Xtigervnc tigervncpasswd openbox xauth mcookie xdpyinfo ss flock; do
   command -v "$tool" >/dev/null || missing="$missing $tool"
 done
 [ -z "$missing" ] || fail "there is no display here, and what serves talvor over VNC is missing:$missing. Run 'bash scripts/deps.sh' as root first."
@@ -54,6 +54,7 @@ fi
 
 XAUTH="$STATE/Xauthority"
 XLOG="$STATE/Xtigervnc.log"
+WMREADY="$STATE/openbox.ready"
 xpid=""
 wmpid=""
 apppid=""
@@ -65,7 +66,7 @@ cleanup() {
   [ -z "$wmpid" ] || { kill "$wmpid" 2>/dev/null || true; wait "$wmpid" 2>/dev/null || true; }
   [ -z "$xpid" ] || { kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; }
   if read -r _ _ pid 2>/dev/null <"$SESSION" && [ "$pid" = $$ ]; then rm -f "$SESSION"; fi
-  rm -f "$XAUTH"
+  rm -f "$XAUTH" "$WMREADY"
   # A password made now but never shown would be of no use.
   [ -z "$password" ] || [ -n "$shown" ] || rm -f "$PASSFILE"
 }
@@ -174,9 +175,13 @@ fi
 
 export DISPLAY=":$n" XAUTHORITY="$XAUTH"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-setsid openbox --sm-disable --config-file "$HERE/openbox.xml" >"$STATE/openbox.log" 2>&1 </dev/null &
+# Openbox runs its start-up command once it manages the screen: a window
+# mapped as soon as it has only announced itself may never be shown.
+rm -f "$WMREADY"
+setsid openbox --sm-disable --config-file "$HERE/openbox.xml" --startup "touch '${WMREADY//\'/\'\\\'\'}'" \
+  >"$STATE/openbox.log" 2>&1 </dev/null &
 wmpid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wm_ready() { [ -e "$WMREADY" ]; }
 wait_for "$wmpid" wm_ready || fail "the window manager (openbox) did not start; see $STATE/openbox.log."
 printf '%s %s %s\n' "$n" "$port" "$$" >"$SESSION"
 

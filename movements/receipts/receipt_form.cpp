@@ -164,7 +164,8 @@ void UpdateEntradas() {
     tip(w.add({ControlKind::DisplayString, kNombre, "?PVD:Nombre", {}, QRect(344, 114, 286, 20), kTab}),
         "Nombre del proveedor");
     prompt(kOrdenPrompt, "?ENT:OrdenCompra:Prompt", "&Orden Compra:", QRect(8, 152, 94, 20));
-    tip(w.add({ControlKind::DropCombo, kOrden, "?ENT:OrdenCompra", {}, QRect(104, 150, 100, 22), kTab}),
+    // As wide as the largest order number its field holds (11 digits).
+    tip(w.add({ControlKind::DropCombo, kOrden, "?ENT:OrdenCompra", {}, QRect(104, 150, 124, 22), kTab}),
         "Orden de compra");
     prompt(kReferenciaPrompt, "?ENT:Referencia:Prompt", "&Referencia:", QRect(240, 152, 80, 20));
     entry(kReferencia, "?ENT:Referencia", QRect(324, 150, 180, 22), "Referencia de compra");

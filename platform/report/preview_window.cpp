@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -240,13 +242,23 @@ void PreviewWindowController::setOptions(const Options& o) {
 void PreviewWindowController::open() {
     std::optional<WindowPlacement> place;
     if (options_.store) place = loadPlacement(*options_.store, kPreviewSection);
-    if (place) {
-        move(place->x, place->y);
-        resize(place->width, place->height);
-    } else {
-        resize(900, 700);
+    // Where it lies when not maximised: where the user left it, else
+    // centred on the screen; whole on the screen either way (a place kept
+    // on a bigger screen would leave its buttons out of reach).
+    QRect normal = place ? QRect(place->x, place->y, place->width, place->height)
+                         : QRect(QPoint(0, 0), QSize(900, 700).expandedTo(minimumSizeHint()));
+    QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        if (!place) normal.moveCenter(area.center());
+        if (normal.right() > area.right()) normal.moveRight(area.right());
+        if (normal.bottom() > area.bottom()) normal.moveBottom(area.bottom());
+        if (normal.left() < area.left()) normal.moveLeft(area.left());
+        if (normal.top() < area.top()) normal.moveTop(area.top());
     }
-    normal_ = geometry();
+    move(normal.topLeft());
+    resize(normal.size());
+    normal_ = normal;
     if (place && place->minimized) showMinimized();
     else if (options_.maximize || (place && place->maximized)) showMaximized();
     else show();
@@ -401,7 +413,11 @@ void PreviewWindowController::tell(const QString& text) {
 }
 
 void PreviewWindowController::keepNormalPlace() {
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) normal_ = geometry();
+    // Its frame's corner, as move() takes it back, and the size inside the
+    // frame, as resize() does: the corner inside the frame would move it
+    // down by its title bar each time it opens.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        normal_ = QRect(pos(), size());
 }
 
 void PreviewWindowController::moveEvent(QMoveEvent* e) {
@@ -416,7 +432,7 @@ void PreviewWindowController::resizeEvent(QResizeEvent* e) {
 
 WindowPlacement PreviewWindowController::placement() const {
     WindowPlacement p;
-    const QRect g = (isMaximized() || isMinimized()) && normal_.isValid() ? normal_ : geometry();
+    const QRect g = (isMaximized() || isMinimized()) && normal_.isValid() ? normal_ : QRect(pos(), size());
     p.x = g.x();
     p.y = g.y();
     p.width = g.width();

@@ -127,9 +127,10 @@ private:
     QString lastMessage_;
     Outcome outcome_ = Outcome::Left;
     bool closedOnce_ = false;
-    // Where the window lies when neither maximised nor minimised: kept by
-    // the window itself, since where no window manager maximises it, it is
-    // given the screen's area as a size of its own.
+    // Where the window lies when neither maximised nor minimised (its
+    // frame's corner, the size inside the frame): kept by the window
+    // itself, since where no window manager maximises it, it is given the
+    // screen's area as a size of its own.
     QRect normal_;
 
     PageView* view_;

@@ -40,9 +40,21 @@ QStringList& captions() {
     return c;
 }
 
-std::vector<QPointer<QWidget>>& waiting() {
-    static std::vector<QPointer<QWidget>> w;
+// A dialog waited on, and the logical thread that waits.
+struct Waited {
+    QPointer<QWidget> dialog;
+    threads::ThreadNo thread = 0;
+};
+
+std::vector<Waited>& waiting() {
+    static std::vector<Waited> w;
     return w;
+}
+
+void stopWaiting(const QWidget* d) {
+    auto& w = waiting();
+    w.erase(std::remove_if(w.begin(), w.end(), [d](const Waited& p) { return p.dialog == d || p.dialog.isNull(); }),
+            w.end());
 }
 
 QString caption(int i, const char* fallback) {
@@ -75,7 +87,7 @@ int runDialog(QDialog* d) {
     });
     d->setModal(false);
     d->setWindowModality(Qt::NonModal);
-    waiting().push_back(d);
+    waiting().push_back({d, me});
     // The window that was active gets the keys back when the dialog is done
     // (not every platform hands them back by itself).
     const QPointer<QWidget> before = QApplication::activeWindow();
@@ -83,9 +95,7 @@ int runDialog(QDialog* d) {
     d->raise();
     d->activateWindow();
     waitUntil([&done] { return done; });
-    auto& w = waiting();
-    w.erase(std::remove_if(w.begin(), w.end(), [d](const QPointer<QWidget>& p) { return p == d || p.isNull(); }),
-            w.end());
+    stopWaiting(d);
     if (before != nullptr && before != d && before->isVisible() && QApplication::activeWindow() != before)
         before->activateWindow();
     return result;
@@ -94,8 +104,17 @@ int runDialog(QDialog* d) {
 std::vector<QWidget*> openDialogs() {
     std::vector<QWidget*> out;
     for (auto& p : waiting())
-        if (p != nullptr) out.push_back(p);
+        if (p.dialog != nullptr) out.push_back(p.dialog);
     return out;
+}
+
+QWidget* dialogWaitedOnBy(threads::ThreadNo thread) {
+    const auto& w = waiting();
+    for (auto it = w.rbegin(); it != w.rend(); ++it) {
+        QWidget* d = it->dialog;
+        if (it->thread == thread && d != nullptr && d->isVisible() && d->windowType() != Qt::Popup) return d;
+    }
+    return nullptr;
 }
 
 Answer QtMessagePresenter::show(const MessageBox& box) {
@@ -283,13 +302,10 @@ int popupMenu(const QStringList& items, const QPoint& globalPos, QWidget* parent
             if (me != 0) threads::wake(me);
         });
     });
-    waiting().push_back(menu.get());
+    waiting().push_back({menu.get(), me});
     menu->popup(globalPos);
     waitUntil([&done] { return done; });
-    auto& w = waiting();
-    w.erase(std::remove_if(w.begin(), w.end(),
-                           [&](const QPointer<QWidget>& p) { return p == menu.get() || p.isNull(); }),
-            w.end());
+    stopWaiting(menu.get());
     return chosen;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "platform/errors/error_reporter.h"
+#include "platform/threads/logical_thread.h"
 
 class QDialog;
 class QPrinter;
@@ -40,6 +41,9 @@ int runDialog(QDialog* dialog);  // the caller deletes the dialog
 
 // Every dialog currently waited on, oldest first (tests answer them).
 std::vector<QWidget*> openDialogs();
+// The latest dialog (not a popup menu) `thread` waits on that shows;
+// nullptr: none.
+QWidget* dialogWaitedOnBy(threads::ThreadNo thread);
 
 std::optional<QString> askOpenFile(const QString& caption, const QString& folder,
                                    const QString& filter, QWidget* parent = nullptr);

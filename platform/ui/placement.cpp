@@ -106,6 +106,20 @@ void handKeysOn(const QPointer<QWidget>& closed) {
         area->window()->activateWindow();
 }
 
+// Without a window manager a window raised covers the dialogs and windows
+// that stand over it (a message box over the window that asked it): they
+// come up over it again, the latest last, as a window manager keeps them.
+void raiseWhatStandsOver(const QWidget& raised) {
+    if (windowManagerRuns()) return;
+    std::vector<QPointer<QWidget>> over;
+    for (const QPointer<QWidget>& w : keyOrder())
+        if (w != nullptr && w != &raised && canTakeKeys(w) && w->parentWidget() != nullptr &&
+            w->parentWidget()->window() == &raised)
+            over.push_back(w);
+    for (const QPointer<QWidget>& w : over)
+        if (w != nullptr) w->raise();  // and what stands over it in turn
+}
+
 // A window's surface is shown first (a message box takes its size there),
 // then its window on the screen: that is when it is placed, before the
 // window system shows it anywhere.
@@ -113,6 +127,10 @@ class Placer : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
         const QEvent::Type t = e->type();
+        if (t == QEvent::ZOrderChange && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+            raiseWhatStandsOver(*static_cast<QWidget*>(o));
+            return false;
+        }
         if ((t != QEvent::Show && t != QEvent::Hide) || !o->isWindowType()) return false;
         if (!static_cast<QWindow*>(o)->isTopLevel()) return false;
         QWidget* w = topLevelOf(o);

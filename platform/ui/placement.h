@@ -32,7 +32,9 @@ QWidget* windowToStandOver(const QWidget* newcomer = nullptr);
 // it). A maximised one covers the screen's free area where no window
 // manager does it. And where none hands the keys on, a window of its own
 // or a dialog that closes with the keys gives them to the window that had
-// them before it (or came up after it) and still shows, else to the frame.
+// them before it (or came up after it) and still shows, else to the frame;
+// and a window raised brings the dialogs and windows standing over it (its
+// children of their own) up over it again, as a window manager keeps them.
 // Called by the window layer itself.
 void placeWindowsAsTheyOpen();
 

@@ -3,6 +3,7 @@
 // its event queue and timer, and what is drawn behind its controls.
 #include "platform/ui/window.h"
 
+#include "platform/ui/dialogs.h"
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/window_p.h"
 
@@ -42,6 +43,19 @@ void keepInside(const QMdiArea& area, QMdiSubWindow& sub) {
     if (g.left() < room.left()) g.moveLeft(room.left());
     if (g.top() < room.top()) g.moveTop(room.top());
     if (g.topLeft() != sub.pos()) sub.move(g.topLeft());
+}
+
+// The dialog `thread` waits on comes forward and takes the keys. Queued:
+// asked while another window is being activated, at once it would be
+// undone by that activation.
+void bringDialogForward(threads::ThreadNo thread) {
+    QWidget* d = dialogWaitedOnBy(thread);
+    if (d == nullptr) return;
+    QTimer::singleShot(0, d, [p = QPointer<QWidget>(d)] {
+        if (p == nullptr || !p->isVisible()) return;
+        p->raise();
+        if (!p->isActiveWindow()) p->activateWindow();
+    });
 }
 
 // A child opened over a maximised one is maximised by the frame at once;
@@ -290,6 +304,10 @@ bool Window::isActive() const {
 
 void Window::restoreAndActivate() {
     if (!open_) return;
+    // A thread waiting on a dialog (a message, a question, the printer)
+    // takes no input: the dialog comes forward over its windows instead and
+    // takes the keys, as one over a window under a modal one would.
+    const bool waitsOnDialog = dialogWaitedOnBy(owner_) != nullptr;
     if (sub_ != nullptr) {
         if (sub_->isMinimized()) sub_->showNormal();
         if (QMdiArea* a = frameArea(); a != nullptr && a->activeSubWindow() != sub_) a->setActiveSubWindow(sub_);
@@ -298,7 +316,9 @@ void Window::restoreAndActivate() {
         // under this child), the keys must reach the frame.
         // Queued: asked while another window is being activated, at once it
         // would be undone by that activation.
-        if (QWidget* frame = sub_->window(); frame != nullptr && !frame->isActiveWindow()) {
+        if (waitsOnDialog) {
+            bringDialogForward(owner_);
+        } else if (QWidget* frame = sub_->window(); frame != nullptr && !frame->isActiveWindow()) {
             QTimer::singleShot(0, frame, [f = QPointer<QWidget>(frame)] {
                 if (f == nullptr || f->isActiveWindow()) return;
                 f->raise();
@@ -315,12 +335,14 @@ void Window::restoreAndActivate() {
     // takes them when no window of the program has them.
     if (placement_ == Placement::Frame && !surface_->isMinimized()) {
         const QWidget* active = QApplication::activeWindow();
-        if (active == nullptr || !active->isVisible()) surface_->activateWindow();
+        if (waitsOnDialog) bringDialogForward(owner_);
+        else if (active == nullptr || !active->isVisible()) surface_->activateWindow();
         return;
     }
     if (surface_->isMinimized()) surface_->showNormal();
     surface_->raise();
-    if (!surface_->isActiveWindow()) surface_->activateWindow();
+    if (waitsOnDialog) bringDialogForward(owner_);
+    else if (!surface_->isActiveWindow()) surface_->activateWindow();
 }
 
 bool Window::takesInput() const {
@@ -430,8 +452,10 @@ void Window::onSurfaceResized() {
 void Window::onActivated() {
     if (!open_) return;
     if (!takesInput()) {
-        // Like a window under a modal one: the window on top of it comes forward.
-        if (Window* top = topOf(owner_); top != nullptr && top != this) top->restoreAndActivate();
+        // Like a window under a modal one: the window on top of it comes
+        // forward, and the dialog its thread waits on over that.
+        if (Window* top = topOf(owner_); top != nullptr && (top != this || dialogWaitedOnBy(owner_) != nullptr))
+            top->restoreAndActivate();
         return;
     }
     for (const auto& q : queue_)

@@ -7,6 +7,9 @@
 // port of their own, is told which one is taken, and a second copy of the
 // same user is sent to the first.
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -184,35 +187,75 @@ private:
 
 // ---------------------------------------------------------------- network
 
-int connectTo(const std::string& address, int port) {
+// An address to connect to, as a socket takes it.
+struct Address {
+    std::string text;  // as written ("fe80::1%eth0")
     sockaddr_storage sa{};
     socklen_t len = 0;
-    int family = AF_INET;
-    if (address.find(':') != std::string::npos) {
-        auto* a6 = reinterpret_cast<sockaddr_in6*>(&sa);
-        a6->sin6_family = family = AF_INET6;
-        a6->sin6_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET6, address.c_str(), &a6->sin6_addr);
-        len = sizeof *a6;
-    } else {
-        auto* a4 = reinterpret_cast<sockaddr_in*>(&sa);
-        a4->sin_family = AF_INET;
-        a4->sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address.c_str(), &a4->sin_addr);
-        len = sizeof *a4;
+};
+
+// `text`, a numeric address (an IPv6 one with its interface after "%").
+Address addressOf(const std::string& text) {
+    Address a;
+    a.text = text;
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+        std::memcpy(&a.sa, found->ai_addr, found->ai_addrlen);
+        a.len = found->ai_addrlen;
     }
-    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (found != nullptr) freeaddrinfo(found);
+    return a;
+}
+
+// Every address this machine has other than its loopback ones, IPv4 and
+// IPv6, read from its interfaces.
+std::vector<Address> addressesBeyondLoopback() {
+    std::vector<Address> out;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0) return out;
+    for (const ifaddrs* i = all; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
+        const int family = i->ifa_addr->sa_family;
+        if (family != AF_INET && family != AF_INET6) continue;
+        if (family == AF_INET && (ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) >> 24) == 127)
+            continue;
+        if (family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr))
+            continue;
+        char host[NI_MAXHOST];
+        const socklen_t len = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        if (getnameinfo(i->ifa_addr, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) continue;
+        Address a;
+        a.text = host;  // a link-local one with its interface ("fe80::1%eth0")
+        std::memcpy(&a.sa, i->ifa_addr, len);
+        a.len = len;
+        out.push_back(a);
+    }
+    freeifaddrs(all);
+    return out;
+}
+
+int connectTo(const Address& address, int port) {
+    if (address.len == 0) return -EINVAL;
+    sockaddr_storage sa = address.sa;
+    if (sa.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port = htons(static_cast<uint16_t>(port));
+    else reinterpret_cast<sockaddr_in*>(&sa)->sin_port = htons(static_cast<uint16_t>(port));
+    const int fd = socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -errno;
     // A server on a loaded machine may take its time; a silent one fails.
     timeval limit{60, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), len) != 0) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), address.len) != 0) {
         const int e = errno;
         close(fd);
         return -e;
     }
     return fd;
 }
+
+int connectTo(const std::string& address, int port) { return connectTo(addressOf(address), port); }
 
 bool readExactly(int fd, void* into, std::size_t n) {
     auto* p = static_cast<uint8_t*>(into);
@@ -428,9 +471,20 @@ TEST_F(StartScript, ServesTheProgramOnLoopbackBehindItsPasswordUnderAWindowManag
         const std::string p = ":" + std::to_string(s->port);
         EXPECT_TRUE(a == "127.0.0.1" + p || a == "[::1]" + p) << "listens on " << a;
     }
-    const int other = connectTo("127.0.0.2", s->port);
-    EXPECT_EQ(other, -ECONNREFUSED);
-    if (other >= 0) close(other);
+    // Nothing else connects: not 127.0.0.2, still loopback, nor any address
+    // the machine has beyond it (connecting to its own address stays on
+    // the machine).
+    std::vector<Address> elsewhere = addressesBeyondLoopback();
+    if (elsewhere.empty())
+        std::printf("This machine has no address beyond loopback: only 127.0.0.2 is tried from outside it.\n");
+    elsewhere.insert(elsewhere.begin(), addressOf("127.0.0.2"));
+    for (const Address& a : elsewhere) {
+        std::printf("Port %d on %s: ", s->port, a.text.c_str());
+        const int fd = connectTo(a, s->port);
+        std::printf("%s\n", fd >= 0 ? "connected" : std::strerror(-fd));
+        EXPECT_EQ(fd, -ECONNREFUSED) << a.text << " on port " << s->port;
+        if (fd >= 0) close(fd);
+    }
     const int six = connectTo("::1", s->port);
     EXPECT_GE(six, 0);
     if (six >= 0) {

@@ -49,10 +49,7 @@ class ListDrawing : public EveryListWindow {
 protected:
     void SetUp() override {
         EveryListWindow::SetUp();
-        const test::XDisplay* x = test::xDisplay();
-        if (x == nullptr || !x->running())
-            GTEST_SKIP() << "these tests need an X display of their own: "
-                         << (x != nullptr ? x->reason() : std::string("the test program started none"));
+        if (const std::string why = test::withoutXDisplay(); !why.empty()) GTEST_SKIP() << why;
         // The pointer away from the frame: no tip shows over a list.
         QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(4, 4));
         // Each window, as it opens, is painted before its thread goes on

@@ -24,6 +24,7 @@
 #include "platform/threads/logical_thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
+#include "tests/platform/ui/window_recorder.h"
 #include "tests/support/fiber_helpers.h"
 #include "tests/support/frame_area.h"
 #include "tests/support/x_display.h"
@@ -59,10 +60,7 @@ TEST(CentredPlace, OverTheWindowThatRaisedItAndWholeOnTheScreen) {
 class OwnWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        const test::XDisplay* x = test::xDisplay();
-        if (x == nullptr || !x->running())
-            GTEST_SKIP() << "this test needs an X display of its own: "
-                         << (x != nullptr ? x->reason() : std::string("the test program started none"));
+        if (const std::string why = test::withoutXDisplay(); !why.empty()) GTEST_SKIP() << why;
     }
 };
 
@@ -130,17 +128,6 @@ struct Procedure {
         window.reset();
     }
 };
-
-QMessageBox* waitForBox() {
-    QMessageBox* found = nullptr;
-    runFor([&found] {
-        for (QWidget* d : openDialogs())
-            if (auto* mb = qobject_cast<QMessageBox*>(d); mb != nullptr && mb->isVisible()) found = mb;
-        return found != nullptr;
-    });
-    if (found != nullptr) EXPECT_TRUE(QTest::qWaitForWindowExposed(found));
-    return found;
-}
 
 void answer(QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }
 

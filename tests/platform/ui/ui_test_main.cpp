@@ -35,11 +35,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef TV_TEST_ON_X
     // These tests read what a real X server shows: on a display of their
-    // own, without a window manager. Where none can run they say why and
-    // skip (tv::test::xDisplay() tells them).
+    // own, without a window manager (with openbox, as the program is served
+    // without a display, where TV_TEST_UNDER_OPENBOX says so). Where none
+    // can run they say why and skip (tv::test::xDisplay() tells them).
     std::optional<tv::test::XDisplay> x;
     if (!::testing::GTEST_FLAG(list_tests)) {
+#ifdef TV_TEST_UNDER_OPENBOX
+        x.emplace(tv::test::XDisplay::Manager::Openbox);
+#else
         x.emplace();
+#endif
         tv::test::setXDisplay(&*x);
         if (x->running()) qputenv("QT_QPA_PLATFORM", "xcb");
     }

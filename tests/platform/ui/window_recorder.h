@@ -84,7 +84,7 @@ inline void activate(Window& w) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.topWidget()->window()));
 }
 
-// The message box now shown (nullptr when none comes).
+// The message box now shown, on the screen (nullptr when none comes).
 inline QMessageBox* waitForBox() {
     QMessageBox* found = nullptr;
     test::runFor([&] {
@@ -92,6 +92,7 @@ inline QMessageBox* waitForBox() {
             if (auto* mb = qobject_cast<QMessageBox*>(d); mb != nullptr && mb->isVisible()) found = mb;
         return found != nullptr;
     });
+    if (found != nullptr) EXPECT_TRUE(QTest::qWaitForWindowExposed(found));
     return found;
 }
 
