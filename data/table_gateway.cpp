@@ -32,7 +32,10 @@ std::string upper(std::string_view s) { return toUpper(s); }
 
 Answer RaiseTableMessage(int number, int errorCode) {
     ErrorReporter& er = ErrorReporter::instance();
-    return errorCode == storage::kServerUnreachable ? er.raiseAsStop(number) : er.raise(number);
+    // A server out of reach or lost for a moment is a passing fault: said,
+    // never the end of the program.
+    const bool passing = errorCode == storage::kServerUnreachable || errorCode == storage::kConnectionLost;
+    return passing ? er.raiseAsStop(number) : er.raise(number);
 }
 
 TableGateway::TableGateway(ThreadTableSet& set, TableId id, Record& buffer)
@@ -115,7 +118,10 @@ int TableGateway::UseOnDemand(int useType) {
         }
         return kDone;
     }
-    if (USED) return kDone;
+    if (USED) {
+        followConnection();
+        return kDone;
+    }
     // A use without an outstanding open counts as one open, never closed.
     if (OPENED == 0) OPENED = 1;
     return openFile(false);
@@ -138,7 +144,10 @@ int TableGateway::openFile(bool) {
             if (again.ok()) break;
             if (again.code == storage::kAccessDenied) {
                 OPENMODE = kOpenReadOnlyShared;
-                report(kMsgReadOnly, again);
+                // A connection that only reads is one cause for all its
+                // tables: said once for it, not in a box for every table a
+                // window opens. A table that refused by itself is said.
+                if (!c.readOnly() || set_.FirstToSayReadOnly()) report(kMsgReadOnly, again);
                 break;
             }
             st = again;
@@ -151,7 +160,7 @@ int TableGateway::openFile(bool) {
             level = kUnusable;
             break;
         }
-        if (st.code == storage::kServerUnreachable) {
+        if (st.code == storage::kServerUnreachable || st.code == storage::kConnectionLost) {
             // The server went away while the program runs (restarting, a
             // network cut) and did not come back in the while waited for
             // it: said as a stop, the procedure goes without the table, and
@@ -189,6 +198,13 @@ int TableGateway::openFile(bool) {
     BUFFER = saved;
     if (level == kDone) USED = 1;
     return level;
+}
+
+void TableGateway::followConnection() {
+    const bool readOnly = connection().readOnly();
+    if (readOnly == (OPENMODE == kOpenReadOnlyShared)) return;
+    OPENMODE = readOnly ? kOpenReadOnlyShared : kOpenReadWriteShared;
+    if (readOnly && set_.FirstToSayReadOnly()) report(kMsgReadOnly, storage::Status::make(storage::kAccessDenied));
 }
 
 void TableGateway::BindFields() { FIELDSBOUND = true; }
@@ -352,7 +368,11 @@ int TableGateway::SetPositionToStart(int key) {
 int64_t TableGateway::RecordCount() {
     if (UseOnDemand() != kDone) return -1;
     int64_t n = 0;
-    if (!FILE->count(n).ok()) return -1;
+    // Recorded for a caller that shows why (ShowLastError).
+    if (const storage::Status st = FILE->count(n); !st.ok()) {
+        recordError(kMsgRead, st);
+        return -1;
+    }
     return n;
 }
 

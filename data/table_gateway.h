@@ -125,7 +125,8 @@ public:
     // at the start of the order.
     int SetPositionByKey(int key);
     int SetPositionToStart(int key = storage::Table::kRecordOrder);
-    // Record count (-1 when the table cannot be used).
+    // Record count (-1 when the table cannot be used or read; the read
+    // error is recorded for ShowLastError).
     int64_t RecordCount();
 
     // --- writing ---
@@ -155,6 +156,10 @@ public:
 
     // Shows the message recorded in LASTERROR (with its texts).
     Answer ShowLastError();
+    // The storage code of the failure recorded with LASTERROR, and words
+    // added to its error text (what the user may do about it).
+    int LastErrorCode() const { return lastErrorCode_; }
+    void AddToLastErrorText(std::string_view words) { lastErrorText_ += words; }
     // Field checks: no table of this system defines any.
     int CheckAllFields() { return kDone; }
 
@@ -207,6 +212,10 @@ private:
     // number is reserved.
     void setReserved(bool on);
     int openFile(bool quiet);
+    // An open table follows its connection, which a reconnect may have
+    // found read-only since (message 2, once per connection) or writable
+    // again.
+    void followConnection();
     int readSeq(bool next, bool quiet);
     int insertOrReserve(bool quiet, bool reserveOnly);
     int updateQuiet(const std::vector<int>* fields);

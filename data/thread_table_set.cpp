@@ -25,8 +25,8 @@ std::vector<storage::TableRule> lastAdministratorRules() {
     const std::string others =
         "NOT EXISTS(SELECT 1 FROM \"usuarios\" WHERE \"ADMINISTRADOR\"<>0 AND tv_pending=0 AND tv_row<>OLD.tv_row)";
     return {
-        {"tv_usuarios_last_admin_delete", "DELETE",
-         "OLD.\"ADMINISTRADOR\"<>0 AND OLD.tv_pending=0 AND " + others, kLastAdministratorText},
+        {"tv_usuarios_last_admin_delete", "DELETE", "OLD.\"ADMINISTRADOR\"<>0 AND OLD.tv_pending=0 AND " + others,
+         kLastAdministratorText},
         {"tv_usuarios_last_admin_update", "UPDATE OF \"ADMINISTRADOR\"",
          "OLD.\"ADMINISTRADOR\"<>0 AND NEW.\"ADMINISTRADOR\"=0 AND OLD.tv_pending=0 AND " + others,
          kLastAdministratorText},
@@ -75,6 +75,13 @@ ThreadTableSet::ThreadTableSet() : conn_(&storage::Connection::current()) { init
 ThreadTableSet::ThreadTableSet(storage::Connection& connection) : conn_(&connection) { init(); }
 
 ThreadTableSet::~ThreadTableSet() { kill(); }
+
+bool ThreadTableSet::FirstToSayReadOnly() {
+    const uint64_t turn = conn_->readOnlyTurns();
+    if (turn == readOnlySaid_) return false;
+    readOnlySaid_ = turn;
+    return true;
+}
 
 void ThreadTableSet::init() {
     // Create module 1, then module 2, each from the last declared to the

@@ -41,12 +41,13 @@
 namespace tv::data {
 
 // X-macro of the 31 labels, in declaration order.
-#define TV_DATA_TABLES(X)                                                                        \
-    X(DetOrdenes) X(Ordenes) X(TipEntradas) X(TipSalidas) X(DetEntradas) X(Entradas) X(Almacenes) \
-    X(Paises) X(Estados) X(Salidas) X(Ciudades) X(Temporden) X(DetSalidas) X(ContProv)            \
-    X(Proveedores) X(Deptos) X(Articulo) X(CatArticulos) X(Unidades) X(Marcas) X(AliasArticulos) \
-    X(catega2) X(catega1) X(marcasa2) X(marcasa1) X(usuarios) X(PreProv) X(DetFisico) X(Fisico)  \
-    X(Folios) X(Kardex)
+#define TV_DATA_TABLES(X)                                                                                            \
+    X(DetOrdenes)                                                                                                    \
+    X(Ordenes)                                                                                                       \
+    X(TipEntradas) X(TipSalidas) X(DetEntradas) X(Entradas) X(Almacenes) X(Paises) X(Estados) X(Salidas) X(Ciudades) \
+        X(Temporden) X(DetSalidas) X(ContProv) X(Proveedores) X(Deptos) X(Articulo) X(CatArticulos) X(Unidades)      \
+            X(Marcas) X(AliasArticulos) X(catega2) X(catega1) X(marcasa2) X(marcasa1) X(usuarios) X(PreProv)         \
+                X(DetFisico) X(Fisico) X(Folios) X(Kardex)
 
 // The storage declaration of a table (an alias resolves to its base's SQL
 // table and columns). Built once, shared by every thread.
@@ -69,9 +70,9 @@ public:
     TableGateway& gateway(TableId t) { return *slots_[idx(t)].gateway; }
     TableRelations& relations(TableId t) { return *slots_[idx(t)].relations; }
 
-#define TV_DATA_ACCESSORS(L)                                                       \
-    Record& L() { return buffer(TableId::L); }                                     \
-    TableGateway& L##TableGateway() { return gateway(TableId::L); }                \
+#define TV_DATA_ACCESSORS(L)                                        \
+    Record& L() { return buffer(TableId::L); }                      \
+    TableGateway& L##TableGateway() { return gateway(TableId::L); } \
     TableRelations& L##TableRelations() { return relations(TableId::L); }
     TV_DATA_TABLES(TV_DATA_ACCESSORS)
 #undef TV_DATA_ACCESSORS
@@ -138,10 +139,10 @@ public:
     // folio (LeftBehindFolio), and other stations pass over it as over any
     // folio a live form holds.
     struct LeftBehind {
-        TableId header{};                 // the document's table: its folio's claim
+        TableId header{};  // the document's table: its folio's claim
         int64_t folio = 0;
         TableId lines{};
-        std::vector<int64_t> lineIds;     // the lines' auto-numbered ids
+        std::vector<int64_t> lineIds;  // the lines' auto-numbered ids
     };
     void LeaveBehind(LeftBehind left);
     bool HasLeftBehind() const { return !leftBehind_.empty(); }
@@ -158,6 +159,12 @@ public:
     // Stamp source of the open/close walks.
     int32_t nextStamp() { return ++stamp_; }
 
+    // A connection that only lets the thread read is one cause for every
+    // table: message 2 says it once per connection. True for the first
+    // table that finds the connection read-only (again, after it turned
+    // read-only once more at a reconnect).
+    bool FirstToSayReadOnly();
+
     // Room for a copy of every record buffer (TableSetSnapshot), kept
     // between units of work so that copying the buffers reuses the room
     // the last unit's copy had instead of allocating it again.
@@ -169,8 +176,8 @@ public:
 
 private:
     static size_t idx(TableId t) { return static_cast<size_t>(t); }
-    void init();   // creates and sets up module 1 then module 2
-    void kill();   // shuts down module 1 then module 2
+    void init();  // creates and sets up module 1 then module 2
+    void kill();  // shuts down module 1 then module 2
 
     struct Slot {
         std::unique_ptr<Record> buffer;
@@ -181,12 +188,13 @@ private:
     std::array<Slot, kTableCount> slots_;
     std::vector<Deferred> deferred_;
     int32_t stamp_ = 0;
-    std::vector<std::unique_ptr<BufferCopies>> spareCopies_;   // one per unit nesting level at most
+    std::vector<std::unique_ptr<BufferCopies>> spareCopies_;  // one per unit nesting level at most
     int logging_ = 0;
     std::vector<std::pair<TableId, int64_t>> created_;
-    uint64_t createdIn_ = 0;   // the connection's file generation the rows are of
+    uint64_t createdIn_ = 0;  // the connection's file generation the rows are of
     std::vector<LeftBehind> leftBehind_;
-    uint64_t leftBehindIn_ = 0;   // the file generation its rows are of
+    uint64_t leftBehindIn_ = 0;  // the file generation its rows are of
+    uint64_t readOnlySaid_ = 0;  // the connection's read-only turn message 2 was said for
 };
 
 // The current logical thread's table set (created on first use).
@@ -211,15 +219,13 @@ inline constexpr int kMsgTransactionNotStarted = 24;
 inline constexpr const char* kLastAdministratorText =
     "El último administrador del sistema no puede borrarse ni dejar de ser administrador";
 
-#define TV_DATA_FREE_ACCESSORS(L)                                                      \
-    inline TableGateway& L##TableGateway() { return tables().L##TableGateway(); }      \
+#define TV_DATA_FREE_ACCESSORS(L)                                                 \
+    inline TableGateway& L##TableGateway() { return tables().L##TableGateway(); } \
     inline TableRelations& L##TableRelations() { return tables().L##TableRelations(); }
 TV_DATA_TABLES(TV_DATA_FREE_ACCESSORS)
 #undef TV_DATA_FREE_ACCESSORS
 
 // Looks a bound field up on the current thread's table set.
-inline std::optional<Value> lookupBoundField(std::string_view name) {
-    return tables().lookupBoundField(name);
-}
+inline std::optional<Value> lookupBoundField(std::string_view name) { return tables().lookupBoundField(name); }
 
 }  // namespace tv::data

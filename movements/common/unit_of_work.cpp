@@ -71,6 +71,12 @@ void Posting::ShowRefusal() const {
     }
 }
 
+int Posting::FailureCode() const { return kind_ == Kind::Table ? failed_->LastErrorCode() : 0; }
+
+void Posting::AddToReason(std::string_view words) {
+    if (kind_ == Kind::Table) failed_->AddToLastErrorText(words);
+}
+
 bool Posting::Step(std::string_view step, long long n) {
     if (Failed()) return false;
     if (!probe() || probe()(step, n)) return true;
@@ -163,6 +169,17 @@ namespace {
 
 constexpr int kMsgDelete = 13;
 
+// What a unit the server's loss cut short adds to its reason: nothing of it
+// was stored (a commit whose outcome is unknown says otherwise, and is left
+// as it is), and the button that runs it again once the server is back.
+std::string NotStoredWords(int code, std::string_view again) {
+    if (code != storage::kServerUnreachable && code != storage::kConnectionLost) return {};
+    if (!again.empty())
+        return ". El documento no se guardó: cuando el servidor vuelva, oprima «" + std::string(again) + "» otra vez";
+    // A lost session's own words say that what was unfinished was not stored.
+    return code == storage::kServerUnreachable ? ". No se guardó nada" : "";
+}
+
 bool GiveBackLeftBehind(Posting& p, data::TableId primary) {
     data::TableId failedOn = primary;
     const storage::Status st = p.Tables().ReleaseLeftBehind(&failedOn);
@@ -195,12 +212,7 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, cons
         data::DataTransaction tx(tables, options.lockTimeout);
         if (!tx.ok()) {
             data::TableGateway& g = tables.gateway(options.primary);
-            storage::Status why = tx.status();
-            if (why.code == storage::kServerUnreachable)
-                why.text += options.again.empty() ? ". No se guardó nada"
-                                                  : ". El documento no se guardó: cuando el servidor vuelva, oprima «" +
-                                                        std::string(options.again) + "» otra vez";
-            g.recordError(kMsgTransaction, why);
+            g.recordError(kMsgTransaction, tx.status());
             p.TableFailed(g);
             tx.rollback();
         } else {
@@ -234,7 +246,11 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, cons
         return true;
     }
     before.restore();
-    if (!options.quiet) p.ShowRefusal();
+    if (options.quiet) return false;
+    // Whether the unit could not begin for want of the server or lost it
+    // on the way (its first statement, its commit): said alike.
+    p.AddToReason(NotStoredWords(p.FailureCode(), options.again));
+    p.ShowRefusal();
     return false;
 }
 

@@ -59,6 +59,10 @@ public:
     bool TableFailed(data::TableGateway& g);
     // Shows the reason (the unit calls it after the rollback).
     void ShowRefusal() const;
+    // The storage code of a failure a table recorded (TableFailed); 0 for
+    // any other refusal. Words added to that failure's reason.
+    int FailureCode() const;
+    void AddToReason(std::string_view words);
 
     // --- steps
     // A named step of the work ("line", 12). Tests hook in here (a failure
@@ -110,8 +114,9 @@ struct UnitOptions {
     std::chrono::milliseconds lockTimeout = kPostingLockTimeout;
     bool quiet = false;  // the reason is not shown (the caller goes on without)
     // The button that runs the unit again ("Aceptar"), named when the
-    // server could not be reached for the unit: the document was not
-    // stored, and the user may try again once the server is back.
+    // server could not be reached for the unit or was lost inside it: the
+    // document was not stored, and the user may press it again once the
+    // server is back.
     std::string_view again{};
 };
 

@@ -10,8 +10,8 @@ namespace tv::movements::counts {
 
 using data::TableId;
 
-const LineRule kCountLines{TableId::DetFisico, "DFI:ID", "DFI:KeyId", "DFI:KeyInventario", "DFI:INVENTARIO",
-                           "DFI:CodigoArticulo"};
+const LineRule kCountLines{TableId::DetFisico,  "DFI:ID",         "DFI:KeyId",
+                           "DFI:KeyInventario", "DFI:INVENTARIO", "DFI:CodigoArticulo"};
 
 namespace {
 
@@ -47,8 +47,10 @@ std::string AdjustmentReference(long date) {
 
 LineAdjustment AdjustmentFor(const Decimal& stock, const Decimal& counted) {
     LineAdjustment a;
-    if (counted > stock) a.in = counted - stock;
-    else if (counted < stock) a.out = stock - counted;
+    if (counted > stock)
+        a.in = counted - stock;
+    else if (counted < stock)
+        a.out = stock - counted;
     return a;
 }
 
@@ -106,7 +108,7 @@ bool ApplyCount(Posting& p, long long countId, AdjustmentResult& result, const A
 
 AdjustmentResult AdjustInventory(data::ThreadTableSet& tables, long long countId, const AdjustmentProgress& progress) {
     AdjustmentResult result;
-    result.applied = RunAsOneUnit(tables, {TableId::Fisico}, [&](Posting& p) {
+    result.applied = RunAsOneUnit(tables, {.primary = TableId::Fisico, .again = "Aceptar"}, [&](Posting& p) {
         result = AdjustmentResult{};
         return ApplyCount(p, countId, result, progress);
     });

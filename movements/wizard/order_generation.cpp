@@ -8,8 +8,8 @@ namespace tv::movements::wizard {
 using data::TableId;
 
 const LineRule kOrderLines{TableId::DetOrdenes, "DOR:ID", "DOR:KeyId", "DOR:KeyOrden", "DOR:ORDEN", "DOR:Articulo"};
-const FolioRule kOrderFolio{TableId::Ordenes, "ORD:Folio", "ORD:KeyFolio", "FOL:ORDENCOMPRA", kOrderLines,
-                            "una orden de compra"};
+const FolioRule kOrderFolio{TableId::Ordenes,  "ORD:Folio", "ORD:KeyFolio",
+                            "FOL:ORDENCOMPRA", kOrderLines, "una orden de compra"};
 
 namespace {
 
@@ -93,7 +93,8 @@ bool PostGeneratedOrder(Posting& p, const OrderHeader& header, Generated& out) {
     std::vector<PickedLine> lines;
     if (!ReadPicked(p.Tables(), lines)) {
         data::TableGateway& g = p.Gateway(TableId::Temporden);
-        g.recordError(1, storage::Status::make(storage::kFileSystemError, "no se pudieron leer los artículos elegidos"));
+        g.recordError(1,
+                      storage::Status::make(storage::kFileSystemError, "no se pudieron leer los artículos elegidos"));
         return p.TableFailed(g);
     }
     if (std::optional<std::string> why = LinesRefused(lines))
@@ -106,8 +107,7 @@ bool PostGeneratedOrder(Posting& p, const OrderHeader& header, Generated& out) {
             out.skipped.push_back(line.article);  // gone since it was picked
             continue;
         }
-        if (!RaiseArticleTotal(p, "ART:Pedido", line.quantity) || !StoreLine(p, folio, line))
-            return false;
+        if (!RaiseArticleTotal(p, "ART:Pedido", line.quantity) || !StoreLine(p, folio, line)) return false;
         out.quantity += line.quantity;
         ++out.lines;
     }
@@ -119,7 +119,9 @@ bool PostGeneratedOrder(Posting& p, const OrderHeader& header, Generated& out) {
 
 Generated GenerateOrder(data::ThreadTableSet& tables, const OrderHeader& header) {
     Generated out;
-    out.stored = RunAsOneUnit(tables, {TableId::Ordenes},
+    // The wizard closes after its generation, stored or not: it is opened
+    // again from the order list's button.
+    out.stored = RunAsOneUnit(tables, {.primary = TableId::Ordenes, .again = "Asistente para generar orden de compra"},
                               [&](Posting& p) { return PostGeneratedOrder(p, header, out); });
     if (!out.stored) out = Generated{};
     return out;

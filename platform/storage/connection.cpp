@@ -83,8 +83,25 @@ void Connection::openStore(bool mayCreate) {
     openStatus_ = {};
     driver_ = store_->open(
         mayCreate, lockTimeout_, [this] { return !holdsWriteLock(); }, openStatus_, readOnly);
+    if (readOnly && !readOnly_) ++readOnlyTurns_;
     readOnly_ = readOnly;
     if (driver_) prepareHandle();
+}
+
+bool Connection::readOnly() const {
+    if (driver_)
+        if (const std::optional<bool> now = driver_->onlyReads()) followReadOnly(*now);
+    return readOnly_;
+}
+
+// A server checks at every connect whether its session may write; the
+// connection takes the last answer as it took the first at its open.
+void Connection::followReadOnly(bool readOnly) const {
+    if (readOnly == readOnly_) return;
+    readOnly_ = readOnly;
+    if (readOnly) ++readOnlyTurns_;
+    if (openStatus_.ok() || openStatus_.code == kAccessDenied)
+        openStatus_ = readOnly ? Status::make(kAccessDenied) : Status{};
 }
 
 bool Connection::serverGone() const { return store_->gone(driver_.get()); }
@@ -139,7 +156,7 @@ void Connection::prepareHandle() {
 }
 
 const Status& Connection::setUpAgainIfBusy() {
-    if (driver_ != nullptr && !readOnly_ && openStatus_.code == kLockTimeout) {
+    if (driver_ != nullptr && !readOnly() && openStatus_.code == kLockTimeout) {
         Status st;
         if (driver_->setUpAgain(st, true)) openStatus_ = st;
     }
@@ -234,7 +251,7 @@ Status Connection::integrityCheck() {
 
 Status Connection::rebuild() {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
-    if (readOnly_) return Status::make(kAccessDenied);
+    if (readOnly()) return Status::make(kAccessDenied);
     quiesce();
     Status st = driver_->repair();
     if (!st.ok()) return st;
@@ -242,7 +259,7 @@ Status Connection::rebuild() {
     // connection keep working; their tables are checked again at next use.
     Status setUp;
     if (!driver_->setUpAgain(setUp, false)) return {};
-    openStatus_ = setUp.ok() ? (readOnly_ ? Status::make(kAccessDenied) : Status{}) : noteFailure(setUp);
+    openStatus_ = setUp.ok() ? (readOnly() ? Status::make(kAccessDenied) : Status{}) : noteFailure(setUp);
     ready_.clear();
     for (Table* t : tables_) t->markUnopened();
     return openStatus_.code == kAccessDenied ? Status{} : openStatus_;
@@ -345,7 +362,12 @@ int64_t Connection::nextVersion() { return versionSeed_ + static_cast<int64_t>(+
 
 Status Connection::beginImmediate(std::chrono::milliseconds timeout, bool ownTablesOnly) {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
-    if (readOnly_ && !ownTablesOnly) return Status::make(kAccessDenied);
+    if (!ownTablesOnly && readOnly()) {
+        // A session the server ended meanwhile is replaced first: the new
+        // one may write (a database let write again, a standby promoted).
+        driver_->renewIfEnded();
+        if (readOnly()) return Status::make(kAccessDenied);
+    }
     quiesce();
     lostBy_ = {};
     Status st = driver_->begin(!ownTablesOnly, timeout);
@@ -360,6 +382,13 @@ Status Connection::beginImmediate(std::chrono::milliseconds timeout, bool ownTab
     }
     ++txnId_;
     ownTablesOnly_ = ownTablesOnly;
+    if (st.ok() && !ownTablesOnly && readOnly()) {
+        // The unit began on a new session, which only lets the station read
+        // (the database was frozen, or the server is a standby now).
+        driver_->rollback();
+        ++txnId_;
+        return Status::make(kAccessDenied);
+    }
     if (!st.ok() || ownTablesOnly) return st;
     // Holding the lock: is the store still the one this connection opened?
     Status file = driver_->checkUnderLock();
@@ -414,7 +443,7 @@ void Connection::rollbackNow() {
 
 Status Connection::beginWrite(bool ownTableOnly) {
     if (!usable()) return openStatus_.ok() ? Status::make(kFileSystemError, kNotOpen) : openStatus_;
-    if (readOnly_ && !ownTableOnly) return Status::make(kAccessDenied);
+    if (readOnly() && !ownTableOnly) return Status::make(kAccessDenied);
     if (doomed_) return lostUnit();
     quiesce();
     if ((depth_ > 0 || streamOpen_) && !driver_->inTransaction()) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,6 +290,17 @@ public:
         rollback();
     }
     virtual void setLockTimeout(std::chrono::milliseconds t) { (void)t; }
+    // Definitions of the connection's own tables, made again, empty, in
+    // every new session of a store whose own tables go with their session
+    // (a server's temporary tables, after a reconnect).
+    virtual void keepForNewSessions(const std::vector<std::string>& definitions) { (void)definitions; }
+    // Whether the store lets this session only read, as its last connect
+    // found: a server may turn read-only, or writable, between one session
+    // and the next. Nullopt where only the open tells (a file).
+    virtual std::optional<bool> onlyReads() const { return std::nullopt; }
+    // A session the store ended while the connection was idle is replaced
+    // now (what the new one finds, onlyReads() says).
+    virtual void renewIfEnded() {}
     // A missing table this station may not make: its store only lets it
     // read (`refusal` ok), or refused the making (`refusal`). What the open
     // says: kFileNotFound, with why where the store can tell more.

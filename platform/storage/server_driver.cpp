@@ -204,6 +204,12 @@ public:
 
     Status begin(bool write, std::chrono::milliseconds timeout) override {
         InFlight f(inFlight_);
+        // A station that could only read at its connect and may write now
+        // (a reconnect found the server so) makes first what writing needs.
+        if (write && !setUp_ && !pg_.onlyReads()) {
+            Status ready = setUpForWriting();
+            if (!ready.ok()) return ready;
+        }
         Status st = write ? pg_.beginUnit(timeout) : pg_.beginReadUnit();
         // A session lost before the unit began held nothing of it: the unit
         // begins on a new one.
@@ -230,8 +236,33 @@ public:
         InFlight f(inFlight_);
         return server::rebuildIndexes(pg_, lockTimeout_);
     }
-    void setLockTimeout(std::chrono::milliseconds t) { lockTimeout_ = t; }
+    void setLockTimeout(std::chrono::milliseconds t) override { lockTimeout_ = t; }
     void setScanMode(bool) override {}
+    std::optional<bool> onlyReads() const override { return pg_.onlyReads(); }
+    void renewIfEnded() override {
+        InFlight f(inFlight_);
+        pg_.renewIfEnded();
+    }
+    void keepForNewSessions(const std::vector<std::string>& definitions) override {
+        pg_.keepForNewSessions(definitions);
+    }
+
+    // What every station that may write needs on the server: the functions,
+    // the side tables, and each unit's note where the role may write it.
+    Status setUpForWriting() {
+        Status st = server::installServerFunctions(pg_, lockTimeout_);
+        if (st.ok()) st = makeSideTables(pg_, lockTimeout_);
+        if (!st.ok()) return st;
+        // Each unit notes itself with its COMMIT, where this role may: what
+        // became of a unit whose COMMIT's answer was lost is then its note.
+        PgResult r;
+        st = pg_.exec(std::string("SELECT has_table_privilege('") + server::kUnitsTable + "', 'INSERT, UPDATE')", {},
+                      &r);
+        if (!st.ok()) return st;
+        pg_.markUnits(r.rows() == 1 && r.boolean(0, 0));
+        setUp_ = true;
+        return {};
+    }
 
     // Why the tables cannot be made here, as the server tells it.
     Status makingRefused(const Status& refusal) override {
@@ -257,9 +288,12 @@ public:
     }
 
 private:
+    static Status makeSideTables(PgConnection& pg, std::chrono::milliseconds lockTimeout);
+
     PgConnection pg_;
     int inFlight_ = 0;
     std::chrono::milliseconds lockTimeout_{5000};
+    bool setUp_ = false;  // setUpForWriting() done
 };
 
 Statement::Step ServerStatement::step() {
@@ -302,7 +336,7 @@ Statement::Step ServerStatement::stepAtCommit() {
 // units, made under the schema's lock only when one is missing: a station
 // opening its tables while another holds the lock through a long unit (a
 // closing) must not wait for it.
-Status makeSideTables(PgConnection& pg, std::chrono::milliseconds lockTimeout) {
+Status ServerDriver::makeSideTables(PgConnection& pg, std::chrono::milliseconds lockTimeout) {
     PgResult r;
     Status st = pg.exec(std::string("SELECT to_regclass('tv_autonumber') IS NOT NULL AND to_regclass('") +
                             server::kUnitsTable + "') IS NOT NULL",
@@ -341,26 +375,12 @@ std::unique_ptr<Driver> openServerDriver(const std::string& conninfo, const std:
     // cannot write (message 2); so does a database whose sessions only
     // read (default_transaction_read_only, an administrator freezing the
     // data) and a standby.
-    PgResult r;
-    status = pg.exec(
-        "SELECT current_setting('transaction_read_only') = 'on' OR NOT has_schema_privilege(current_schema(), "
-        "'CREATE') AND (to_regclass('tv_autonumber') IS NULL OR NOT has_table_privilege('tv_autonumber', "
-        "'INSERT'))",
-        {}, &r);
-    if (!status.ok()) return nullptr;
-    if (r.rows() == 1 && r.boolean(0, 0)) {
+    if (pg.onlyReads()) {
         status = Status::make(kAccessDenied);
         return d;
     }
-    status = server::installServerFunctions(pg, lockTimeout);
-    if (status.ok()) status = makeSideTables(pg, lockTimeout);
+    status = d->setUpForWriting();
     if (!status.ok()) return nullptr;
-    // Each unit notes itself with its COMMIT, where this role may: what
-    // became of a unit whose COMMIT's answer was lost is then its note.
-    status =
-        pg.exec(std::string("SELECT has_table_privilege('") + server::kUnitsTable + "', 'INSERT, UPDATE')", {}, &r);
-    if (!status.ok()) return nullptr;
-    pg.markUnits(r.rows() == 1 && r.boolean(0, 0));
     return d;
 }
 

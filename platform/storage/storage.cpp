@@ -30,6 +30,7 @@ std::string_view errorText(int code) {
                "capturarlo otra vez";
     case kServerUnreachable:
         return "No se puede llegar ahora al servidor de datos: vuelva a intentarlo en unos momentos";
+    case kConnectionLost: return "Se perdió la conexión con el servidor de datos; lo que estaba a medias no se guardó";
     default: return "Error en el archivo de datos";
     }
 }

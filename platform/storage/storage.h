@@ -91,6 +91,9 @@ enum ErrorCode : int {
     kServerUnreachable = 96,     // the server this station reached earlier in its run cannot be reached
                                  // now (restarting, a network cut): a passing fault; the next use tries
                                  // again. The station's first connection says kFileSystemError instead
+    kConnectionLost = 97,        // the session with the server ended under a statement (a restart, a
+                                 // stop, a network cut, an administrator): nothing unfinished in it was
+                                 // stored (a commit whose answer was lost says kOutcomeUnknown instead)
 };
 
 // The words for a code ("File Not Found", "Disco lleno: ..."); "" for kOk.
@@ -231,7 +234,10 @@ public:
     // names, else the file at `file`.
     static std::unique_ptr<Connection> open(const std::filesystem::path& file);
 
-    const Status& openStatus() const { return openStatus_; }
+    const Status& openStatus() const {
+        readOnly();
+        return openStatus_;
+    }
     // A server connection without a session (its connect failed, or the
     // server ended the session) connects again here: ok when it is usable
     // now, else why not. Where this station reached the server before in
@@ -255,7 +261,17 @@ public:
     // Changes each time the connection opens a file again (one put in place
     // of the file it had): statements and positions of an earlier one are void.
     uint64_t fileGeneration() const { return fileGeneration_; }
-    bool readOnly() const { return readOnly_; }
+    // The store lets this connection only read: found at its open and, on a
+    // server, again at every reconnect (a database frozen meanwhile, a
+    // standby after a failover; or writable again).
+    bool readOnly() const;
+    // Counts the times the connection turned read-only (at its open or at a
+    // reconnect): what is said once per connection is said again only when
+    // this count moved on.
+    uint64_t readOnlyTurns() const {
+        readOnly();
+        return readOnlyTurns_;
+    }
     const std::filesystem::path& path() const { return path_; }
     // How messages name the store: the file's path, or the server
     // ("host:port/database", never the password).
@@ -379,6 +395,8 @@ private:
     void leaveChangedFile();
     void closeHandle(bool keepTables);
     void prepareHandle();
+    // Takes what the store found at its last connect (readOnly()).
+    void followReadOnly(bool readOnly) const;
     // A unit that takes the write lock; with ownTablesOnly one for work on
     // connection-private tables, which never waits for another station.
     Status beginImmediate(std::chrono::milliseconds timeout, bool ownTablesOnly = false);
@@ -390,14 +408,15 @@ private:
     std::string conninfo_;                  // the server's, when the tables are there
     std::unique_ptr<detail::Store> store_;  // what is opened, and how
     std::unique_ptr<Driver> driver_;
-    Status openStatus_;
+    mutable Status openStatus_;  // follows readOnly()
     // The connection's own first connect, when it failed: the first use
     // waits from then on, not afresh.
     struct OpenFailure {
         std::chrono::steady_clock::time_point began, ended;
     };
     std::optional<OpenFailure> openFailed_;
-    bool readOnly_ = false;
+    mutable bool readOnly_ = false;
+    mutable uint64_t readOnlyTurns_ = 0;
     std::chrono::milliseconds lockTimeout_{5000};
     mutable Status lostBy_;  // why the store rolled the open unit back
     int depth_ = 0;          // Transaction nesting

@@ -209,6 +209,9 @@ Status Table::openSchemaOnce(bool create, bool* missingOut) {
             }
             Status st = tx.commit();
             if (!st.ok()) return st;
+            // A server's temporary table goes with its session: a new
+            // session (a reconnect) makes it again, empty.
+            if (own) c_.driver().keepForNewSessions(ddl);
         }
         // A cheap probe that meets a damaged table at once.
         Status st = c_.exec("SELECT max(tv_row) FROM " + m.tableQ);

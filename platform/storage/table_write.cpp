@@ -448,7 +448,7 @@ Status Table::deleteCurrent() {
 
 Status Table::deleteAll(int64_t* deleted) {
     TV_ENSURE_OPEN();
-    Status st = c_.beginWrite();
+    Status st = c_.beginWrite(def_->connectionPrivate);
     if (!st.ok()) return st;
     // Without a condition SQLite drops the table's pages at once instead of
     // deleting row by row.

@@ -76,8 +76,7 @@ public:
         return Ledger(p) &&
                Documents(p, TableId::Entradas, "ENT:KeyFolio", ClosingPass::Receipts, "receipt", {},
                          result.receiptsDeleted) &&
-               Documents(p, TableId::Salidas, "SAL:KeyFolio", ClosingPass::Issues, "issue", {},
-                         result.issuesDeleted) &&
+               Documents(p, TableId::Salidas, "SAL:KeyFolio", ClosingPass::Issues, "issue", {}, result.issuesDeleted) &&
                Orders(p) && Articles(p);
     }
 
@@ -102,12 +101,13 @@ private:
     bool Orders(Posting& p) {
         const Fields& f = fields();
         Record& ord = set_.Ordenes();
-        return Documents(p, TableId::Ordenes, "ORD:KeyFolio", ClosingPass::Orders, "order",
-                         [&]() -> int {
-                             if (ord.raw(f.ordPorcSurtido) != 100) return 0;
-                             return FullyReceived(p, ord.raw(f.ordFolio));
-                         },
-                         result.ordersDeleted);
+        return Documents(
+            p, TableId::Ordenes, "ORD:KeyFolio", ClosingPass::Orders, "order",
+            [&]() -> int {
+                if (ord.raw(f.ordPorcSurtido) != 100) return 0;
+                return FullyReceived(p, ord.raw(f.ordFolio));
+            },
+            result.ordersDeleted);
     }
 
     bool Articles(Posting& p) {
@@ -291,6 +291,7 @@ ClosingResult RunClosing(long today, ClosingProgress* progress, ThreadTableSet& 
     movements::UnitOptions options;
     options.primary = TableId::Kardex;
     options.lockTimeout = std::chrono::milliseconds(kClosingLockWaitMs);
+    options.again = "Aceptar";
     // The unit shows what failed after the rollback; then the closing says
     // that it was not done.
     if (!movements::RunAsOneUnit(set, options, [&](Posting& p) { return closing.Run(p); })) {

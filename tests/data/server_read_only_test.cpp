@@ -1,15 +1,18 @@
 // A station on a server that only lets it read: a database an
 // administrator froze (default_transaction_read_only), and a standby (a
-// replica in recovery). Found at connect, it works read-only as a role that
-// may only read does (message 2 for each table it opens), its own
-// temporary table included where the server can make one, and it never
-// ends the program. Where the server does not let the station make the
-// tables of an empty schema, message 12 says why: the server, the schema,
-// the role, the reason in Spanish, and what to ask the administrator.
+// replica in recovery). Found at connect, and again at every reconnect (a
+// server that turns read-only, or writable, while the station runs), it
+// works read-only as a role that may only read does (message 2 once per
+// connection, whatever number of tables it opens), its own temporary table
+// included where the server can make one, and it never ends the program.
+// Where the server does not let the station make the tables of an empty
+// schema, message 12 says why: the server, the schema, the role, the reason
+// in Spanish, and what to ask the administrator.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -69,8 +72,8 @@ protected:
         ASSERT_EQ(g.InsertRecord(), kDone);
     }
     // What a station that only reads is and does: read-only from its
-    // connect on, each table said once with message 2, the stored brand
-    // read, a new brand refused, never a fatal message.
+    // connect on, said once with message 2 however many tables it opens,
+    // the stored brand read, a new brand refused, never a fatal message.
     void ExpectWorksReadOnly(ServerStation& s) {
         EXPECT_EQ(s.conn->openStatus().code, storage::kAccessDenied) << s.conn->openStatus().text;
         EXPECT_TRUE(s.conn->readOnly());
@@ -78,8 +81,12 @@ protected:
         EXPECT_EQ(CreateAllTables(*s.set), kDone);
         OpenEveryTable(*s.set);
         EXPECT_TRUE(fatals.empty()) << "message " << fatals.front() << ": " << presenter.shown.back().text;
-        for (const auto& m : presenter.shown) EXPECT_EQ(m.number, kMsgReadOnly) << m.text;
-
+        EXPECT_EQ(presenter.numbers(), std::vector<int>{kMsgReadOnly});
+        ExpectWritesRefused(s);
+    }
+    // A brand is read, a new one refused (said, and nothing stored), a unit
+    // of work refused, nothing fatal.
+    void ExpectWritesRefused(ServerStation& s) {
         TableGateway& brands = s.set->gateway(T::Marcas);
         brands.BUFFER.clear();
         brands.BUFFER.set(field(T::Marcas, "MAR:Codigo"), Value(1));
@@ -111,6 +118,13 @@ TEST_F(ReadOnlyServer, AFrozenDatabaseIsReadAndTheStationsOwnTableStillWorks) {
         << error;
     ServerStation s(db.conninfo());
     ExpectWorksReadOnly(s);
+    // Another window: its own connection, said once for it too.
+    {
+        ServerStation other(db.conninfo());
+        presenter.shown.clear();
+        OpenEveryTable(*other.set);
+        EXPECT_EQ(presenter.numbers(), std::vector<int>{kMsgReadOnly});
+    }
 
     TableGateway& own = s.set->gateway(T::Temporden);
     presenter.shown.clear();
@@ -122,6 +136,94 @@ TEST_F(ReadOnlyServer, AFrozenDatabaseIsReadAndTheStationsOwnTableStillWorks) {
     EXPECT_EQ(own.ReadByKey("TOR:KeyArticulo"), kDone);
     EXPECT_EQ(own.RecordCount(), 1);
     EXPECT_TRUE(fatals.empty());
+}
+
+// A database frozen (or let write again) while a station runs is found at
+// the station's next reconnect (a restart, a session an administrator
+// ended, as after a failover), as at its connect: message 2 once, writes
+// refused before they reach the server, its own table still at work; let
+// write again, it writes. Whatever the station does first on its new
+// session: a read, or a unit of work.
+TEST_F(ReadOnlyServer, ADatabaseFrozenWhileTheStationRunsIsFoundAtItsNextReconnect) {
+    tv::test::ServerDatabase db;
+    ASSERT_TRUE(db.available());
+    MakeTablesWithABrand(db.conninfo());
+    tv::test::AdminSession admin(db.conninfo());
+    ServerStation s(db.conninfo());
+    ASSERT_EQ(CreateAllTables(*s.set), kDone);
+    OpenEveryTable(*s.set);
+    ASSERT_FALSE(s.conn->readOnly());
+    TableGateway& brands = s.set->gateway(T::Marcas);
+    TableGateway& own = s.set->gateway(T::Temporden);
+    // The database's default from now on, and the station's session ended
+    // (its next step connects again).
+    auto reconnectWith = [&](const std::string& setting) {
+        std::unique_ptr<storage::Statement> pid;
+        ASSERT_TRUE(s.conn->prepare("SELECT pg_backend_pid()", pid).ok());
+        ASSERT_EQ(pid->step(), storage::Statement::Step::Row);
+        const std::string session = std::to_string(pid->columnInt(0));
+        pid.reset();
+        ASSERT_TRUE(
+            admin.run("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I " + setting + "', current_database()); END $$"));
+        ASSERT_TRUE(admin.run("SELECT pg_terminate_backend(" + session + ")"));
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (admin.value("SELECT count(*) FROM pg_stat_activity WHERE pid = " + session) != "0") {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the session did not end";
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+    // The station's first step on its new session, on a database `frozen`.
+    const struct First {
+        const char* what;
+        std::function<void(bool frozen)> step;
+    } firsts[] = {
+        {"a read",
+         [&](bool) {
+             brands.BUFFER.clear();
+             brands.BUFFER.set(field(T::Marcas, "MAR:Codigo"), Value(1));
+             EXPECT_EQ(brands.ReadByKey("MAR:KeyCodigo"), kDone);
+         }},
+        {"a unit of work",
+         [&](bool frozen) {
+             DataTransaction unit(*s.set);
+             EXPECT_EQ(unit.ok(), !frozen);
+             EXPECT_EQ(unit.status().code, frozen ? storage::kAccessDenied : storage::kOk) << unit.status().text;
+         }},
+    };
+    for (const First& first : firsts) {
+        SCOPED_TRACE(first.what);
+        reconnectWith("SET default_transaction_read_only = on");
+        presenter.shown.clear();
+        first.step(true);
+        EXPECT_TRUE(s.conn->readOnly());
+        EXPECT_EQ(s.conn->openStatus().code, storage::kAccessDenied);
+        // Its tables are used: said once for all of them.
+        OpenEveryTable(*s.set);
+        EXPECT_EQ(presenter.numbers(), std::vector<int>{kMsgReadOnly});
+        ExpectWritesRefused(s);
+        for (const auto& m : presenter.shown) {
+            EXPECT_NE(m.number, kMsgReadOnly);
+            EXPECT_EQ(m.text.find("read-only transaction"), std::string::npos) << "refused here: " << m.text;
+        }
+        // The wizard's lines are the station's own.
+        presenter.shown.clear();
+        own.BUFFER.clear();
+        own.BUFFER.set(field(T::Temporden, "TOR:Articulo"), Value(7));
+        EXPECT_EQ(own.InsertRecord(), kDone) << (presenter.shown.empty() ? "" : presenter.shown.back().text);
+        EXPECT_EQ(own.DeleteAllRecords(), kDone);
+
+        reconnectWith("RESET default_transaction_read_only");
+        presenter.shown.clear();
+        first.step(false);
+        EXPECT_FALSE(s.conn->readOnly());
+        EXPECT_EQ(brands.PrepareNewRecord(), kDone);
+        brands.BUFFER.set(field(T::Marcas, "MAR:Marca"), Value("Otra"));
+        EXPECT_EQ(brands.InsertRecord(), kDone);
+        EXPECT_TRUE(presenter.shown.empty()) << presenter.shown.front().text;
+        EXPECT_EQ(brands.RecordCount(), 2);
+        ASSERT_EQ(brands.DeleteCurrentRecord(false), kDone);
+        EXPECT_TRUE(fatals.empty());
+    }
 }
 
 // A hot standby of a server: it only lets sessions read and makes no

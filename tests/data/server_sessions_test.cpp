@@ -1,6 +1,7 @@
 // A station's session on the server ended while it was idle (an
 // administrator, the server's idle_session_timeout, a restart): its next
-// read, insert or unit opens a new one and runs, saying nothing. And what
+// read, insert or unit opens a new one and runs, saying nothing; its own
+// temporary table is there again, empty. And what
 // the server says is said as what it is: a row another session holds is
 // the same "busy" as the write lock; the program's SQL works whatever the
 // database says of backslashes in texts.
@@ -56,8 +57,7 @@ protected:
     // The server's process serving this station's connection.
     long long Session() {
         std::unique_ptr<storage::Statement> st;
-        if (!conn->prepare("SELECT pg_backend_pid()", st).ok() || st->step() != storage::Statement::Step::Row)
-            return 0;
+        if (!conn->prepare("SELECT pg_backend_pid()", st).ok() || st->step() != storage::Statement::Step::Row) return 0;
         return st->columnInt(0);
     }
     // Waits until the server has ended the session `pid`.
@@ -89,6 +89,16 @@ protected:
                  t.AddBrand("Otra");
                  EXPECT_EQ(t.Brands(), before + 1);
              }},
+            {"write to its own table",
+             [](OnServer& t) {
+                 // A temporary table goes with its session: the new session
+                 // has it again, empty.
+                 TableGateway& g = t.set->gateway(T::Temporden);
+                 g.BUFFER.clear();
+                 g.BUFFER.set(field(T::Temporden, "TOR:Articulo"), Value(7));
+                 EXPECT_EQ(g.InsertRecord(), kDone);
+                 EXPECT_EQ(g.RecordCount(), 1);
+             }},
             {"unit",
              [](OnServer& t) {
                  const long long before = t.Brands();
@@ -108,6 +118,8 @@ protected:
 TEST_F(OnServer, ASessionEndedWhileTheStationWasIdleIsOpenedAgainWithoutAWord) {
     tv::test::AdminSession admin(schema_.conninfo());
     AddBrand("Primera");
+    // The station's own table (the order wizard's lines), made in its first session.
+    ASSERT_EQ(set->gateway(T::Temporden).UseOnDemand(), kDone);
     struct Ending {
         const char* how;
         std::function<void(OnServer&, long long pid)> end;
@@ -144,6 +156,7 @@ protected:
 TEST_F(OnOwnServer, AfterARestartTheNextStepRunsWithoutAWord) {
     ASSERT_TRUE(own_.available());
     AddBrand("Primera");
+    ASSERT_EQ(set->gateway(T::Temporden).UseOnDemand(), kDone);
     for (const Next& next : NextSteps()) {
         SCOPED_TRACE(std::string("a restart, then a ") + next.what);
         // The test's server does not wait for its log at each commit: what
@@ -294,7 +307,7 @@ TEST_F(OnServer, AReadCutShortInsideAUnitIsSaidAsSuchAndTheUnitGoesOn) {
 TEST_F(OnServer, ANumberTooWideForItsColumnIsSaidInSpanish) {
     TableGateway& g = set->gateway(T::Articulo);
     const int noArt = field(T::Articulo, "ART:NoArt"), received = field(T::Articulo, "ART:Entradas");
-    const long long tooWide = 1000000000000LL * 100;   // the column holds 9 digits before the point
+    const long long tooWide = 1000000000000LL * 100;  // the column holds 9 digits before the point
     g.BUFFER.clear();
     g.BUFFER.set(noArt, Value(7));
     ASSERT_EQ(g.InsertRecord(), kDone);

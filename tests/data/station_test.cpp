@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <set>
 
@@ -77,11 +77,12 @@ TEST_F(StationTest, ReservationsFromTwoLogicalThreadsAtOnceGetDifferentNumbers) 
     EXPECT_EQ(set.gateway(T::CatArticulos).RecordCount(), 2);
 }
 
-TEST_F(StationTest, FolderWithoutWriteAccessOpensReadOnlyWithMessageTwo) {
+TEST_F(StationTest, FolderWithoutWriteAccessOpensReadOnlyWithMessageTwoOncePerConnection) {
     // (and a database that cannot be created at all ends the program: 12)
     {
         storage::Connection c(dir.file("talvor.db"));
         ThreadTableSet set(c);
+        ASSERT_EQ(CreateAllTables(set), kDone);
         set.buffer(T::Marcas).set(1, Value("Marca"));
         ASSERT_EQ(set.gateway(T::Marcas).InsertRecord(), kDone);
     }
@@ -99,13 +100,23 @@ TEST_F(StationTest, FolderWithoutWriteAccessOpensReadOnlyWithMessageTwo) {
         storage::Connection c(dir.file("talvor.db"));
         ThreadTableSet set(c);
         TableGateway& g = set.gateway(T::Marcas);
-        if (g.ReadNext() != kDone) _exit(11);           // readable
+        if (g.ReadNext() != kDone) _exit(11);  // readable
         if (presenter.numbers() != std::vector<int>{2}) _exit(12);
         if (g.OPENMODE != kOpenReadOnlyShared) _exit(13);
         if (!fatals.empty()) _exit(14);
         set.buffer(T::Marcas).set(1, Value("Otra"));
-        if (g.InsertRecord() == kDone) _exit(15);       // but not writable
+        if (g.InsertRecord() == kDone) _exit(15);  // but not writable
         if (presenter.numbers() != (std::vector<int>{2, 4})) _exit(16);
+        // The cause is the connection's: its other tables are read-only
+        // without a word, and another window's connection says it once.
+        for (int i = 0; i < kTableCount; ++i) set.gateway(static_cast<T>(i)).UseOnDemand();
+        if (presenter.numbers() != (std::vector<int>{2, 4})) _exit(20);
+        {
+            storage::Connection window(dir.file("talvor.db"));
+            ThreadTableSet other(window);
+            for (int i = 0; i < kTableCount; ++i) other.gateway(static_cast<T>(i)).UseOnDemand();
+            if (presenter.numbers() != (std::vector<int>{2, 4, 2})) _exit(21);
+        }
         if (set.gateway(T::CatArticulos).PrepareNewRecord() == kDone) _exit(17);
         // Where the database cannot even be created, the program ends.
         presenter.shown.clear();
@@ -135,7 +146,6 @@ TEST_F(StationTest, DamagedDatabaseLeadsToMessagesNotACrash) {
     EXPECT_EQ(presenter.numbers(), (std::vector<int>{30, 29}));
     EXPECT_EQ(fatals, std::vector<int>{29});
 }
-
 
 TEST_F(StationTest, TwoProcessesAddingAtOnceStoreEveryRecordOnceWithDistinctNumbers) {
     {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -294,8 +295,10 @@ Status PgConnection::connectNow() {
         "SET lock_timeout = '5s'; SET default_transaction_isolation = 'read committed'; "
         "SET standard_conforming_strings = on; SET idle_in_transaction_session_timeout = '" +
         std::to_string(std::chrono::milliseconds(kUnitIdleLimit).count()) +
-        "ms'; SELECT n.oid::bigint, extract(epoch FROM a.backend_start)::text, pg_is_in_recovery() FROM "
-        "pg_namespace n, pg_stat_activity a WHERE n.nspname = current_schema() AND a.pid = pg_backend_pid()";
+        "ms'; SELECT n.oid::bigint, extract(epoch FROM a.backend_start)::text, pg_is_in_recovery(), "
+        "current_setting('transaction_read_only') = 'on' OR NOT has_schema_privilege(n.oid, 'CREATE') AND "
+        "coalesce(NOT has_table_privilege(to_regclass('tv_autonumber'), 'INSERT'), true) FROM pg_namespace n, "
+        "pg_stat_activity a WHERE n.nspname = current_schema() AND a.pid = pg_backend_pid()";
     PgResult r;
     Status st = roundTrip([&](PGconn* c) { return PQsendQuery(c, settings.c_str()); }, &r);
     if (st.ok() && r.rows() != 1) {
@@ -309,7 +312,24 @@ Status PgConnection::connectNow() {
     lockKey_ = kLockClass + r.int64(0, 0);
     backendStart_ = std::string(r.text(0, 1));
     inRecovery_ = r.boolean(0, 2);
+    onlyReads_ = r.boolean(0, 3);
+    if (!sessionDefinitions_.empty() && !inRecovery_) {
+        // The temporary tables the last session had, made again (empty).
+        // Where that fails, their next use says why.
+        std::string script = "BEGIN READ WRITE";
+        for (const std::string& d : sessionDefinitions_) script += ";\n" + d;
+        script += ";\nCOMMIT";
+        if (!roundTrip([&](PGconn* c) { return PQsendQuery(c, script.c_str()); }, nullptr).ok() && isOpen() &&
+            PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            roundTrip([](PGconn* c) { return PQsendQuery(c, "ROLLBACK"); }, nullptr);
+    }
     return {};
+}
+
+void PgConnection::keepForNewSessions(const std::vector<std::string>& definitions) {
+    for (const std::string& d : definitions)
+        if (std::find(sessionDefinitions_.begin(), sessionDefinitions_.end(), d) == sessionDefinitions_.end())
+            sessionDefinitions_.push_back(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -383,7 +403,7 @@ Status PgConnection::lostStatus(const char* why) {
     lost_ = true;
     std::string detail = sessionEndedReason(endedBy_);
     if (detail.empty()) detail = why && *why ? why : (conn_ ? PQerrorMessage(conn_) : "");
-    return Status::make(kFileSystemError, lostText(serverLabel(), detail));
+    return Status::make(kConnectionLost, lostText(serverLabel(), detail));
 }
 
 void PgConnection::noticeEndedSession() {

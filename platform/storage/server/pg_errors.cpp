@@ -142,7 +142,7 @@ Status statusForSqlState(std::string_view sqlstate, std::string_view message, st
     if (sqlstate == "XX001" || sqlstate == "XX002") return Status::make(kKeyFileMustBeRebuilt, std::string(message));
     if (isConnectionLoss(sqlstate)) {
         const std::string reason = sessionEndedReason(sqlstate);
-        return Status::make(kFileSystemError, lostText(server, reason.empty() ? message : reason));
+        return Status::make(kConnectionLost, lostText(server, reason.empty() ? message : reason));
     }
     if (sqlstate == "22021" || sqlstate == "22P05")
         return Status::make(kFileSystemError, "Texto que no es UTF-8 válido: el servidor " + server + " no lo guarda");

@@ -2,10 +2,13 @@
 // refusals, and copies that fail or are killed midway.
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -328,6 +331,85 @@ TEST_F(CopyServer, AValueTheServerCannotHoldIsNamed) {
     Status st = copyToServer(source, schema.conninfo(), report);
     EXPECT_EQ(st.text, "tabla Articulo, registro 2, columna Descripcion: el texto no es UTF-8 válido");
     EXPECT_TRUE(tablesThere(schema.conninfo()).empty());
+}
+
+// A password the server refuses is blamed on where the copy took its
+// connection from, the command line or TALVOR_SERVER, never on ~/.pgpass
+// (right here), and never shown; nothing is copied either way.
+TEST(CopyPassword, ARefusedPasswordIsBlamedOnWhereTheCommandTookItsConnection) {
+    tv::test::OwnServer server;
+    if (!server.available()) GTEST_SKIP() << "no PostgreSQL server: set TALVOR_TEST_SERVER";
+    std::string error;
+    ASSERT_TRUE(server.admin("CREATE ROLE clerk LOGIN PASSWORD 'almacen-7'", &error)) << error;
+    ASSERT_TRUE(server.run("passwords"));
+    tv::test::ScratchDir dir, home;
+    // libpq reads ~/.pgpass from HOME; PGPASSFILE names the same file.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* v : {"HOME", "PGPASSFILE", "PGPASSWORD"}) {
+        const char* was = std::getenv(v);
+        saved.emplace_back(v, was ? std::optional<std::string>(was) : std::nullopt);
+    }
+    struct Restore {
+        std::vector<std::pair<std::string, std::optional<std::string>>>& saved;
+        ~Restore() {
+            for (const auto& [name, value] : saved) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+        }
+    } restore{saved};
+    const fs::path pgpass = home.path() / ".pgpass";
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("PGPASSFILE", pgpass.c_str(), 1);
+    unsetenv("PGPASSWORD");
+    std::ofstream(pgpass) << server.folder() << ":5432:postgres:clerk:almacen-7\n";
+    ASSERT_EQ(::chmod(pgpass.c_str(), 0600), 0);
+    ASSERT_TRUE(PgSession(server.conninfo() + " user=clerk").open().ok()) << "~/.pgpass is right";
+
+    const fs::path db = dir.file("talvor.db"), copy = dir.file("copia.db");
+    test::fillDatabase(db);
+    const std::string wrong = server.conninfo() + " user=clerk password=Zq9-mala";
+    const struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::optional<std::string> variable;  // TALVOR_SERVER
+        std::string origin, notDone;
+    } cases[] = {
+        {"to the server, from the command line",
+         {"a-servidor", db.string(), wrong},
+         std::nullopt,
+         "la orden de talvor-copiar",
+         "No se copió nada al servidor."},
+        {"to the server, from TALVOR_SERVER",
+         {"a-servidor", db.string()},
+         wrong,
+         "la variable TALVOR_SERVER",
+         "No se copió nada al servidor."},
+        {"to a file, from the command line",
+         {"a-archivo", wrong, copy.string()},
+         std::nullopt,
+         "la orden de talvor-copiar",
+         "No se creó " + copy.string() + "."},
+        {"to a file, from TALVOR_SERVER",
+         {"a-archivo", copy.string()},
+         wrong,
+         "la variable TALVOR_SERVER",
+         "No se creó " + copy.string() + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out, err;
+        EXPECT_EQ(runCopyCommand(c.args, c.variable, out, err), 1);
+        const std::string said = err.str();
+        for (const std::string& words :
+             {"El servidor no aceptó la contraseña que lleva " + c.origin + " (password=)", c.notDone})
+            EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+        EXPECT_EQ(said.find("que ~/.pgpass tiene"), std::string::npos) << "the file is right: " << said;
+        EXPECT_EQ(said.find("Zq9"), std::string::npos) << "never the password: " << said;
+        EXPECT_FALSE(fs::exists(copy));
+    }
 }
 
 }  // namespace

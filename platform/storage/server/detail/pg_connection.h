@@ -132,6 +132,18 @@ public:
     // The server is a standby (in recovery): it only lets sessions read,
     // and makes no temporary table either.
     bool inRecovery() const { return inRecovery_; }
+    // The session may only read the program's tables, as its connect found
+    // (a standby; a database or role whose sessions are read-only by
+    // default; a role that may not write the tables): asked again at every
+    // connect, so a reconnect tells what the server is now.
+    bool onlyReads() const { return onlyReads_; }
+    // Outside a unit: a session the server ended while this one was idle
+    // is replaced now, so that onlyReads() tells what the server is now.
+    Status renewIfEnded() { return inUnit_ ? Status{} : ready(); }
+    // Definitions run again in every new session after this one (the
+    // session's temporary tables, which go with it), read-write whatever
+    // the database's default, never on a standby (which makes none).
+    void keepForNewSessions(const std::vector<std::string>& definitions);
     // Ok also when the answer was lost but the server, asked again,
     // committed; kOutcomeUnknown when it could not be asked.
     Status commit();
@@ -188,6 +200,8 @@ private:
     std::string origin_;
     PGconn* conn_ = nullptr;
     bool inRecovery_ = false;
+    bool onlyReads_ = false;
+    std::vector<std::string> sessionDefinitions_;  // keepForNewSessions
     bool lost_ = false;
     bool refused_ = false;  // the last connect was answered with a refusal
     bool busy_ = false;

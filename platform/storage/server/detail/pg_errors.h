@@ -17,7 +17,7 @@ namespace tv::storage::server {
 //   53100 disk_full                               kDiskFull
 //   25006 read_only_sql_transaction, 42501        kAccessDenied
 //   XX001, XX002 (damaged data or index)          kKeyFileMustBeRebuilt
-//   08xxx, 57P01..57P05, 25P03 (the session went) kFileSystemError, lost-connection text
+//   08xxx, 57P01..57P05, 25P03 (the session went) kConnectionLost, lost-connection text
 //   anything else                                 kFileSystemError with the server's words
 // `constraint` is the violated constraint's name when the server gives one.
 Status statusForSqlState(std::string_view sqlstate, std::string_view message, std::string_view constraint,

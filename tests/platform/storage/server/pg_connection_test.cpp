@@ -146,7 +146,7 @@ TEST_F(PgServer, ADroppedConnectionLosesTheUnitAndTheNextUnitConnectsAgain) {
     // What a server stopped or restarted does to its sessions.
     ASSERT_EQ(schema.adminValue("SELECT pg_terminate_backend(" + std::string(pid.text(0, 0)) + ", 5000)"), "t");
     Status st = c->run(ins, PgParams().add(2));
-    EXPECT_EQ(st.code, kFileSystemError);
+    EXPECT_EQ(st.code, kConnectionLost);
     EXPECT_NE(st.text.find("Se perdió la conexión con el servidor de datos"), std::string::npos) << st.text;
     EXPECT_NE(st.text.find(c->serverLabel()), std::string::npos) << st.text;
     EXPECT_TRUE(c->lost());

@@ -83,9 +83,9 @@ TEST(PgErrors, SqlStatesMeanWhatTheLayerSays) {
         {"23505", kCreatesDuplicateKey},  {"55P03", kLockTimeout},     {"40001", kLockTimeout},
         {"40P01", kLockTimeout},          {"57014", kFileSystemError}, {"53100", kDiskFull},
         {"25006", kAccessDenied},         {"42501", kAccessDenied},    {"XX001", kKeyFileMustBeRebuilt},
-        {"XX002", kKeyFileMustBeRebuilt}, {"08006", kFileSystemError}, {"57P01", kFileSystemError},
+        {"XX002", kKeyFileMustBeRebuilt}, {"08006", kConnectionLost},  {"57P01", kConnectionLost},
         {"42P01", kFileSystemError},      {"22021", kFileSystemError}, {"P0001", kFileSystemError},
-        {"22003", kFileSystemError},      {"25P03", kFileSystemError}, {"57P05", kFileSystemError},
+        {"22003", kFileSystemError},      {"25P03", kConnectionLost},  {"57P05", kConnectionLost},
     };
     for (const Case& c : cases)
         EXPECT_EQ(statusForSqlState(c.state, "words", "", "«srv:5432/talvor»").code, c.code) << c.state;

@@ -39,7 +39,8 @@ struct BothStores : ::testing::Test {
         return r;
     }
     // What a run of operations said, one line each, to compare the stores.
-    std::vector<std::string> run(bool server, const std::function<void(Connection&, Table&, std::vector<std::string>&)>& ops) {
+    std::vector<std::string> run(bool server,
+                                 const std::function<void(Connection&, Table&, std::vector<std::string>&)>& ops) {
         auto c = open(server);
         EXPECT_TRUE(c->openStatus().ok()) << c->openStatus().text;
         Table t(*c, def);
@@ -67,7 +68,7 @@ TEST_F(BothStores, KeysOrdersAndDuplicatesAnswerAlike) {
             const char* codigo;
             long long monto;
         } rows[] = {{10, "ñandú", "b-1", 12345678901}, {20, "Ñandu", "", -5}, {0, "árbol  ", "A-1", 1},
-                    {30, "zorro", "a-2", 99}, {40, "ZORRO", "", 0}, {50, "Ábaco", "x", 7}};
+                    {30, "zorro", "a-2", 99},          {40, "ZORRO", "", 0},  {50, "Ábaco", "x", 7}};
         for (const auto& r : rows) {
             Record x = rec(r.noArt, r.nombre, r.codigo, r.monto);
             const std::string st = said(t.insert(x));
@@ -216,14 +217,14 @@ TEST_F(BothStores, TablesMadeInOneUnit) {
 // every stored value kept; nothing is ever cut or rounded.
 TEST_F(BothStores, ADecimalColumnStoredNarrowerIsWidenedAtStartKeepingItsValues) {
     struct Case {
-        int digits, places;             // as stored
-        long long raw;                  // a value stored then (scaled by its places)
-        const char* type;               // the column's type after the start
-        const char* kept;               // and the value, as the server writes it
+        int digits, places;  // as stored
+        long long raw;       // a value stored then (scaled by its places)
+        const char* type;    // the column's type after the start
+        const char* kept;    // and the value, as the server writes it
     };
     const Case cases[] = {
-        {9, 2, 999999999, "numeric(11,2)", "9999999.99"},       // fewer digits: widened
-        {11, 1, 9999999999, "numeric(12,2)", "999999999.90"},   // more whole digits, fewer places
+        {9, 2, 999999999, "numeric(11,2)", "9999999.99"},           // fewer digits: widened
+        {11, 1, 9999999999, "numeric(12,2)", "999999999.90"},       // more whole digits, fewer places
         {13, 4, 1234567891234, "numeric(13,4)", "123456789.1234"},  // wider: kept as it is
     };
     for (const Case& k : cases) {
@@ -289,9 +290,11 @@ TEST_F(BothStores, TheIntegrityCheckNamesATableThatCannotBeReadWhole) {
     // A stored value the server can no longer read, as a damaged one: an
     // enumeration whose label went away.
     const std::string s = "\"" + schema.name() + "\".";
-    ASSERT_TRUE(schema.admin("CREATE TYPE " + s + "color AS ENUM ('rojo'); CREATE TABLE " + s +
-                             "\"Rota\"(c " + s + "color); INSERT INTO " + s + "\"Rota\" VALUES ('rojo'); "
-                             "DELETE FROM pg_enum WHERE enumtypid = '" + s + "color'::regtype"));
+    ASSERT_TRUE(schema.admin("CREATE TYPE " + s + "color AS ENUM ('rojo'); CREATE TABLE " + s + "\"Rota\"(c " + s +
+                             "color); INSERT INTO " + s +
+                             "\"Rota\" VALUES ('rojo'); "
+                             "DELETE FROM pg_enum WHERE enumtypid = '" +
+                             s + "color'::regtype"));
     Status st = c->integrityCheck();
     EXPECT_EQ(st.code, kKeyFileMustBeRebuilt);
     EXPECT_NE(st.detail.find("Rota"), std::string::npos) << st.detail;
@@ -325,9 +328,9 @@ TEST_F(BothStores, ReadOnlyRoleWorksReadOnly) {
     }
     const std::string role = "tv_ro_" + schema.name();
     std::string err;
-    ASSERT_TRUE(schema.admin("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA " +
-                                 schema.name() + " TO " + role + "; GRANT SELECT ON ALL TABLES IN SCHEMA " +
-                                 schema.name() + " TO " + role,
+    ASSERT_TRUE(schema.admin("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role +
+                                 " LOGIN; GRANT USAGE ON SCHEMA " + schema.name() + " TO " + role +
+                                 "; GRANT SELECT ON ALL TABLES IN SCHEMA " + schema.name() + " TO " + role,
                              &err))
         << err;
     Connection ro(Connection::Server{schema.conninfo() + " user=" + role});
@@ -369,7 +372,7 @@ TEST_F(BothStores, ServerLostMidUnitStoresNothingAndTheNextUnitReconnects) {
                   "1");
         Record b = rec(3, "después");
         Status st = t.insert(b);
-        EXPECT_EQ(st.code, kFileSystemError);
+        EXPECT_EQ(st.code, kConnectionLost);
         EXPECT_NE(st.text.find("Se perdió la conexión con el servidor de datos"), std::string::npos) << st.text;
         EXPECT_FALSE(tx.commit().ok());
     }
