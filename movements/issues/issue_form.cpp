@@ -99,7 +99,7 @@ class IssueForm : public DocumentForm {
 public:
     explicit IssueForm(ui::Window& w)
         : DocumentForm("UpdateSalidas", w, TableId::Salidas,
-                       {.folio = &kIssueFolio, .folioControl = kFolio, .dateControl = kFecha,
+                       {.folio = &kIssue.folio, .folioControl = kFolio, .dateControl = kFecha,
                         .dateField = "SAL:Fecha", .linesControl = kLines, .lineInsert = kLineInsert,
                         .lineChange = kLineChange, .lineDelete = kLineDelete, .lineForm = kLineForm}),
           supplier_(*this, kProveedor) {

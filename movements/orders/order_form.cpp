@@ -32,7 +32,7 @@ class OrderForm : public DocumentForm {
 public:
     explicit OrderForm(ui::Window& w)
         : DocumentForm("UpdateOrdenes", w, TableId::Ordenes,
-                       {.folio = &kOrderFolio, .folioControl = kFolio, .dateControl = kFecha,
+                       {.folio = &kOrder.folio, .folioControl = kFolio, .dateControl = kFecha,
                         .dateField = "ORD:Fecha", .linesControl = kLines, .lineInsert = kLineInsert,
                         .lineChange = kLineChange, .lineDelete = kLineDelete, .lineForm = kLineForm}) {}
 

@@ -34,7 +34,7 @@ class ReceiptForm : public DocumentForm {
 public:
     explicit ReceiptForm(ui::Window& w)
         : DocumentForm("UpdateEntradas", w, TableId::Entradas,
-                       {.folio = &kReceiptFolio, .folioControl = kFolio, .dateControl = kFecha,
+                       {.folio = &kReceipt.folio, .folioControl = kFolio, .dateControl = kFecha,
                         .dateField = "ENT:Fecha", .linesControl = kLines, .lineInsert = kLineInsert,
                         .lineChange = kLineChange, .lineDelete = kLineDelete, .lineForm = kLineForm}) {}
 
