@@ -8,17 +8,23 @@
 // form stays open as it was when it fails); cancelling a new document
 // removes the lines it stored and its pending header; change and delete
 // requests are refused with messages 41 and 14 without opening the window;
-// in view mode the lines still scroll but have no buttons.
+// in view mode the lines still scroll but have no buttons. Its folio and
+// date are doc_form_ui's controls.
 //
 //     class IssueForm : public DocumentForm {
 //         bool Complete() override { return CompleteIssue(Tables(), &Tracker()); }
 //     };
+//     IssueForm form(w);       // DocumentForm("UpdateSalidas", w, kIssue, {...})
+//     form.Bind(...);          // the header's own fields
+//     form.Run([] { UpdateProductoSalida(); }, DocumentLinesList(kIssue, kLines, {...}, false));
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "app/browse/browse_list.h"
 #include "app/form/form_controller.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 
@@ -27,21 +33,25 @@ namespace tv::movements {
 // The caption of the refusal to change or delete a line another document stored.
 inline constexpr const char* kForeignLineCaption = "Artículo de otro documento";
 
+// The form's own controls: its lines and its buttons.
 struct DocumentFormSetup {
-    const FolioRule* folio = nullptr;
-    int folioControl = 0;
-    int dateControl = 0;              // the date entry the calendar button fills
-    const char* dateField = nullptr;  // "ENT:Fecha"
     int linesControl = 0;
     int lineInsert = 0, lineChange = 0, lineDelete = 0;
     int lineForm = 0;  // sub-procedure number of the line form
+    int ok = 0, cancel = 0;
 };
 
 class DocumentForm : public app::FormController {
 public:
-    DocumentForm(std::string procedure, ui::Window& w, data::TableId header, DocumentFormSetup setup);
+    // The form of a document of kind `kind`: "Aceptar" and "Cancelar", the
+    // folio's prompt its first field, the folio bound (required, never
+    // repeated from the last document: it is the document's own).
+    DocumentForm(std::string procedure, ui::Window& w, const DocumentKind& kind, DocumentFormSetup setup);
     ~DocumentForm() override;
 
+    // Runs the form, with its line form and its lines (the line buttons are
+    // the setup's).
+    void Run(std::function<void()> lineForm, app::BrowseListSetup lines);
     // The lines list (before the form runs).
     void AddLines(app::BrowseListSetup setup);
     // Whether lines may be added under the folio typed now; when not, the
@@ -108,6 +118,7 @@ private:
     // may be; the lines shown follow it. False when it cannot be read.
     bool TakeFolio();
 
+    const DocumentKind& kind_;
     DocumentFormSetup setup_;
     int folio_ = -1;
     LineTracker tracker_;
