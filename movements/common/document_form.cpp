@@ -4,6 +4,7 @@
 
 #include "app/browse/message_box.h"
 #include "app/form/field_binding.h"
+#include "catalog/suppliers.h"
 #include "movements/common/document_form_controls.h"
 #include "movements/common/document_window.h"
 #include "platform/errors/error_reporter.h"
@@ -42,11 +43,13 @@ DocumentForm::DocumentForm(std::string procedure, ui::Window& w, const DocumentK
       kind_(kind),
       setup_(setup),
       folio_(data::decl(kind.Header()).fieldIndex(kind.folio.folioField)),
+      supplier_(kind.supplier != nullptr ? data::decl(kind.Header()).fieldIndex(kind.supplier) : -1),
       tracker_(kind.folio.lines),
       guard_(std::make_unique<LineGuard>(*this)) {
     SetOkCancel(setup.ok, setup.cancel);
     SetFirstField(doc_form_ui::kFolioPrompt);
     Bind(doc_form_ui::kFolio, kind.folio.folioField, "n_10", {.required = true, .ditto = false});
+    if (setup.supplierList != 0) SetSubProcedure(setup.supplierList, [] { catalog::BrowseProveedores(); });
 }
 
 DocumentForm::~DocumentForm() = default;
@@ -232,22 +235,29 @@ void DocumentForm::PickDate(std::initializer_list<int> entries) {
     ShowRecord();
 }
 
-std::string DocumentForm::SupplierName(int field) {
+bool DocumentForm::AcceptControl(ui::Control& c) {
+    if (setup_.supplierEntry == 0 || c.number() != setup_.supplierEntry || c.hidden() || c.disabled())
+        return FormController::AcceptControl(c);
+    return TakeControl(setup_.supplierEntry) && CheckSupplier();
+}
+
+std::string DocumentForm::SupplierName() {
     Record& supplier = Tables().buffer(data::TableId::Proveedores);
     const data::TableDecl& pvd = data::decl(data::TableId::Proveedores);
-    supplier.set(pvd.fieldIndex("PVD:Codigo"), Buffer().get(field));
+    supplier.set(pvd.fieldIndex("PVD:Codigo"), Buffer().get(supplier_));
     Tables().gateway(data::TableId::Proveedores).ReadByKeyOrClear("PVD:KeyCodigo");
     return std::string(rtrim(supplier.get(pvd.fieldIndex("PVD:Nombre")).asText()));
 }
 
-bool DocumentForm::CheckSupplier(int control, int field, int list) {
-    if (trim(Buffer().get(field).asText()).empty()) return true;
+bool DocumentForm::CheckSupplier() {
+    const int control = setup_.supplierEntry;
+    if (trim(Buffer().get(supplier_).asText()).empty()) return true;
     Record& supplier = Tables().buffer(data::TableId::Proveedores);
     const int code = data::decl(data::TableId::Proveedores).fieldIndex("PVD:Codigo");
-    supplier.set(code, Buffer().get(field));
+    supplier.set(code, Buffer().get(supplier_));
     if (Tables().gateway(data::TableId::Proveedores).ReadByKey("PVD:KeyCodigo") == data::kDone) return true;
-    if (CallSubProcedure(list, kSelect) == kCompleted) {
-        Buffer().set(field, supplier.get(code));
+    if (CallSubProcedure(setup_.supplierList, kSelect) == kCompleted) {
+        Buffer().set(supplier_, supplier.get(code));
         // Only the code: the entries after it may hold text not yet taken.
         ShowBound(control);
         return true;
@@ -256,18 +266,18 @@ bool DocumentForm::CheckSupplier(int control, int field, int list) {
     return false;
 }
 
-void DocumentForm::SupplierEntered(int control, int field, int list) {
-    TakeControl(control);
+void DocumentForm::SupplierEntered() {
+    TakeControl(setup_.supplierEntry);
     const ui::Control* to = Win().focusedControl();
     if (to != nullptr && to->number() != 0 && (to->number() == OkButton || to->number() == CancelButton)) return;
-    CheckSupplier(control, field, list);
+    CheckSupplier();
 }
 
-void DocumentForm::LookUpSupplier(int field, int list) {
+void DocumentForm::LookUpSupplier() {
     Record& supplier = Tables().buffer(data::TableId::Proveedores);
     const int code = data::decl(data::TableId::Proveedores).fieldIndex("PVD:Codigo");
-    supplier.set(code, Buffer().get(field));
-    if (CallSubProcedure(list, kSelect) == kCompleted) Buffer().set(field, supplier.get(code));
+    supplier.set(code, Buffer().get(supplier_));
+    if (CallSubProcedure(setup_.supplierList, kSelect) == kCompleted) Buffer().set(supplier_, supplier.get(code));
     ShowRecord();
 }
 

@@ -33,12 +33,15 @@ namespace tv::movements {
 // The caption of the refusal to change or delete a line another document stored.
 inline constexpr const char* kForeignLineCaption = "Artículo de otro documento";
 
-// The form's own controls: its lines and its buttons.
+// The form's own controls: its lines and its buttons, and where the header
+// takes a supplier's code typed (the kind's supplier field) its entry.
 struct DocumentFormSetup {
     int linesControl = 0;
     int lineInsert = 0, lineChange = 0, lineDelete = 0;
     int lineForm = 0;  // sub-procedure number of the line form
     int ok = 0, cancel = 0;
+    int supplierEntry = 0;
+    int supplierList = 0;  // sub-procedure number of the supplier list
 };
 
 class DocumentForm : public app::FormController {
@@ -93,22 +96,24 @@ protected:
     // The calendar: the date picked goes into the date field.
     void PickDate(std::initializer_list<int> entries);
 
-    // A supplier code in the header's `field`, typed in `control`: one that
-    // names no supplier opens the supplier list (sub-procedure `list`);
-    // false (the focus on the code) when none was chosen there. A blank code
-    // looks nothing up.
-    bool CheckSupplier(int control, int field, int list);
+    // "Aceptar" takes the supplier's code (CheckSupplier) as it takes the
+    // other entries.
+    bool AcceptControl(ui::Control& c) override;
+    // The supplier code in the header, typed in the supplier's entry: one
+    // that names no supplier opens the supplier list; false (the focus on
+    // the code) when none was chosen there. A blank code looks nothing up.
+    bool CheckSupplier();
     // The supplier code's entry was left: the code typed is taken and
     // checked, unless the entry was left for "Aceptar", which checks it
     // itself, or for "Cancelar", which needs no supplier.
-    void SupplierEntered(int control, int field, int list);
+    void SupplierEntered();
     // The look-up button: the supplier list from the code in the buffer; a
-    // supplier picked there goes into the field (the caller took the
+    // supplier picked there goes into the header (the caller took the
     // screen in first).
-    void LookUpSupplier(int field, int list);
-    // The supplier's name for the code in `field` (blank when none has it);
-    // the Proveedores buffer holds that supplier or is cleared.
-    std::string SupplierName(int field);
+    void LookUpSupplier();
+    // The supplier's name for the code in the header (blank when none has
+    // it); the Proveedores buffer holds that supplier or is cleared.
+    std::string SupplierName();
 
 private:
     class LineGuard;
@@ -121,6 +126,7 @@ private:
     const DocumentKind& kind_;
     DocumentFormSetup setup_;
     int folio_ = -1;
+    int supplier_ = -1;  // the header's supplier field
     LineTracker tracker_;
     std::unique_ptr<LineGuard> guard_;
     std::unique_ptr<app::BrowseList> lines_;

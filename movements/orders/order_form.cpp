@@ -1,7 +1,6 @@
 // UpdateOrdenes: one purchase order with its lines; "Aceptar" posts it.
 #include "app/form/field_binding.h"
 #include "app/form/form_buttons.h"
-#include "catalog/suppliers.h"
 #include "movements/common/document_form.h"
 #include "movements/common/document_lines_view.h"
 #include "movements/common/document_window.h"
@@ -34,7 +33,8 @@ public:
     explicit OrderForm(ui::Window& w)
         : DocumentForm("UpdateOrdenes", w, kOrder,
                        {.linesControl = kLines, .lineInsert = kLineInsert, .lineChange = kLineChange,
-                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel}) {}
+                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel,
+                        .supplierEntry = kProveedor, .supplierList = kSupplierList}) {}
 
     int OnAccepted(int control) override {
         if (Closed() || ViewMode()) return DocumentForm::OnAccepted(control);
@@ -48,11 +48,11 @@ public:
                 Deliver();
                 return 0;
             case kProveedor:
-                SupplierEntered(kProveedor, proveedor_, kSupplierList);
+                SupplierEntered();
                 return 0;
             case kProveedorLookup:
                 if (SaveScreen({kFolio, kFecha, kPlazo, kEntrega, kElabora, kProveedor, kReferencia, kPrioridad}))
-                    LookUpSupplier(proveedor_, kSupplierList);
+                    LookUpSupplier();
                 return 0;
             default:
                 return DocumentForm::OnAccepted(control);
@@ -64,7 +64,7 @@ protected:
 
     // The supplier's name and the totals.
     void ShowDerived() override {
-        Win().at(kNombre).setText(QString::fromStdString(SupplierName(proveedor_)));
+        Win().at(kNombre).setText(QString::fromStdString(SupplierName()));
         Win().at(kTotalCantidad).setText(Shown(Buffer().get(OrdField("ORD:TOTALARTICULO")), "n-14.2"));
         Win().at(kTotalImporte).setText(Shown(Value(amount_), "n-14.2"));
     }
@@ -77,11 +77,6 @@ protected:
         ShowDerived();
     }
 
-    bool AcceptControl(ui::Control& c) override {
-        if (c.number() != kProveedor || c.hidden() || c.disabled()) return DocumentForm::AcceptControl(c);
-        return TakeControl(kProveedor) && CheckSupplier(kProveedor, proveedor_, kSupplierList);
-    }
-
 private:
     // The delivery date from the order date and the term.
     void Deliver() {
@@ -90,8 +85,6 @@ private:
                                         Buffer().number(OrdField("ORD:Plazo")))));
         ShowBound(kEntrega);
     }
-
-    int proveedor_ = OrdField("ORD:Proveedor");
     Decimal amount_;
 };
 
@@ -148,7 +141,6 @@ void UpdateOrdenes() {
     form.Bind(kReferencia, "ORD:Referencia", "s20");
     form.Bind(kPrioridad, "ORD:Prioridad", "s5");
     form.Bind(kNotas, "ORD:Nota", "s1000");
-    form.SetSubProcedure(kSupplierList, [] { catalog::BrowseProveedores(); });
     form.Run([] { UpdateProdOrden(); },
              DocumentLinesList(
                  kOrder, kLines,

@@ -3,7 +3,6 @@
 #include "app/browse/message_box.h"
 #include "app/form/form_buttons.h"
 #include "app/form/lookup_drop_combo.h"
-#include "catalog/suppliers.h"
 #include "movements/common/document_form.h"
 #include "movements/common/document_lines_view.h"
 #include "movements/common/document_window.h"
@@ -32,7 +31,8 @@ public:
     explicit ReceiptForm(ui::Window& w)
         : DocumentForm("UpdateEntradas", w, kReceipt,
                        {.linesControl = kLines, .lineInsert = kLineInsert, .lineChange = kLineChange,
-                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel}) {}
+                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel,
+                        .supplierEntry = kProveedor, .supplierList = kSupplierList}) {}
 
     // ----- events
 
@@ -40,10 +40,10 @@ public:
         if (Closed()) return 0;
         switch (control) {
             case kProveedor:
-                SupplierEntered(kProveedor, proveedor_, kSupplierList);
+                SupplierEntered();
                 return 0;
             case kProveedorLookup:
-                if (SaveScreen()) LookUpSupplier(proveedor_, kSupplierList);
+                if (SaveScreen()) LookUpSupplier();
                 return 0;
             case kCalendar:
                 PickDate({kFolio, kFecha, kProveedor, kReferencia});
@@ -59,15 +59,10 @@ public:
 protected:
     bool Complete() override { return CompleteReceipt(Tables(), &Tracker()); }
 
-    bool AcceptControl(ui::Control& c) override {
-        if (c.number() != kProveedor || c.hidden() || c.disabled()) return FormController::AcceptControl(c);
-        return TakeControl(kProveedor) && CheckSupplier(kProveedor, proveedor_, kSupplierList);
-    }
-
 private:
     // The supplier's name and the type's description, as the header names them.
     void ShowDerived() override {
-        Win().at(kNombre).setText(QString::fromStdString(SupplierName(proveedor_)));
+        Win().at(kNombre).setText(QString::fromStdString(SupplierName()));
         const data::TableDecl& ten = data::decl(TableId::TipEntradas);
         Record& type = Tables().buffer(TableId::TipEntradas);
         type.set(ten.fieldIndex("TEN:Codigo"), Buffer().get(EntField("ENT:TIPO")));
@@ -98,8 +93,6 @@ private:
         if (std::optional<std::string> notice = CallUpNotice(*c, order))
             app::ShowMessage(kCallUpCaption, *notice, app::MessageIcon::None);
     }
-
-    int proveedor_ = EntField("ENT:PROVEEDOR");
 };
 
 }  // namespace
@@ -141,7 +134,6 @@ void UpdateEntradas() {
                                       .keyOrder = "ORD:KeyFolio"});
     form.AddLookup(type);
     form.AddLookup(order);
-    form.SetSubProcedure(kSupplierList, [] { catalog::BrowseProveedores(); });
     form.Run([] { UpdateArtEntrada(); },
              DocumentLinesList(
                  kReceipt, kLines,
