@@ -77,6 +77,14 @@ bool BrowseList::TakeCell(bool stay) {
     }
     if (why.empty() && ic.minimum && Primary().number(field) < *ic.minimum)
         why = "El valor no puede ser menor que " + ic.minimum->toText() + ".";
+    std::string caption = kRefusedCaption;
+    if (why.empty() && ic.check) {
+        CellRefusal r = ic.check();
+        if (!r.text.empty()) {
+            caption = std::move(r.caption);
+            why = std::move(r.text);
+        }
+    }
     if (why.empty()) {
         ShowEditedLine();
         return true;
@@ -84,7 +92,7 @@ bool BrowseList::TakeCell(bool stay) {
     // Refused: the field keeps its value; the editor stays on the cell
     // when the editing goes on.
     Primary() = before;
-    ShowMessage(kRefusedCaption, why, MessageIcon::None);
+    ShowMessage(caption, why, MessageIcon::None);
     if (stay) cellEditor_->focus();
     return false;
 }

@@ -203,9 +203,10 @@ bool BrowseList::SetUpView(data::ThreadTableSet& tables) {
             const FieldSpec& spec = view_->buffer(t).layout().field(f);
             sc.sortable = true;
             sc.noCase = spec.type == FieldType::String;
-            // A quantity, a cost or a stock level shows whole whatever its
-            // field holds, however narrow the picture it was designed with.
-            if (spec.type == FieldType::Decimal && spec.places > 0) format_.widenToShow(column, largestHeld(spec));
+            // A number shows whole whatever its field holds (a quantity, a
+            // cost, an article number, a folio, a code), however narrow the
+            // picture it was designed with.
+            format_.widenToShow(column, largestHeld(spec));
         }
         sortColumns.push_back(sc);
     }
@@ -292,9 +293,9 @@ void BrowseList::SetUpControl() {
         anyHeader = anyHeader || !col.header.empty();
         auto* item = new QTableWidgetItem(QString::fromStdString(text));
         item->setTextAlignment(alignmentOf(col.headerAlign));
-        // A number or a date shows whole whatever of it fits its picture.
+        // A number or a date shows whole, whatever its value.
         if (col.picture && (col.picture->kind() == Picture::Kind::Number || col.picture->kind() == Picture::Kind::Date))
-            item->setData(ui::kShownWholeUpToRole, col.picture->width());
+            item->setData(ui::kEveryTextWholeRole, true);
         table_->setHorizontalHeaderItem(static_cast<int>(i), item);
         h->setSectionResizeMode(static_cast<int>(i), col.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
         designed.push_back(px(col.width));

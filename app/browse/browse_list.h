@@ -95,8 +95,14 @@ struct BrowseColumn {
     std::function<Value()> compute;  // computed for display (from the view's buffers)
     // A computed number: the largest value (in size) it can take from what
     // the fields it is computed from hold. Its column's picture is widened
-    // to show it whole, as a stored decimal's is to show what its field holds.
+    // to show it whole, as a stored number's is to show what its field holds.
     std::optional<Decimal> widest;
+};
+
+// Why a row as typed cannot stand: the message's caption and text (no text
+// when it can).
+struct CellRefusal {
+    std::string caption, text;
 };
 
 // In-place editing of a list's rows: its change button (and Ctrl+Enter, a
@@ -113,6 +119,10 @@ struct InPlaceColumn {
     ui::CellEditorShape editor;      // an entry or a spin box
     std::optional<Decimal> minimum;  // a value below it is refused
     bool required = false;           // a blank text is refused
+    // Asked once the cell's value is in the row (the primary buffer), as
+    // the cell is left: the row refused as a whole (a total it would take
+    // past what is kept).
+    std::function<CellRefusal()> check;
 };
 struct BrowseInPlace {
     std::vector<InPlaceColumn> columns;  // the editable cells, in the order Tab walks them

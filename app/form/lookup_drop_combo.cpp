@@ -102,6 +102,8 @@ void LookupDropCombo::select(long long code) {
     combo->setCurrentIndex(i);
     // A code whose entry is gone is shown as the code alone.
     if (i < 0) combo->setEditText(code == 0 ? QString() : QString::number(code));
+    // From its start: the code shows whole, a long name is cut at its end.
+    if (QLineEdit* e = combo->lineEdit()) e->setCursorPosition(0);
 }
 
 void LookupDropCombo::UpdateWindow() {

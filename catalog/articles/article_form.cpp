@@ -166,17 +166,17 @@ void UpdateArticulo() {
         {kCapacidadPrompt, kCapacidad, "?ART:CAPACIDAD", "&Capacidad:", ControlKind::Entry, "ART:CAPACIDAD", "s20",
          "Capacidad del artículo", kTabDatos, QRect(x, line(9), 170, 22)},
         {kMaximoPrompt, kMaximo, "?ART:StockMaximo", "&Máximo:", ControlKind::Entry, "ART:StockMaximo", "n-14.2",
-         "Nivel de existencia máximo", kStockGroup, QRect(70, 20, 100, 22)},
+         "Nivel de existencia máximo", kStockGroup, QRect(70, 20, 112, 22)},
         {kMinimoPrompt, kMinimo, "?ART:StockMinimo", "Mín&imo:", ControlKind::Entry, "ART:StockMinimo", "n-14.2",
-         "Nivel de existencia mínimo", kStockGroup, QRect(70, 46, 100, 22)},
+         "Nivel de existencia mínimo", kStockGroup, QRect(70, 46, 112, 22)},
         {kIdealPrompt, kIdeal, "?ART:StockIdeal", "I&deal:", ControlKind::Entry, "ART:StockIdeal", "n-14.2",
-         "Nivel de existencia ideal", kStockGroup, QRect(70, 72, 100, 22)},
+         "Nivel de existencia ideal", kStockGroup, QRect(70, 72, 112, 22)},
         {kEntradasPrompt, kEntradas, "?ART:Entradas", "Entradas:", ControlKind::Entry, "ART:Entradas", "n-14.2",
-         "Dato para consulta", kExistenciaGroup, QRect(120, 20, 100, 22)},
+         "Dato para consulta", kExistenciaGroup, QRect(120, 20, 112, 22)},
         {kSalidasPrompt, kSalidas, "?ART:Salidas", "Salidas:", ControlKind::Entry, "ART:Salidas", "n-14.2",
-         "Dato para consulta", kExistenciaGroup, QRect(120, 46, 100, 22)},
+         "Dato para consulta", kExistenciaGroup, QRect(120, 46, 112, 22)},
         {kExistenciaPrompt, kExistencia, "?LOC:EXISTENCIA", "Existencia actual:", ControlKind::Entry, nullptr, nullptr,
-         "Dato para consulta", kExistenciaGroup, QRect(120, 72, 100, 22)},
+         "Dato para consulta", kExistenciaGroup, QRect(120, 72, 112, 22)},
         {kNotasPrompt, kNotas, "?ART:Notas", "Notas:", ControlKind::MultiLineText, "ART:Notas", "s1000",
          "Notas adicionales", kTabDatos, QRect(x, line(14), 460, 44)},
         {kPicturePathPrompt, kPicturePath, "?ART:FOTOGRAFIA", "Fotografia:", ControlKind::Entry, "ART:FOTOGRAFIA",
@@ -209,10 +209,12 @@ void UpdateArticulo() {
     };
     for (const Row& r : rows) {
         if (r.control == kMaximo) {
+            // Their entries as wide as the most a stock level or total
+            // holds, with its sign (-999,999,999.99).
             w.add({ControlKind::GroupBox, kStockGroup, "?StockGroup", QStringLiteral("Stock:"),
-                   QRect(x - 100, line(10), 190, 102), kTabDatos});
+                   QRect(x - 100, line(10), 196, 102), kTabDatos});
             w.add({ControlKind::GroupBox, kExistenciaGroup, "?ExistenciaGroup", QStringLiteral("Existencia:"),
-                   QRect(x + 100, line(10), 240, 102), kTabDatos});
+                   QRect(x + 100, line(10), 246, 102), kTabDatos});
             order.push_back(kStockGroup);
         }
         if (r.control == kEntradas) order.push_back(kExistenciaGroup);

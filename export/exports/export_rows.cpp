@@ -177,9 +177,20 @@ Status writeRow(SpreadsheetAutomation& xl, int32_t row, const ExportRow& cells, 
     return Status::Ok();
 }
 
+// Characters the article numbers' column needs for the largest number
+// ART:NoArt holds, and a blank.
+int32_t articleNumberWidth() {
+    const data::TableDecl& a = data::decl(TableId::Articulo);
+    return static_cast<int32_t>(largestHeld(a.layout->field(a.fieldIndex("ART:NoArt"))).toText().size()) + 1;
+}
+
 Status writeWorkbook(SpreadsheetAutomation& xl, data::ThreadTableSet& set, const ExportRequest& request,
                      ExportSummary& summary) {
     const ExportLayout& layout = LayoutOf(request.kind);
+    // A number wider than its column shows in scientific notation
+    // (1E+11): the article numbers' column holds the largest whole.
+    if (request.kind == ExportKind::Articles)
+        if (Status st = xl.SetColumnWidth(1, articleNumberWidth()); !st) return st;
     if (Status st = writeCell(xl, 1, 1, ExportValue::Text(request.company)); !st) return st;
     if (Status st = writeCell(xl, kTitleRow, 1, ExportValue::Text(layout.title)); !st) return st;
     ExportRow headers;

@@ -5,7 +5,8 @@
 // A workbook of an export holds the company name in A1, the title in A2,
 // the header row in row 4 and one row per record from row 5. The articles
 // may be grouped by brand or by category, each group after a blank row.
-// Cells are typed: the article number is a number cell; every text field
+// Cells are typed: the article number is a number cell, in a column wide
+// enough for the largest its field holds (99999999999); every text field
 // is a text cell as stored, without its trailing blanks, and an empty text
 // writes no cell. A stored text that is not UTF-8 (an outside edit of the
 // database) is written with U+FFFD in place of each bad part, and counted

@@ -86,6 +86,15 @@ std::string OrderTotalExcess(const Decimal& total) {
            ", lo más que guarda una orden";
 }
 
+LineRefusal OrderLineRefusal(const Decimal& total, std::string_view article) {
+    const std::string excess = OrderTotalExcess(total);
+    if (excess.empty()) return {};
+    std::string named(article);
+    // "El artículo 20 (...)" within the sentence.
+    if (named.rfind("El ", 0) == 0) named[0] = 'e';
+    return {"Cantidad no válida", "Con " + named + ", " + excess + ": reduzca la cantidad."};
+}
+
 std::string DocumentText(std::string_view prefix, long long folio) {
     return std::string(prefix) + std::to_string(folio);
 }
@@ -102,6 +111,15 @@ std::string ArticleNamed(const Record& a) {
     const std::string description(trim(a.get(f.descripcion).asText()));
     if (!description.empty()) named += " (" + description + ")";
     return named;
+}
+
+std::string ArticleNamed(const Record& a, const Decimal& noArt) {
+    const Fields& f = F();
+    if (a.number(f.noArt) == noArt) return ArticleNamed(a);
+    Record only = a;
+    only.clear();
+    only.setNumber(f.noArt, noArt);
+    return ArticleNamed(only);
 }
 
 bool ReadArticle(Posting& p, const Decimal& noArt, ArticleNeeds needs) {
@@ -131,11 +149,7 @@ std::string ArticleRefused(Posting& p, const Decimal& noArt) {
     const Record& a = p.Buffer(TableId::Articulo);
     if (a.number(f.noArt) != noArt || trim(a.get(f.descripcion).asText()).empty())
         ReadArticle(p, noArt, ArticleNeeds::Whole);
-    if (a.number(f.noArt) == noArt) return ArticleNamed(a);
-    Record only = a;
-    only.clear();
-    only.setNumber(f.noArt, noArt);
-    return ArticleNamed(only);
+    return ArticleNamed(a, noArt);
 }
 }  // namespace
 

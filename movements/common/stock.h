@@ -34,6 +34,10 @@ Decimal WidestStock();
 // ORD:TOTALARTICULO ("la orden pediría 1,000,000,000.00 en total, más de
 // 999,999,999.99, lo más que guarda una orden"); "" when they can.
 std::string OrderTotalExcess(const Decimal& total);
+// An order's line of `article` ("El artículo 20 (TUERCA 1/4)") refused as
+// its quantity is left, when with it the order's lines add up to `total`,
+// more than an order keeps; nothing refused when they fit.
+LineRefusal OrderLineRefusal(const Decimal& total, std::string_view article);
 // "ENT-" and the folio's plain digits.
 std::string DocumentText(std::string_view prefix, long long folio);
 
@@ -45,6 +49,10 @@ std::string DocumentText(std::string_view prefix, long long folio);
 std::string QuantityText(const Decimal& d);
 bool FitsIn(const FieldSpec& field, const Decimal& d);
 std::string ArticleNamed(const Record& articulo);
+// Article `noArt` so named, with the description of `articulo` (an Articulo
+// record or its alias's) when it holds that article, by its number alone
+// when it holds another.
+std::string ArticleNamed(const Record& articulo, const Decimal& noArt);
 
 // What a posting reads of an article per line. A long document reads one
 // article per line, and the article is a wide record: reading only the

@@ -37,14 +37,9 @@ protected:
     bool CheckQuantity(ui::Control& c) override {
         const long long folio =
             Tables().buffer(TableId::Ordenes).number(data::decl(TableId::Ordenes).fieldIndex("ORD:Folio")).toInt64();
-        const Decimal noArt = Line().number(LineField("DOR:Articulo"));
-        Record named = Article();
-        if (named.number(named.layout().indexOf("ART:NoArt")) != noArt) {
-            named.clear();
-            named.setNumber(named.layout().indexOf("ART:NoArt"), noArt);
-        }
         return Refuse(OrderTotalsRefusal(Tables(), folio, Line().number(LineField("DOR:ID")).toInt64(),
-                                         Line().number(LineField("DOR:Cantidad")), ArticleNamed(named)),
+                                         Line().number(LineField("DOR:Cantidad")),
+                                         ArticleNamed(Article(), Line().number(LineField("DOR:Articulo")))),
                       c);
     }
 };

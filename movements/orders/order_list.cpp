@@ -22,8 +22,9 @@ using namespace list_ui;
 namespace {
 
 constexpr const char* kWizardProcedure = "Asistente";
-// Wide enough for every column of both lists ("% Surtido", "Importe").
-constexpr int kWidth = 830;
+// Wide enough for every column of both lists ("% Surtido" and "Importe" as
+// wide as the most their fields hold and lines can take).
+constexpr int kWidth = 870;
 
 // The list window: it also shows the selected order's supplier, whose names
 // open the supplier in view mode when clicked, prints with the supplier's

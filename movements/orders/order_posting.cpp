@@ -64,12 +64,7 @@ LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, lo
     std::vector<Record> others;
     if (folio != 0) others = ReadLines(tables, kOrder.folio.lines, Value(folio));
     std::erase_if(others, [line](const Record& l) { return l.number(F().line).toInt64() == line; });
-    const std::string excess = OrderTotalExcess(TotalsOf(others).quantity + quantity);
-    if (excess.empty()) return {};
-    std::string named = article;
-    // "El artículo 20 (...)" within the sentence.
-    if (named.rfind("El ", 0) == 0) named[0] = 'e';
-    return {"Cantidad no válida", "Con " + named + ", " + excess + ": reduzca la cantidad."};
+    return OrderLineRefusal(TotalsOf(others).quantity + quantity, article);
 }
 
 bool RaiseOrdered(Posting& p, const std::vector<Record>& lines) {

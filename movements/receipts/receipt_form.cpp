@@ -111,7 +111,8 @@ void UpdateEntradas() {
     t.Prompt(kNombrePrompt, "?PVD:Nombre:Prompt", "&Nombre:", QRect(260, 114, 80, 20));
     t.Add(ControlKind::DisplayString, kNombre, "?PVD:Nombre", QRect(344, 114, 286, 20), "Nombre del proveedor");
     t.Prompt(kOrdenPrompt, "?ENT:OrdenCompra:Prompt", "&Orden Compra:", QRect(8, 152, 94, 20));
-    t.Add(ControlKind::DropCombo, kOrden, "?ENT:OrdenCompra", QRect(104, 150, 100, 22), "Orden de compra");
+    // As wide as the largest order number its field holds (11 digits).
+    t.Add(ControlKind::DropCombo, kOrden, "?ENT:OrdenCompra", QRect(104, 150, 124, 22), "Orden de compra");
     t.Prompt(kReferenciaPrompt, "?ENT:Referencia:Prompt", "&Referencia:", QRect(240, 152, 80, 20));
     t.Add(ControlKind::Entry, kReferencia, "?ENT:Referencia", QRect(324, 150, 180, 22), "Referencia de compra");
     t.Button(kLlamar, "?LLAMAR", "Llamar datos", QRect(8, 180, 110, 26), "Llamar datos de la orden de compra");

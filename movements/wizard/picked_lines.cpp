@@ -33,13 +33,6 @@ const Fields& F() {
     return f;
 }
 
-// The largest value a DECIMAL field holds.
-Decimal Largest(const FieldSpec& f) {
-    long long unscaled = 1;
-    for (int i = 0; i < f.size; ++i) unscaled *= 10;
-    return Decimal::fromScaled(unscaled - 1, f.places);
-}
-
 }  // namespace
 
 std::string SelectionFilter(Selection s) {
@@ -59,7 +52,7 @@ Decimal SuggestedQuantity(const Record& a, Selection s) {
     const Decimal expected = a.number(f.ordered) - a.number(f.received);
     const Decimal q = (level - StockOnHand(a) - expected).rounded(2);
     if (q.sign() <= 0) return Decimal();
-    return std::min(q, Largest(f.tor.layout->field(f.quantity)));
+    return std::min(q, largestHeld(f.tor.layout->field(f.quantity)));
 }
 
 bool ReadPicked(data::ThreadTableSet& tables, std::vector<PickedLine>& out) {
@@ -123,6 +116,14 @@ PickedTotals TotalsOf(const std::vector<PickedLine>& lines) {
         t.amount += LineAmount(Value(l.quantity), Value(l.cost));
     }
     return t;
+}
+
+LineRefusal PickedQuantityRefusal(const std::vector<PickedLine>& lines, long long id, const Decimal& quantity,
+                                  std::string_view article) {
+    Decimal total = quantity;
+    for (const PickedLine& l : lines)
+        if (l.id != id) total += l.quantity;
+    return OrderLineRefusal(total, article);
 }
 
 }  // namespace tv::movements::wizard

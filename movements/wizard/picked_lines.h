@@ -6,9 +6,11 @@
 // lines a wizard picks are read, changed and deleted by that wizard alone,
 // never by a wizard of another thread or running copy.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/thread_table_set.h"
+#include "movements/common/stock.h"
 #include "platform/types/decimal.h"
 #include "platform/types/record.h"
 
@@ -54,5 +56,11 @@ struct PickedTotals {
     Decimal amount;     // the sum of quantity x cost, each rounded to 2 places
 };
 PickedTotals TotalsOf(const std::vector<PickedLine>& lines);
+
+// The picked line `id` with `quantity` typed for it (as its cell is left):
+// refused, naming `article` ("El artículo 20 (TUERCA 1/4)") and the total,
+// when with it the picked lines would add up to more than an order keeps.
+LineRefusal PickedQuantityRefusal(const std::vector<PickedLine>& lines, long long id, const Decimal& quantity,
+                                  std::string_view article);
 
 }  // namespace tv::movements::wizard

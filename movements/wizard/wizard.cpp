@@ -45,7 +45,7 @@ public:
     explicit WizardController(ui::Window& w)
         : BrowseController("Asistente", w), header_(HeaderLayout()) {
         articles_ = &AddList(ArticlesSetup());
-        lines_ = &AddList(LinesSetup([this] { RecomputeTotals(); }));
+        lines_ = &AddList(LinesSetup([this] { RecomputeTotals(); }, [this] { return QuantityRefusal(); }));
         SetProcedure(kSupplierList, [] { catalog::BrowseProveedores(); });
         SetCloseButton(kCancel);
         SetCloseButton(kOk);
@@ -311,6 +311,21 @@ private:
         amount_ = t.amount.rounded(2);
         quantity_ = t.quantity.rounded(2);
         Win().at(kTotal).setText(QString::fromStdString(Picture::parse("n-14.2")->format(Value(amount_))).trimmed());
+    }
+
+    // A quantity that takes the picked lines past what an order keeps is
+    // refused as its cell is left, as an order's line form refuses it.
+    app::CellRefusal QuantityRefusal() {
+        std::vector<PickedLine> lines;
+        // A read that fails has said why; the generation checks again.
+        if (!ReadPicked(Tables(), lines)) return {};
+        const data::TableDecl& tor = data::decl(TableId::Temporden);
+        const Record& line = Tables().buffer(TableId::Temporden);
+        const Decimal article = line.number(tor.fieldIndex("TOR:Articulo"));
+        LineRefusal r = PickedQuantityRefusal(lines, line.number(tor.fieldIndex("TOR:ID")).toInt64(),
+                                              line.number(tor.fieldIndex("TOR:Cantidad")),
+                                              ArticleNamed(Tables().buffer(TableId::AliasArticulos), article));
+        return {std::move(r.caption), std::move(r.text)};
     }
 
     // ----- the generation

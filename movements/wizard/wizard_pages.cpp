@@ -193,7 +193,7 @@ app::BrowseListSetup ArticlesSetup() {
     return s;
 }
 
-app::BrowseListSetup LinesSetup(std::function<void()> changed) {
+app::BrowseListSetup LinesSetup(std::function<void()> changed, std::function<app::CellRefusal()> quantityCheck) {
     app::BrowseListSetup s;
     s.listControl = kLines;
     s.primary = TableId::Temporden;
@@ -222,6 +222,7 @@ app::BrowseListSetup LinesSetup(std::function<void()> changed) {
     quantity.editor.alignment = Qt::AlignRight | Qt::AlignVCenter;
     quantity.minimum = Decimal(1);
     quantity.required = true;
+    quantity.check = std::move(quantityCheck);
     app::InPlaceColumn cost;
     cost.column = 3;
     cost.editor.alignment = Qt::AlignRight | Qt::AlignVCenter;

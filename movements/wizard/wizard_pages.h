@@ -32,7 +32,8 @@ void BuildWizardWindow(ui::Window& w);
 // The articles to choose from (page 3).
 app::BrowseListSetup ArticlesSetup();
 // The picked lines (page 3), quantity and cost edited in place; `changed`
-// runs after a line was written or removed.
-app::BrowseListSetup LinesSetup(std::function<void()> changed);
+// runs after a line was written or removed, `quantityCheck` as a quantity
+// typed is left (the line in the Temporden buffer as typed).
+app::BrowseListSetup LinesSetup(std::function<void()> changed, std::function<app::CellRefusal()> quantityCheck);
 
 }  // namespace tv::movements::wizard

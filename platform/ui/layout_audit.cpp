@@ -1,9 +1,11 @@
 #include "platform/ui/layout_audit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTableView>
 #include <utility>
@@ -42,6 +44,14 @@ bool hiddenItself(const Control& c) { return c.widget() == nullptr || c.widget()
 int neededWidth(const Control& c) {
     if (auto* e = c.as<QLineEdit>())
         return e->width() - entryTextRoom(*e) + e->fontMetrics().horizontalAdvance(e->text().trimmed());
+    if (auto* b = c.as<QComboBox>()) {
+        const int shown = b->fontMetrics().horizontalAdvance(b->currentText().trimmed());
+        if (const QLineEdit* e = b->lineEdit()) return b->width() - entryTextRoom(*e) + shown;
+        QStyleOptionComboBox o;
+        o.initFrom(b);
+        const QRect field = b->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, b);
+        return b->width() - field.width() + shown;
+    }
     if (auto* l = c.as<QLabel>()) return l->sizeHint().width();
     if (auto* b = c.as<QAbstractButton>()) return b->sizeHint().width();
     return 0;
@@ -83,7 +93,10 @@ std::vector<QString> numberDisplayFaults(const Window& w) {
     std::vector<QString> faults;
     for (const Control* c : w.controls()) {
         const auto* e = c->as<QLineEdit>();
-        const bool shows = c->kind() == ControlKind::DisplayString || (e != nullptr && e->isReadOnly());
+        const auto* b = c->as<QComboBox>();
+        // A combo shows what it holds once it takes no typing (a form's view).
+        const bool shows = c->kind() == ControlKind::DisplayString || (e != nullptr && e->isReadOnly()) ||
+                           (b != nullptr && !b->isEnabled());
         if (!shows || hiddenItself(*c) || !isNumberText(c->text())) continue;
         const QRect r = c->widget()->geometry();
         if (const int need = neededWidth(*c); need > r.width())

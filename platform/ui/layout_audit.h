@@ -1,8 +1,8 @@
 #pragma once
 // Finds the layout faults a user would see on an open window: a prompt, a
 // check box or an option cut short by its own width, or lying over another
-// control of the same tab or group, a number a display or a read-only entry
-// shows cut short, or
+// control of the same tab or group, a number a display, a read-only entry or
+// a disabled combo shows cut short, or
 // a list's column that does not show whole (past the list's edge, its
 // heading or a row's text cut short).
 // Tests run it on every window they open.
@@ -17,8 +17,8 @@ namespace tv::ui {
 class Window;
 
 std::vector<QString> layoutFaults(const Window& w);
-// Of those, the numbers the window's displays and read-only entries show
-// cut short.
+// Of those, the numbers the window's displays, read-only entries and combos
+// that take no typing (disabled, as in a form's view) show cut short.
 std::vector<QString> numberDisplayFaults(const Window& w);
 // Pixels an entry has for its text, inside its frame and margins.
 int entryTextRoom(const QLineEdit& e);

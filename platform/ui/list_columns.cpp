@@ -94,11 +94,10 @@ std::vector<QString> columnFaults(const QTableView& t) {
                                             .arg(need)
                                             .arg(h->height()));
         }
-        const QVariant upTo = t.model()->headerData(c, Qt::Horizontal, kShownWholeUpToRole);
-        const int whole = upTo.isValid() ? upTo.toInt() : kTextShownWhole;
+        const bool everyText = t.model()->headerData(c, Qt::Horizontal, kEveryTextWholeRole).toBool();
         for (int r = 0; r < rows; ++r) {
             const QString text = t.model()->data(t.model()->index(r, c), Qt::DisplayRole).toString();
-            if (text.trimmed().size() > whole) continue;
+            if (!everyText && text.trimmed().size() > kTextShownWhole) continue;
             if (const int need = cellNeed(t, r, c); need > w) {
                 faults.push_back(name + QStringLiteral(": \"") + text +
                                  QStringLiteral("\" needs %1 pixels and has %2").arg(need).arg(w));

@@ -13,10 +13,10 @@ namespace tv::ui {
 // Every text column of a list shows at least this many characters whole
 // (a code, a unit's name); a longer text may be cut when the list lacks room.
 inline constexpr int kTextShownWhole = 12;
-// A column's heading data in this role: the texts of its cells up to that
-// many characters show whole, whatever kTextShownWhole says (a number or a
-// date shows whole any value that fits its picture).
-inline constexpr int kShownWholeUpToRole = Qt::UserRole + 40;
+// A column's heading data in this role, true: every text of its cells shows
+// whole, however long (a number column shows whole every value it holds, a
+// date column every date).
+inline constexpr int kEveryTextWholeRole = Qt::UserRole + 40;
 
 // A number as the pictures show it: digits with their grouping commas, a
 // point and places, a sign.
@@ -37,8 +37,8 @@ int cellNeed(const QTableView& t, int row, int column);
 // a sentence naming the column ("Importe" shows 17 of its 119 pixels, ...):
 // past the list's visible width, its heading cut (too narrow, or too low
 // for every line of it: a group's heading over the column's own), or a
-// text of its rows cut that has at most kTextShownWhole characters (or as
-// many as its heading's kShownWholeUpToRole says).
+// text of its rows cut that has at most kTextShownWhole characters (any
+// text, in a column whose heading has kEveryTextWholeRole).
 std::vector<QString> columnFaults(const QTableView& t);
 
 }  // namespace tv::ui

@@ -12,7 +12,9 @@ void BrowseConsultaKardex() {
     ArticleQuerySetup s;
     s.procedure = "BrowseConsultaKardex";
     s.caption = QString::fromUtf8("Kardex de almacén");
-    s.size = QSize(800, 560);
+    // Wide enough for a ledger row's document of the largest folio beside
+    // the largest quantities.
+    s.size = QSize(840, 560);
     s.format =
         "46R(2)|M*~No Art~@n_10@165L(2)|M*~Descripción~@s40@17L(2)|M*~UM~@s40@56R(2)|M*~Entradas~@n-14.2@56R(2)|M*~"
         "Salidas~@n-14.2@56R(2)|M*~Existencia Actual~@n-14.2@";
@@ -32,8 +34,9 @@ void BrowseConsultaKardex() {
         app::BrowseListSetup k;
         k.listControl = kQuerySecondList;
         k.primary = data::TableId::Kardex;
+        // A document shows whole: "ENT-" and a folio of 11 digits.
         k.format =
-            "46C(1)|M*~Fecha~@d6@62L(2)|M*~Documento~@s14@87L(2)|M*~Concepto~@s20@86L(2)|M*~Referencia~@s20@45R(2)|M*"
+            "46C(1)|M*~Fecha~@d6@62L(2)|M*~Documento~@s15@87L(2)|M*~Concepto~@s20@86L(2)|M*~Referencia~@s20@45R(2)|M*"
             "~Entrada~@n10.2@44R(2)|M*~Salida~@n10.2@40R(2)|M*~Existencia~@n-10.2@";
         k.columns = {{"KAR:Fecha"},   {"KAR:Documento"}, {"KAR:Concepto"}, {"KAR:Referencia"},
                      {"KAR:Entrada"}, {"KAR:Salida"},    {"KAR:Existencia"}};
@@ -42,7 +45,7 @@ void BrowseConsultaKardex() {
         byArticle.rangeHeader = data::TableId::Articulo;
         k.orders = {byArticle};
         k.findColumns =
-            "Fecha|@d6|KAR:Fecha|Documento|@s14|KAR:Documento|Concepto|@s20|KAR:Concepto|Referencia|@s20|KAR:"
+            "Fecha|@d6|KAR:Fecha|Documento|@s15|KAR:Documento|Concepto|@s20|KAR:Concepto|Referencia|@s20|KAR:"
             "Referencia|Entrada|@n10.2|KAR:Entrada|Salida|@n10.2|KAR:Salida|Existencia|@n-10.2|KAR:Existencia|";
         app::BrowseList& ledger = c.AddList(std::move(k));
         ledger.USEPOPUP = 0;

@@ -39,7 +39,8 @@ report::ReportLayout kardexLayout() {
     l.groups.push_back(std::move(article));
     l.detail.height = 250;
     l.detail.items = {Item::value("KAR:Fecha", "d6", kFechaX, 0, 900),
-                      Item::value("KAR:Documento", "s14", kDocumentoX, 0, 1200),
+                      // As many characters as the field holds: "ENT-" and a folio of 11 digits.
+                      Item::value("KAR:Documento", "s15", kDocumentoX, 0, 1200),
                       Item::value("KAR:Concepto", "s20", kConceptoX, 0, 1700),
                       Item::value("KAR:Referencia", "s20", kReferenciaX, 0, kEntradaX - kReferenciaX - 50),
                       Amount("KAR:Entrada", kEntradaX, 0, kNumberW, "n10.2b"),

@@ -12,6 +12,7 @@
 #include "data/thread_table_set.h"
 #include "platform/types/picture.h"
 #include "platform/types/text.h"
+#include "platform/ui/list_columns.h"
 #include "platform/ui/window.h"
 
 namespace tv::reports {
@@ -66,12 +67,15 @@ void CodeDropCombo::Load() {
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     if (format && format->columnCount() >= 2) {
         // The list format's widths are in dialog units: about 1.5 pixels
-        // each; a heading is never cut.
+        // each; a heading is never cut, nor a code, up to the largest its
+        // field holds.
+        const QString widestCode = QString::fromStdString(largestHeld(d.layout->field(code)).toText());
         int total = 24;
         for (int c = 0; c < 2; ++c) {
             const auto& col = format->columns()[static_cast<std::size_t>(c)];
-            const int w = std::max(col.width * 3 / 2,
-                                   view->fontMetrics().horizontalAdvance(QString::fromStdString(col.header)) + 16);
+            int w = std::max(col.width * 3 / 2,
+                             view->fontMetrics().horizontalAdvance(QString::fromStdString(col.header)) + 16);
+            if (c == 0) w = std::max(w, ui::textNeed(*view, widestCode));
             view->setColumnWidth(c, w);
             total += w;
         }

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "app/window/window_controller.h"
+#include "data/tables.h"
 #include "platform/types/picture.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/window.h"
@@ -21,22 +22,19 @@ using ui::ControlKind;
 
 namespace {
 
-// The variables' capacities: an article number has 11 digits, a code is a
-// 32-bit number.
-constexpr int kArticleDigits = 11;
-constexpr int kCodeDigits = 9;
-
-// The number entries and drop combos, with their pictures and how many
-// whole digits their variables hold.
+// The number entries and drop combos, with their pictures and the field of
+// the article each value is compared with: a value is taken up to the
+// largest that field holds (an article number of 11 digits, a brand's or a
+// category's code up to 2147483647).
 struct NumberControl {
     int control;
     const char* picture;
-    int digits;
+    const char* field;
 };
 constexpr NumberControl kNumberControls[] = {
-    {kNoArt1, "n_10", kArticleDigits}, {kNoArt2, "n_10", kArticleDigits}, {kNoArtE, "n_10", kArticleDigits},
-    {kMarca1, "n_5", kCodeDigits},     {kMarca2, "n_5", kCodeDigits},     {kMarcaE, "n_5", kCodeDigits},
-    {kCat1, "n_5", kCodeDigits},       {kCat2, "n_5", kCodeDigits},       {kCatE, "n_5", kCodeDigits},
+    {kNoArt1, "n_10", "ART:NoArt"},  {kNoArt2, "n_10", "ART:NoArt"},  {kNoArtE, "n_10", "ART:NoArt"},
+    {kMarca1, "n_5", "ART:Marca"},   {kMarca2, "n_5", "ART:Marca"},   {kMarcaE, "n_5", "ART:Marca"},
+    {kCat1, "n_5", "ART:categoria"}, {kCat2, "n_5", "ART:categoria"}, {kCatE, "n_5", "ART:categoria"},
 };
 
 const NumberControl* numberControl(int control) {
@@ -59,7 +57,8 @@ std::optional<Decimal> readNumber(app::WindowController& controller, const Numbe
         return std::nullopt;
     }
     const Decimal d = v->asNumber();
-    if (d.integerDigits() > n.digits) {
+    const data::TableDecl& a = data::decl(data::TableId::Articulo);
+    if (d.abs() > largestHeld(a.layout->field(a.fieldIndex(n.field)))) {
         controller.RefuseInput(c, "El número es demasiado grande para este dato");
         return std::nullopt;
     }

@@ -255,6 +255,26 @@ TEST_F(Queries, LedgerQueryListsTheRowsOfTheHighlightedArticle) {
     ASSERT_TRUE(runFor([this] { return done_; }));
 }
 
+// A ledger row of a receipt with the largest folio its field holds names
+// its document whole ("ENT-" and 11 digits), beside an article number of 11
+// digits, at the window's designed size.
+TEST_F(Queries, LedgerQueryShowsTheDocumentOfTheLargestFolioWhole) {
+    const std::string document = "ENT-99999999999";
+    addArticles({{99999999999LL, "Tornillo", 1, 0, 0, "0", "999999999.99"}});
+    addKardex({{99999999999LL, "28/12/2024", document, "COMPRA", "R-1", "999999999.99", "0", "999999999.99"}});
+    start(BrowseConsultaKardex);
+    EXPECT_EQ(cell(kQueryList, 0, 0), "99999999999");
+    ASSERT_EQ(grid(kQuerySecondList)->rowCount(), 1);
+    EXPECT_EQ(cell(kQuerySecondList, 0, 1), document);
+    for (const int control : {kQueryList, kQuerySecondList}) {
+        QTableWidget* t = grid(control);
+        for (int c = 0; c < t->columnCount(); ++c)
+            EXPECT_LE(ui::cellNeed(*t, 0, c), t->columnWidth(c)) << control << ": " << t->item(0, c)->text().toStdString();
+    }
+    list_->post({ui::EventKind::CloseWindow, 0});
+    ASSERT_TRUE(runFor([this] { return done_; }));
+}
+
 // A second start brings the open query forward and opens nothing.
 TEST_F(Queries, ASecondStartOpensNoSecondWindow) {
     addArticles({{10, "Tornillo", 1, 0, 0, "0", "5"}});

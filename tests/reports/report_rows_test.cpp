@@ -262,6 +262,17 @@ TEST_F(ReportRows, LedgerArticleByArticle) {
 }
 
 
+// The ledger prints a document of the largest folio whole: "ENT-" and 11
+// digits, as many characters as the row keeps.
+TEST_F(ReportRows, LedgerPrintsTheDocumentOfTheLargestFolioWhole) {
+    addArticles({{99999999999LL, "Tornillo", 1, 4, 2, "0", "5"}});
+    addKardex({{99999999999LL, "01/03/2024", "ENT-99999999999", "COMPRA", "R-1", "5", "0", "5"}});
+    const Lines got = lines(KardexReport(), "");
+    ASSERT_GE(got.size(), 10u);
+    EXPECT_NE(got[6].find("No. Art:     99999999999"), std::string::npos) << got[6];
+    EXPECT_NE(got[9].find("01/03/2024 ENT-99999999999 COMPRA"), std::string::npos) << got[9];
+}
+
 TEST_F(ReportRows, NoRecordShowsMessage25AndPrintsNothing) {
     addFixture();
     for (const ReportDefinition* d : {&StockReport(1), &ValueReport(3), &PendingReport(), &KardexReport()}) {

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "app/globals.h"
+#include "platform/ui/list_columns.h"
 #include "reports/kardex/kardex.h"
 #include "reports/pending/pending.h"
 #include "reports/stock/stock.h"
@@ -189,6 +190,47 @@ TEST_F(ReportWindows, BadInputIsRefusedAsItIsLeftAndNothingRuns) {
     preview->leave();
     ASSERT_TRUE(runFor([this] { return window()->takesInput(); }));
     EXPECT_EQ(presenter.count(), 7u);
+    closeFilter();
+}
+
+// A brand's or a category's code up to the largest its field holds
+// (2147483647) shows whole in its drop list and is taken as its entry is
+// left, one past it is refused; an article number of 11 digits is taken.
+// The report runs for them.
+TEST_F(ReportWindows, CodesAndNumbersUpToTheLargestTheirFieldsHoldAreListedWholeAndTaken) {
+    addBrands({{2147483647LL, "FERRETERA DEL NORTE"}});
+    addArticles({{99999999999LL, "Lija", 1, 2147483647LL, 2, "0", "3"}});
+    start(FiltroReporteExistencia);
+    for (const int control : {kMarca1, kMarca2, kMarcaE, kCat1, kCat2, kCatE}) {
+        auto* view = qobject_cast<QTableView*>(window()->at(control).as<QComboBox>()->view());
+        ASSERT_NE(view, nullptr) << control;
+        EXPECT_GE(view->columnWidth(0), ui::textNeed(*view, QStringLiteral("2147483647"))) << control;
+    }
+    radio(kMarcasOne);
+    radio(kArticulosOne);
+    struct Case {
+        int control;
+        const char* typed;
+        bool refused;
+    } cases[] = {{kMarcaE, "2147483648", true},
+                 {kMarcaE, "2147483647", false},
+                 {kCatE, "2147483648", true},
+                 {kCatE, "2", false},
+                 {kNoArtE, "100000000000", true},
+                 {kNoArtE, "99999999999", false}};
+    for (const Case& c : cases) {
+        presenter.clear();
+        if (window()->at(c.control).as<QComboBox>() != nullptr) typeInCombo(c.control, QString::fromUtf8(c.typed));
+        else type(window(), c.control, c.typed);
+        leave(c.control);
+        EXPECT_EQ(presenter.count(), c.refused ? 1u : 0u) << c.typed;
+        if (c.refused) EXPECT_NE(presenter.last().text.find("demasiado grande"), std::string::npos) << c.typed;
+    }
+    presenter.clear();
+    const std::string text = printToPdf("codigos");
+    EXPECT_NE(text.find("99999999999"), std::string::npos) << text;
+    EXPECT_NE(text.find("Lija"), std::string::npos) << text;
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
     closeFilter();
 }
 

@@ -245,8 +245,9 @@ TEST_F(BrowseTest, LineListFollowsTheHeaderSelection) {
 TEST_F(BrowseTest, ColumnsFollowTheListFormat) {
     seed({"Anclas"});
     StandardBrowseSetup setup = categorySpec();
-    // A fixed-width first column, a resizable second one under a group header.
-    setup.list.format = "40R(3)~Código~@n_4@[80L(1)|M*~Descripcion~@s40@](90)|M~Grupo~";
+    // A fixed-width first column (wide enough for the largest code its field
+    // holds), a resizable second one under a group header.
+    setup.list.format = "70R(3)~Código~@n_4@[80L(1)|M*~Descripcion~@s40@](90)|M~Grupo~";
     ListRun& r = run();
     start(r, setup);
     QTableWidget* t = r.table();
@@ -261,7 +262,7 @@ TEST_F(BrowseTest, ColumnsFollowTheListFormat) {
         bool striped;
     };
     const std::vector<Case> cases = {
-        {0, QStringLiteral("Código"), QHeaderView::Fixed, Qt::AlignRight | Qt::AlignVCenter, 60, false},
+        {0, QStringLiteral("Código"), QHeaderView::Fixed, Qt::AlignRight | Qt::AlignVCenter, 105, false},
         {1, QStringLiteral("Grupo\nDescripcion"), QHeaderView::Interactive, Qt::AlignLeft | Qt::AlignVCenter, 120,
          true},
     };

@@ -18,6 +18,7 @@
 #include "app/globals.h"
 #include "app/registered_modules.h"
 #include "data/thread_table_set.h"
+#include "platform/storage/storage.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/types/date.h"
 #include "platform/ui/window.h"
@@ -39,8 +40,10 @@ constexpr int kTypedLength = 12;
 // One record in every table, every number 1 (so every code links to the
 // record of its table: a line to its document, an article to its unit),
 // every date the same day, every text the typed text. With `widest`, every
-// number with places (a quantity, a cost, a total) is the largest its
-// field holds instead (999,999,999.99 for 11 digits with 2 places).
+// number is the largest its field holds instead (999,999,999.99 for 11
+// digits with 2 places, 99999999999 for an article number or a folio,
+// 2147483647 for an id or a code): a code then links only to a code of its
+// own kind.
 inline void seedEveryTable(bool widest = false) {
     onThread([widest] {
         for (int t = 0; t < data::kTableCount; ++t) {
@@ -48,7 +51,12 @@ inline void seedEveryTable(bool widest = false) {
             const data::TableDecl& d = data::decl(id);
             if (d.threadPrivate || d.aliasOf.has_value()) continue;
             data::TableGateway& g = data::tables().gateway(id);
-            ASSERT_EQ(g.PrepareNewRecord(), data::kDone) << d.label;
+            if (widest) {
+                ASSERT_EQ(g.UseOnDemand(), data::kDone) << d.label;
+                g.BUFFER.clear();
+            } else {
+                ASSERT_EQ(g.PrepareNewRecord(), data::kDone) << d.label;
+            }
             for (int f = 0; f < d.layout->fieldCount(); ++f) {
                 const FieldSpec& s = d.layout->field(f);
                 switch (s.type) {
@@ -57,19 +65,13 @@ inline void seedEveryTable(bool widest = false) {
                         break;
                     case FieldType::Memo: break;
                     case FieldType::Date: g.BUFFER.set(f, Value(static_cast<long long>(dateFromYmd(2024, 12, 28)))); break;
-                    case FieldType::Decimal:
-                        if (widest && s.places > 0) {
-                            const std::string nines = std::string(static_cast<std::size_t>(s.size - s.places), '9') +
-                                                      "." + std::string(static_cast<std::size_t>(s.places), '9');
-                            g.BUFFER.set(f, Value(*Decimal::parse(nines)));
-                            break;
-                        }
-                        g.BUFFER.set(f, Value(1));
-                        break;
-                    default: g.BUFFER.set(f, Value(1)); break;
+                    default: g.BUFFER.set(f, widest ? Value(largestHeld(s)) : Value(1)); break;
                 }
             }
-            ASSERT_EQ(g.InsertRecord(), data::kDone) << d.label;
+            // The numbered keys too (an id, a code) at the largest their
+            // fields hold: stored as given.
+            if (widest) ASSERT_TRUE(g.file()->insert(g.BUFFER, storage::Table::Numbering::Keep).ok()) << d.label;
+            else ASSERT_EQ(g.InsertRecord(), data::kDone) << d.label;
         }
     });
 }

@@ -102,10 +102,11 @@ TEST_F(ListWindows, EveryColumnShowsWholeAtTheDesignedSizeAndGrown) {
 }
 
 // Every number at the largest its field holds: each list, and the window
-// each list views its record in, shows whole every number that fits its
-// picture (the ledger query's 999,999,999.99 "Entradas", exactly its
-// picture's width), at the designed size and grown; so does every number a
-// window shows outside its lists (the order's totals).
+// each list views its record in, shows every number whole, however narrow
+// the picture it was designed with (the ledger query's 999,999,999.99
+// "Entradas", an article number or a folio of 11 digits, a unit's code of
+// 2147483647, an order's "% Surtido"), at the designed size and grown; so
+// does every number a window shows outside its lists (the order's totals).
 TEST_F(ListWindows, TheWidestNumbersShowWholeAtTheDesignedSizeAndGrown) {
     seedEveryTable(true);
     const std::vector<std::string> opened =

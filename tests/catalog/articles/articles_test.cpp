@@ -1,6 +1,8 @@
 // The article logic without windows, and the article form.
 #include "tests/catalog/articles/articles_fixture.h"
 
+#include "platform/ui/layout_audit.h"
+
 namespace tv::catalog {
 namespace {
 
@@ -295,6 +297,52 @@ TEST_F(ArticlesTest, TheStockOnHandIsShownAndViewModeChangesNothing) {
     EXPECT_EQ(stored(7, "ART:Entradas"), "5.5");
     EXPECT_EQ(count(TableId::Articulo), 1);
     EXPECT_TRUE(presenter.empty());
+}
+
+// The widest numbers the article's fields hold show whole in the form: its
+// number, its stock levels (-999,999,999.99, where they are typed too) and
+// its stock, each at the entry's own size, and its brand's code before a
+// name too long for the combo.
+TEST_F(ArticlesTest, TheWidestNumbersItsFieldsHoldShowWholeInTheForm) {
+    const long long no = 99999999999LL, brand = 2147483647LL;
+    const std::string least = "-999,999,999.99", most = "999,999,999.99";
+    seed({no, "Pintura", "", "", "-999999999.99", "999999999.99", "999999999.99"});
+    onThread([&] {
+        // The brand's numbered code as given.
+        data::TableGateway& b = data::tables().gateway(TableId::Marcas);
+        ASSERT_EQ(b.UseOnDemand(), data::kDone);
+        b.BUFFER.clear();
+        b.BUFFER.set(data::decl(TableId::Marcas).fieldIndex("MAR:Codigo"), Value(brand));
+        b.BUFFER.set(data::decl(TableId::Marcas).fieldIndex("MAR:Marca"), Value("FERRETERA DEL NORTE SUCURSAL CENTRO"));
+        ASSERT_TRUE(b.file()->insert(b.BUFFER, storage::Table::Numbering::Keep).ok());
+        data::TableGateway& g = data::tables().ArticuloTableGateway();
+        ASSERT_NO_FATAL_FAILURE(readArticle(no)());
+        for (const char* f : {"ART:StockMaximo", "ART:StockMinimo", "ART:StockIdeal"})
+            g.BUFFER.set(artField(f), Value(*Decimal::parse("-999999999.99")));
+        g.BUFFER.set(artField("ART:Marca"), Value(brand));
+        ASSERT_EQ(g.UpdateRecord(), data::kDone);
+    });
+    for (const uint8_t request : {kChange, kView}) {
+        ProcRun& r = start(UpdateArticulo, request, readArticle(no));
+        ui::Window* w = waitTop(r, QString::fromUtf8(request == kChange ? "Modificaciones" : "Consulta"));
+        ASSERT_NE(w, nullptr);
+        const std::pair<int, std::string> shown[] = {
+            {af::kNoArt, "99999999999"}, {af::kMaximo, least}, {af::kMinimo, least}, {af::kIdeal, least},
+            {af::kEntradas, most},       {af::kSalidas, most}, {af::kExistencia, least}};
+        for (const auto& [control, text] : shown) {
+            auto* e = w->at(control).as<QLineEdit>();
+            ASSERT_NE(e, nullptr) << control;
+            EXPECT_EQ(e->text().trimmed().toStdString(), text) << control;
+            // An entry the user types in keeps its font: it must have the room.
+            EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text().trimmed()), ui::entryTextRoom(*e))
+                << request << " " << control;
+        }
+        QLineEdit* brandShown = w->at(af::kMarca).as<QComboBox>()->lineEdit();
+        EXPECT_EQ(brandShown->text(), QStringLiteral("2147483647 - FERRETERA DEL NORTE SUCURSAL CENTRO"));
+        EXPECT_EQ(brandShown->cursorPosition(), 0) << "shown from its start";
+        click(w, af::kCancel);
+        ASSERT_TRUE(waitDone(r));
+    }
 }
 
 TEST_F(ArticlesTest, StoredPicturesAreShownAndABadOneSaysWhy) {

@@ -154,6 +154,20 @@ TEST_F(ExportFiles, TheArticleWorkbookReadsBackCellByCell) {
         << "rows 5 and 8 are the blank rows before brands 1 and 4";
 }
 
+// The largest article number its field holds is a number cell in a column
+// wide enough to show it whole (in a column of the default width a
+// spreadsheet shows it as 1E+11).
+TEST_F(ExportFiles, TheLargestArticleNumberHasTheRoomToShowWhole) {
+    put(conn, TableId::Articulo, {{{"ART:NoArt", n(99999999999LL)}, {"ART:Descripcion", s("Lija")}}});
+    const test::XlsxDump d =
+        run({ExportKind::Articles, "ART:NoArt > 1000", 1, company, dir.file("articulos.xlsx").string()});
+    EXPECT_EQ(d.cell("Hoja1", "A5"), "n:99999999999");
+    double width = 0;
+    for (const std::string& l : d.other)
+        if (l.rfind("WIDTH\tHoja1\tA\t", 0) == 0) width = std::stod(l.substr(l.rfind('\t') + 1));
+    EXPECT_GE(width, 12) << "eleven digits and a blank";
+}
+
 TEST_F(ExportFiles, TheSupplierWorkbookLeavesC4AndF4Empty) {
     const test::XlsxDump d = run({ExportKind::Suppliers, SupplierFilter({3, 0, 0, 1}), 1, company,
                                   dir.file("proveedores.xlsx").string()});

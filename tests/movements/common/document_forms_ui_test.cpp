@@ -47,6 +47,9 @@ struct Document {
     // Stores document `folio` with one line of article 10, as its form does.
     bool (*store)(data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost);
     bool listShowsAmount;  // the document list's lines show each line's amount
+    // The numbers of 11 digits its printout shows: the folio, and the lines'
+    // articles and a receipt's order number where it shows them.
+    int identifiersPrinted;
 };
 
 const Document kDocuments[] = {
@@ -57,7 +60,7 @@ const Document kDocuments[] = {
          receipts::test::Enter(t, {.folio = folio, .type = 1, .lines = {{10, quantity, cost}}});
          return receipts::CompleteReceipt(t);
      },
-     true},
+     true, 3},
     {"issue", issues::BrowseSalidas, issues::UpdateSalidas, TableId::DetSalidas, &issues::kIssue.folio,
      issues::form_ui::kFolio, issues::form_ui::kLines, issues::form_ui::kLineInsert, issues::form_ui::kLineChange,
      issues::form_ui::kLineDelete, issues::form_ui::kOk, issues::form_ui::kCancel,
@@ -69,7 +72,7 @@ const Document kDocuments[] = {
                                  .lines = {{10, quantity, cost}}});
          return issues::CompleteIssue(t);
      },
-     false},
+     false, 2},
     {"order", orders::BrowseOrdenes, orders::UpdateOrdenes, TableId::DetOrdenes, &orders::kOrder.folio,
      orders::form_ui::kFolio, orders::form_ui::kLines, orders::form_ui::kLineInsert, orders::form_ui::kLineChange,
      orders::form_ui::kLineDelete, orders::form_ui::kOk, orders::form_ui::kCancel,
@@ -77,7 +80,7 @@ const Document kDocuments[] = {
          orders::test::Enter(t, {.folio = folio, .lines = {{10, quantity, cost}}});
          return orders::CompleteOrder(t);
      },
-     true},
+     true, 1},
 };
 
 void PrintTo(const Document& d, std::ostream* os) { *os << d.name; }
@@ -124,6 +127,19 @@ protected:
         presenter.answer(Answer::Yes);
         click(f, GetParam().cancel);
         ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == list_; }));
+    }
+
+    // The printout of the list's document, its first line selected: the
+    // texts of its one page, what would make it read wrong told as failures.
+    std::vector<std::string> printedTexts(QTableWidget* listLines) {
+        listLines->setCurrentCell(0, 0);
+        settle();
+        click(list_, L::kPrint);
+        const std::vector<report::Page> pages = tv::test::previewedPages();
+        EXPECT_EQ(pages.size(), 1u);
+        if (pages.empty()) return {};
+        for (const std::string& fault : tv::test::printFaults(pages[0])) ADD_FAILURE() << fault;
+        return pages[0].texts();
     }
 
     IniStore ini{dir.file("talvor.INI")};
@@ -292,15 +308,54 @@ TEST_P(DocumentForms, TheWidestLineItsFieldsHoldIsTakenAndShowsWholeEverywhere) 
     for (const QString& fault : ui::columnFaults(*listLines)) ADD_FAILURE() << qPrintable(fault);
 
     // Its printout: every number whole, nothing over anything.
-    listLines->setCurrentCell(0, 0);
-    settle();
-    click(list_, L::kPrint);
-    const std::vector<report::Page> pages = tv::test::previewedPages();
-    ASSERT_EQ(pages.size(), 1u);
-    const std::vector<std::string> texts = pages[0].texts();
+    const std::vector<std::string> texts = printedTexts(listLines);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), quantityShown), 2);
     EXPECT_GE(std::count(texts.begin(), texts.end(), amountShown), 1);
-    for (const std::string& fault : tv::test::printFaults(pages[0])) ADD_FAILURE() << fault;
+    closeList();
+}
+
+// A document stored with every number its header and its line hold at the
+// most their fields hold (a folio, an article number and a receipt's order
+// number of 11 digits; a line of 9,999,999.99 at 9,999,999.99): the list
+// shows each number whole, at its designed size and maximised, and so does
+// the printout.
+TEST_P(DocumentForms, TheWidestNumbersItsFieldsHoldShowWholeInTheListAndThePrintout) {
+    const Document& d = GetParam();
+    const std::string identifier = "99999999999";
+    insertRows(TableId::Articulo, {{{"ART:NoArt", Value(Decimal::parse(identifier).value())},
+                                    {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                    {"ART:UM", Value(1)}}});
+    // The document's link and the line's article are decimals of 11 digits
+    // too: at their largest they name this document and that article.
+    for (const TableId t : {d.rule->header, d.lines}) {
+        std::vector<std::pair<std::string, Value>> row;
+        for (const FieldSpec& f : data::decl(t).layout->fields())
+            if (f.type == FieldType::Decimal) row.emplace_back(f.name, Value(largestHeld(f)));
+        insertRows(t, {row});
+    }
+    start(d.list);
+    QTableWidget* headers = lines(list_, L::kHeaderList);
+    QTableWidget* listLines = lines(list_, L::kLinesList);
+    ASSERT_EQ(headers->rowCount(), 1);
+    ASSERT_EQ(listLines->rowCount(), 1);
+    auto row = [](QTableWidget* t) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < t->columnCount(); ++c) cells.push_back(t->item(0, c)->text().trimmed().toStdString());
+        return cells;
+    };
+    const std::vector<std::string> header = row(headers);
+    EXPECT_NE(std::ranges::find(header, identifier), header.end());
+    EXPECT_EQ(row(listLines).at(0), identifier);
+    for (const bool maximised : {false, true}) {
+        if (maximised) list_->topWidget()->showMaximized();
+        settle();
+        for (QTableWidget* t : {headers, listLines})
+            for (const QString& fault : ui::columnFaults(*t)) ADD_FAILURE() << maximised << ": " << qPrintable(fault);
+    }
+    list_->topWidget()->showNormal();
+    settle();
+
+    EXPECT_EQ(std::ranges::count(printedTexts(listLines), identifier), d.identifiersPrinted);
     closeList();
 }
 

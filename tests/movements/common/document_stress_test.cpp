@@ -201,7 +201,9 @@ TEST_P(DocumentUnderStress, AProcessKilledWhilePostingLeavesItWhollyBeforeOrAfte
     ASSERT_EQ(test::RunAndKillAt({"committed", 0}, child), Crash::KilledAtStep);
     EXPECT_TRUE(IntegrityOk());
     EXPECT_EQ(Count(k.Header()), 1);
-    if (k.Numbered()) EXPECT_EQ(FolioCounter(tables(), k.folio), c.number + 1);
+    if (k.Numbered()) {
+        EXPECT_EQ(FolioCounter(tables(), k.folio), c.number + 1);
+    }
     if (k.articleTotal != nullptr) {
         // Every line's quantity went to its article: 1000 lines each of 1,
         // 2 and 3 in turn, 75 of them article 1's.

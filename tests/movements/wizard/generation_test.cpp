@@ -95,6 +95,30 @@ TEST(Totals, QuantitiesAndRoundedAmountsAddUp) {
     EXPECT_EQ(t.amount, D(2109));
 }
 
+// The quantity typed for a picked line counts instead of what the line
+// holds: refused, naming the article and the total, only when the lines
+// would then add up to more than an order keeps (999,999,999.99).
+TEST(Totals, AQuantityTypedIsRefusedOnlyPastWhatAnOrderKeeps) {
+    const std::vector<PickedLine> lines{{1, Decimal(10), D(99999999000), Decimal(0)},
+                                        {2, Decimal(20), D(500), Decimal(0)}};
+    struct Case {
+        long long id;
+        Decimal quantity;
+        const char* total;  // nullptr: taken
+    } cases[] = {{2, D(999), nullptr},
+                 {2, D(1000), "1,000,000,000.00"},
+                 {1, D(99999999499), nullptr},  // its own 999,999,990.00 no longer counts
+                 {1, D(99999999500), "1,000,000,000.00"}};
+    for (const Case& c : cases) {
+        const LineRefusal r = PickedQuantityRefusal(lines, c.id, c.quantity, "El artículo 20 (TUERCA 1/4)");
+        EXPECT_EQ(r.refused(), c.total != nullptr) << c.id << " " << c.quantity.toText();
+        if (c.total == nullptr) continue;
+        EXPECT_EQ(r.caption, "Cantidad no válida");
+        EXPECT_EQ(r.text, std::string("Con el artículo 20 (TUERCA 1/4), la orden pediría ") + c.total +
+                              " en total, más de 999,999,999.99, lo más que guarda una orden: reduzca la cantidad.");
+    }
+}
+
 // The generated order: its lines in the order picked, each article's
 // ART:Pedido raised once by its line, the total the sum of the lines
 // stored, the folio the counter's and the counter one past it.

@@ -416,6 +416,59 @@ TEST_F(WizardUi, TheWidestLineItsFieldsHoldIsTakenAndShowsWhole) {
     EXPECT_EQ(orderLines(), std::vector<std::string>{"7:10:9999999.99:9999999.99"});
 }
 
+// A quantity that takes the picked lines past what an order keeps
+// (999,999,999.99) is refused as its cell is left, naming the article and
+// the total, the editor staying on it; a quantity that fits is then taken
+// and the order generated with it.
+TEST_F(WizardUi, AQuantityPastWhatTheOrderKeepsIsRefusedAsItsCellIsLeft) {
+    // 99 articles below a minimum of 9,999,999.99, each suggested that much
+    // (989,999,999.01 in all), then 2000 and 2001 below a minimum of 1.
+    std::vector<std::vector<std::pair<std::string, Value>>> rows;
+    for (long long a = 1000; a < 1099; ++a)
+        rows.push_back({{"ART:NoArt", Value(a)}, {"ART:Descripcion", Value("LIJA")}, {"ART:UM", Value(1)},
+                        {"ART:StockMinimo", Value(Hundredths(999999999))}});
+    for (long long a : {2000, 2001})
+        rows.push_back({{"ART:NoArt", Value(a)}, {"ART:Descripcion", Value("BROCA 1/8")}, {"ART:UM", Value(1)},
+                        {"ART:StockMinimo", Value(1)}});
+    insertRows(TableId::Articulo, rows);
+    start(Asistente);
+    toArticles(W::kTipoMinimo);
+    // Article 10 heads the list: every one after it, picked in turn.
+    QTableWidget* articles = list(W::kArticles);
+    selectRow(W::kArticles, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QTest::keyClick(articles, Qt::Key_Down);
+        settle();
+        click(wizard(), W::kAdd);
+    }
+    ASSERT_TRUE(presenter.empty()) << presenter.last().text;
+    // The last line, 2001's: 9,999,999.99 would make 1,000,000,000.00.
+    QTableWidget* lines = list(W::kLines);
+    selectRow(W::kLines, 0);
+    QTest::keyClick(lines, Qt::Key_End);
+    settle();
+    ASSERT_EQ(lines->item(lines->currentRow(), 0)->text().trimmed(), QStringLiteral("2001"));
+    click(wizard(), W::kEdit);
+    ASSERT_NE(qobject_cast<QDoubleSpinBox*>(editor()), nullptr);
+    typeCell(QStringLiteral("9999999.99"), Qt::Key_Tab);
+    ASSERT_EQ(presenter.count(), 1u);
+    EXPECT_EQ(presenter.last().caption, "Cantidad no válida");
+    EXPECT_EQ(presenter.last().text,
+              "Con el artículo 2001 (BROCA 1/8), la orden pediría 1,000,000,000.00 en total, más de "
+              "999,999,999.99, lo más que guarda una orden: reduzca la cantidad.");
+    ASSERT_NE(qobject_cast<QDoubleSpinBox*>(editor()), nullptr) << "the editor stays on the quantity";
+    // 9,999,998.99 makes 999,999,999.00: taken.
+    presenter.clear();
+    typeCell(QStringLiteral("9999998.99"), Qt::Key_Return);
+    EXPECT_TRUE(presenter.empty()) << presenter.last().text;
+    EXPECT_EQ(lines->item(lines->currentRow(), 2)->text().trimmed(), QStringLiteral("9,999,998.99"));
+    // The order keeps what the lines add up to.
+    next();
+    click(wizard(), W::kGenerate);
+    ASSERT_TRUE(runFor([&] { return done_; }));
+    EXPECT_EQ(orders(), std::vector<std::string>{"7:999999999:"});
+}
+
 // Opening again on the same thread (as the order list does) starts with no
 // line; one wizard per program; a generation that fails stores nothing,
 // says why, and the wizard closes.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/list_columns.h"
 #include "platform/ui/window.h"
 
 namespace tv::ui {
@@ -80,6 +81,44 @@ TEST(LayoutAudit, FindsAListsHeadingsCutVertically) {
         const std::vector<QString> faults = layoutFaults(w);
         for (const char* f : c.faults) EXPECT_TRUE(mentions(faults, "?LIST", f)) << f;
         EXPECT_EQ(faults.size(), c.faults.size()) << c.headerHeight;
+        w.close();
+    }
+    setLayoutObserver(std::move(audit));
+}
+
+// A list's row cut short: a number column (its heading so marked) shows
+// every number whole, however long; a text column its first twelve
+// characters, a longer text may be cut.
+TEST(LayoutAudit, ANumberColumnShowsEveryNumberWhole) {
+    struct Case {
+        QString text;
+        bool numberColumn;
+        bool fault;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("99,999,999,999.99"), true, true},
+        {QStringLiteral("99,999,999,999.99"), false, false},  // as a text: past twelve it may be cut
+        {QStringLiteral("7"), true, false},
+        {QStringLiteral("FERRETERA"), false, true},
+        {QStringLiteral("FERRETERA DEL NORTE"), false, false},
+    };
+    auto audit = setLayoutObserver({});
+    for (const Case& c : cases) {
+        Window w(QStringLiteral("Audit"), QSize(300, 160));
+        w.add({ControlKind::List, 1, "?LIST", {}, QRect(8, 8, 280, 140)});
+        auto* t = w.at(1).as<QTableWidget>();
+        t->setColumnCount(2);
+        auto* heading = new QTableWidgetItem(QStringLiteral("No"));
+        if (c.numberColumn) heading->setData(kEveryTextWholeRole, true);
+        t->setHorizontalHeaderItem(0, heading);
+        t->setHorizontalHeaderItem(1, new QTableWidgetItem(QStringLiteral("Nombre")));
+        t->setRowCount(1);
+        t->setItem(0, 0, new QTableWidgetItem(c.text));
+        t->setItem(0, 1, new QTableWidgetItem(QStringLiteral("ANCLA")));
+        w.open();
+        t->horizontalHeader()->resizeSection(0, 40);
+        QApplication::processEvents();
+        EXPECT_EQ(mentions(layoutFaults(w), "?LIST", "needs"), c.fault) << qPrintable(c.text) << " " << c.numberColumn;
         w.close();
     }
     setLayoutObserver(std::move(audit));
