@@ -39,7 +39,7 @@ constexpr const char* kReference = "VALE-1";
 class IssueDesk : public bench::DocumentDesk {
 public:
     explicit IssueDesk(const fs::path& file)
-        : DocumentDesk(file, {&movements::issues::kIssueFolio, kLines, kArticles, "DES:Cantidad", Value(2),
+        : DocumentDesk(file, {&movements::issues::kIssue.folio, kLines, kArticles, "DES:Cantidad", Value(2),
                               "DES:CostoUnitario", Value(Decimal::fromScaled(750, 2))}) {
         {
             data::DataTransaction tx(Tables());

@@ -37,7 +37,7 @@ constexpr const char* kReference = "FACT-1";
 class ReceiptDesk : public bench::DocumentDesk {
 public:
     ReceiptDesk(const fs::path& file, int lines)
-        : DocumentDesk(file, {&movements::receipts::kReceiptFolio, lines, kArticles, "DEN:Cantidad", Value(2),
+        : DocumentDesk(file, {&movements::receipts::kReceipt.folio, lines, kArticles, "DEN:Cantidad", Value(2),
                               "DEN:CostoUnitario", Value(Decimal::fromScaled(750, 2))}) {
         {
             data::DataTransaction tx(Tables());

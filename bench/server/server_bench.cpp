@@ -59,7 +59,7 @@ storage::Connection::Server on(const Schema& s) { return {s.conninfo()}; }
 class ServerReceipts : public bench::DocumentDesk {
 public:
     ServerReceipts(const storage::Connection::Server& server, int lines, bool fill)
-        : DocumentDesk(server, {&movements::receipts::kReceiptFolio, lines, kArticles, "DEN:Cantidad", Value(2),
+        : DocumentDesk(server, {&movements::receipts::kReceipt.folio, lines, kArticles, "DEN:Cantidad", Value(2),
                                 "DEN:CostoUnitario", Value(Decimal::fromScaled(750, 2))}) {
         if (!fill) return;
         {

@@ -2,15 +2,14 @@
 
 #include <optional>
 
-#include <QDate>
-
 #include "app/browse/message_box.h"
 #include "app/form/field_binding.h"
+#include "catalog/suppliers.h"
+#include "movements/common/document_form_controls.h"
+#include "movements/common/document_window.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/threads/thread_state.h"
-#include "platform/types/date.h"
 #include "platform/types/text.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/window.h"
 
 namespace tv::movements {
@@ -39,22 +38,38 @@ private:
     DocumentForm& form_;
 };
 
-DocumentForm::DocumentForm(std::string procedure, ui::Window& w, data::TableId header, DocumentFormSetup setup)
-    : FormController(std::move(procedure), w, header),
+DocumentForm::DocumentForm(std::string procedure, ui::Window& w, const DocumentKind& kind, DocumentFormSetup setup)
+    : FormController(std::move(procedure), w, kind.Header()),
+      kind_(kind),
       setup_(setup),
-      folio_(data::decl(header).fieldIndex(setup.folio->folioField)),
-      tracker_(setup.folio->lines),
-      guard_(std::make_unique<LineGuard>(*this)) {}
+      folio_(data::decl(kind.Header()).fieldIndex(kind.folio.folioField)),
+      supplier_(kind.supplier != nullptr ? data::decl(kind.Header()).fieldIndex(kind.supplier) : -1),
+      tracker_(kind.folio.lines),
+      guard_(std::make_unique<LineGuard>(*this)) {
+    SetOkCancel(setup.ok, setup.cancel);
+    SetFirstField(doc_form_ui::kFolioPrompt);
+    Bind(doc_form_ui::kFolio, kind.folio.folioField, "n_10", {.required = true, .ditto = false});
+    if (setup.supplierList != 0) SetSubProcedure(setup.supplierList, [] { catalog::BrowseProveedores(); });
+}
 
 DocumentForm::~DocumentForm() = default;
+
+void DocumentForm::Run(std::function<void()> lineForm, app::BrowseListSetup lines) {
+    SetSubProcedure(setup_.lineForm, std::move(lineForm));
+    lines.buttons.insert = setup_.lineInsert;
+    lines.buttons.change = setup_.lineChange;
+    lines.buttons.del = setup_.lineDelete;
+    AddLines(std::move(lines));
+    app::RunProcedure(*this);
+}
 
 void DocumentForm::AddLines(app::BrowseListSetup setup) {
     // A new line is reserved under the folio this form holds, in one unit
     // with the check: no other station can store its document under that
     // folio in between.
     setup.reserveNew = [this](const std::function<void(Record&)>& prime) {
-        if (ReserveLine(Tables(), *setup_.folio, Folio(), prime)) return true;
-        Win().at(setup_.folioControl).focus();
+        if (ReserveLine(Tables(), kind_.folio, Folio(), prime)) return true;
+        Win().at(doc_form_ui::kFolio).focus();
         return false;
     };
     lines_ = std::make_unique<app::BrowseList>(*this, std::move(setup));
@@ -69,20 +84,20 @@ long long DocumentForm::Folio() const { return Buffer().number(folio_).toInt64()
 bool DocumentForm::MayAddLines() {
     if (!TakeFolio()) return false;
     // Said before the line form opens; the line's reservation checks again.
-    std::optional<std::string> why = FolioRefusal(Tables(), *setup_.folio, Folio());
+    std::optional<std::string> why = FolioRefusal(Tables(), kind_.folio, Folio());
     if (!why) return true;
     app::ShowMessage(kFolioCaption, *why, app::MessageIcon::None);
-    Win().at(setup_.folioControl).focus();
+    Win().at(doc_form_ui::kFolio).focus();
     return false;
 }
 
 bool DocumentForm::TakeFolio() {
     const long long before = Folio();
-    if (!TakeControl(setup_.folioControl)) return false;
+    if (!TakeControl(doc_form_ui::kFolio)) return false;
     if (Folio() == before) return true;
     // The folio typed is held instead, when it may be; when not, the lines
     // refuse it with the reason.
-    if (REQUEST == kInsert) TryHoldFolio(Tables(), *setup_.folio, Folio());
+    if (REQUEST == kInsert) TryHoldFolio(Tables(), kind_.folio, Folio());
     lines_->ResetFromStart();
     LinesChanged();
     return true;
@@ -90,7 +105,7 @@ bool DocumentForm::TakeFolio() {
 
 bool DocumentForm::MayChangeLine() {
     if (lines_->selectedLine() == nullptr || !lines_->ReadSelected()) return true;  // nothing to act on
-    const LineRule& rule = setup_.folio->lines;
+    const LineRule& rule = kind_.folio.lines;
     const Record& line = Tables().buffer(rule.lines);
     if (tracker_.Holds(line.number(line.layout().indexOf(rule.idField)).toInt64())) return true;
     app::ShowMessage(kForeignLineCaption,
@@ -113,7 +128,7 @@ int DocumentForm::SetUpBeforeOpen() {
 }
 
 void DocumentForm::SetUpAfterOpen() {
-    if (REQUEST == kInsert) Buffer().set(folio_, Value(HoldFolioForNewDocument(Tables(), *setup_.folio)));
+    if (REQUEST == kInsert) Buffer().set(folio_, Value(HoldFolioForNewDocument(Tables(), kind_.folio)));
     lines_->SetUpControl();
     FormController::SetUpAfterOpen();
     if (ViewMode()) {
@@ -131,7 +146,7 @@ int DocumentForm::TearDown() {
     // and its pending header go (also when the program closes); what the
     // store refuses now goes at the thread's next unit of work.
     if (REQUEST == kInsert && RESPONSE != kCompleted && PRIMARY != nullptr &&
-        !CloseNewDocument(Tables(), *setup_.folio, tracker_, Folio())) {
+        !CloseNewDocument(Tables(), kind_.folio, tracker_, Folio())) {
         if (Gateway().AUTOINCDONE != 0) Gateway().CancelPendingInsert();
     }
     return FormController::TearDown();
@@ -145,7 +160,7 @@ int DocumentForm::DispatchEvent(const ui::WindowEvent& e) {
 
 int DocumentForm::OnAccepted(int control) {
     if (Closed()) return 0;
-    if (control == setup_.folioControl) {
+    if (control == doc_form_ui::kFolio) {
         TakeFolio();
         return 0;
     }
@@ -156,7 +171,7 @@ uint8_t DocumentForm::CallSubProcedure(int number, uint8_t request) {
     if (ViewMode()) return kCancelled;
     const uint8_t r = FormController::CallSubProcedure(number, request);
     if (number == setup_.lineForm) {
-        tracker_.AfterLineForm(Tables().buffer(setup_.folio->lines.lines), request, r);
+        tracker_.AfterLineForm(Tables().buffer(kind_.folio.lines.lines), request, r);
         LockFolio();
         LinesChanged();
     }
@@ -169,7 +184,7 @@ int DocumentForm::OnCompleted() {
     if (Complete()) {
         app::DittoStore::current().save(Name(), Buffer());
         // Its lines belong to the stored document now.
-        tracker_ = LineTracker(setup_.folio->lines);
+        tracker_ = LineTracker(kind_.folio.lines);
         RESPONSE = kCompleted;
         CloseWithResponse(kCompleted);
         return 0;
@@ -198,12 +213,12 @@ int DocumentForm::OnCloseRequest() {
     return 0;
 }
 
-bool DocumentForm::ReleaseNew() { return CancelNewDocument(Tables(), *setup_.folio, tracker_); }
+bool DocumentForm::ReleaseNew() { return CancelNewDocument(Tables(), kind_.folio, tracker_); }
 
 void DocumentForm::LockFolio() {
     if (REQUEST != kInsert) return;
-    const bool locked = !tracker_.Empty() || HasLines(Tables(), setup_.folio->lines, Buffer().get(folio_));
-    Win().at(setup_.folioControl).setReadOnly(locked);
+    const bool locked = !tracker_.Empty() || HasLines(Tables(), kind_.folio.lines, Buffer().get(folio_));
+    Win().at(doc_form_ui::kFolio).setReadOnly(locked);
 }
 
 bool DocumentForm::SaveScreen(std::initializer_list<int> controls, int except) {
@@ -215,32 +230,34 @@ bool DocumentForm::SaveScreen(std::initializer_list<int> controls, int except) {
 
 void DocumentForm::PickDate(std::initializer_list<int> entries) {
     // The date typed (even one that cannot be read) gives way to the one picked.
-    if (!SaveScreen(entries, setup_.dateControl)) return;
-    const int fecha = data::decl(PrimaryId()).fieldIndex(setup_.dateField);
-    QDate start = QDate::currentDate();
-    if (std::optional<Ymd> d = ymdFromDate(static_cast<long>(Buffer().number(fecha).toInt64())))
-        start = QDate(d->year, d->month, d->day);
-    if (std::optional<QDate> picked = ui::pickDate(start, QString::fromUtf8(ui::kCalendarTitle), Win().topWidget()))
-        Buffer().set(fecha, Value(dateFromYmd(picked->year(), picked->month(), picked->day())));
+    if (!SaveScreen(entries, doc_form_ui::kFecha)) return;
+    PickDateInto(*this, kind_.date);
     ShowRecord();
 }
 
-std::string DocumentForm::SupplierName(int field) {
+bool DocumentForm::AcceptControl(ui::Control& c) {
+    if (setup_.supplierEntry == 0 || c.number() != setup_.supplierEntry || c.hidden() || c.disabled())
+        return FormController::AcceptControl(c);
+    return TakeControl(setup_.supplierEntry) && CheckSupplier();
+}
+
+std::string DocumentForm::SupplierName() {
     Record& supplier = Tables().buffer(data::TableId::Proveedores);
     const data::TableDecl& pvd = data::decl(data::TableId::Proveedores);
-    supplier.set(pvd.fieldIndex("PVD:Codigo"), Buffer().get(field));
+    supplier.set(pvd.fieldIndex("PVD:Codigo"), Buffer().get(supplier_));
     Tables().gateway(data::TableId::Proveedores).ReadByKeyOrClear("PVD:KeyCodigo");
     return std::string(rtrim(supplier.get(pvd.fieldIndex("PVD:Nombre")).asText()));
 }
 
-bool DocumentForm::CheckSupplier(int control, int field, int list) {
-    if (trim(Buffer().get(field).asText()).empty()) return true;
+bool DocumentForm::CheckSupplier() {
+    const int control = setup_.supplierEntry;
+    if (trim(Buffer().get(supplier_).asText()).empty()) return true;
     Record& supplier = Tables().buffer(data::TableId::Proveedores);
     const int code = data::decl(data::TableId::Proveedores).fieldIndex("PVD:Codigo");
-    supplier.set(code, Buffer().get(field));
+    supplier.set(code, Buffer().get(supplier_));
     if (Tables().gateway(data::TableId::Proveedores).ReadByKey("PVD:KeyCodigo") == data::kDone) return true;
-    if (CallSubProcedure(list, kSelect) == kCompleted) {
-        Buffer().set(field, supplier.get(code));
+    if (CallSubProcedure(setup_.supplierList, kSelect) == kCompleted) {
+        Buffer().set(supplier_, supplier.get(code));
         // Only the code: the entries after it may hold text not yet taken.
         ShowBound(control);
         return true;
@@ -249,18 +266,18 @@ bool DocumentForm::CheckSupplier(int control, int field, int list) {
     return false;
 }
 
-void DocumentForm::SupplierEntered(int control, int field, int list) {
-    TakeControl(control);
+void DocumentForm::SupplierEntered() {
+    TakeControl(setup_.supplierEntry);
     const ui::Control* to = Win().focusedControl();
     if (to != nullptr && to->number() != 0 && (to->number() == OkButton || to->number() == CancelButton)) return;
-    CheckSupplier(control, field, list);
+    CheckSupplier();
 }
 
-void DocumentForm::LookUpSupplier(int field, int list) {
+void DocumentForm::LookUpSupplier() {
     Record& supplier = Tables().buffer(data::TableId::Proveedores);
     const int code = data::decl(data::TableId::Proveedores).fieldIndex("PVD:Codigo");
-    supplier.set(code, Buffer().get(field));
-    if (CallSubProcedure(list, kSelect) == kCompleted) Buffer().set(field, supplier.get(code));
+    supplier.set(code, Buffer().get(supplier_));
+    if (CallSubProcedure(setup_.supplierList, kSelect) == kCompleted) Buffer().set(supplier_, supplier.get(code));
     ShowRecord();
 }
 

@@ -8,17 +8,23 @@
 // form stays open as it was when it fails); cancelling a new document
 // removes the lines it stored and its pending header; change and delete
 // requests are refused with messages 41 and 14 without opening the window;
-// in view mode the lines still scroll but have no buttons.
+// in view mode the lines still scroll but have no buttons. Its folio and
+// date are doc_form_ui's controls.
 //
 //     class IssueForm : public DocumentForm {
 //         bool Complete() override { return CompleteIssue(Tables(), &Tracker()); }
 //     };
+//     IssueForm form(w);       // DocumentForm("UpdateSalidas", w, kIssue, {...})
+//     form.Bind(...);          // the header's own fields
+//     form.Run([] { UpdateProductoSalida(); }, DocumentLinesList(kIssue, kLines, {...}, false));
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "app/browse/browse_list.h"
 #include "app/form/form_controller.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 
@@ -27,21 +33,28 @@ namespace tv::movements {
 // The caption of the refusal to change or delete a line another document stored.
 inline constexpr const char* kForeignLineCaption = "Artículo de otro documento";
 
+// The form's own controls: its lines and its buttons, and where the header
+// takes a supplier's code typed (the kind's supplier field) its entry.
 struct DocumentFormSetup {
-    const FolioRule* folio = nullptr;
-    int folioControl = 0;
-    int dateControl = 0;              // the date entry the calendar button fills
-    const char* dateField = nullptr;  // "ENT:Fecha"
     int linesControl = 0;
     int lineInsert = 0, lineChange = 0, lineDelete = 0;
     int lineForm = 0;  // sub-procedure number of the line form
+    int ok = 0, cancel = 0;
+    int supplierEntry = 0;
+    int supplierList = 0;  // sub-procedure number of the supplier list
 };
 
 class DocumentForm : public app::FormController {
 public:
-    DocumentForm(std::string procedure, ui::Window& w, data::TableId header, DocumentFormSetup setup);
+    // The form of a document of kind `kind`: "Aceptar" and "Cancelar", the
+    // folio's prompt its first field, the folio bound (required, never
+    // repeated from the last document: it is the document's own).
+    DocumentForm(std::string procedure, ui::Window& w, const DocumentKind& kind, DocumentFormSetup setup);
     ~DocumentForm() override;
 
+    // Runs the form, with its line form and its lines (the line buttons are
+    // the setup's).
+    void Run(std::function<void()> lineForm, app::BrowseListSetup lines);
     // The lines list (before the form runs).
     void AddLines(app::BrowseListSetup setup);
     // Whether lines may be added under the folio typed now; when not, the
@@ -83,22 +96,24 @@ protected:
     // The calendar: the date picked goes into the date field.
     void PickDate(std::initializer_list<int> entries);
 
-    // A supplier code in the header's `field`, typed in `control`: one that
-    // names no supplier opens the supplier list (sub-procedure `list`);
-    // false (the focus on the code) when none was chosen there. A blank code
-    // looks nothing up.
-    bool CheckSupplier(int control, int field, int list);
+    // "Aceptar" takes the supplier's code (CheckSupplier) as it takes the
+    // other entries.
+    bool AcceptControl(ui::Control& c) override;
+    // The supplier code in the header, typed in the supplier's entry: one
+    // that names no supplier opens the supplier list; false (the focus on
+    // the code) when none was chosen there. A blank code looks nothing up.
+    bool CheckSupplier();
     // The supplier code's entry was left: the code typed is taken and
     // checked, unless the entry was left for "Aceptar", which checks it
     // itself, or for "Cancelar", which needs no supplier.
-    void SupplierEntered(int control, int field, int list);
+    void SupplierEntered();
     // The look-up button: the supplier list from the code in the buffer; a
-    // supplier picked there goes into the field (the caller took the
+    // supplier picked there goes into the header (the caller took the
     // screen in first).
-    void LookUpSupplier(int field, int list);
-    // The supplier's name for the code in `field` (blank when none has it);
-    // the Proveedores buffer holds that supplier or is cleared.
-    std::string SupplierName(int field);
+    void LookUpSupplier();
+    // The supplier's name for the code in the header (blank when none has
+    // it); the Proveedores buffer holds that supplier or is cleared.
+    std::string SupplierName();
 
 private:
     class LineGuard;
@@ -108,8 +123,10 @@ private:
     // may be; the lines shown follow it. False when it cannot be read.
     bool TakeFolio();
 
+    const DocumentKind& kind_;
     DocumentFormSetup setup_;
     int folio_ = -1;
+    int supplier_ = -1;  // the header's supplier field
     LineTracker tracker_;
     std::unique_ptr<LineGuard> guard_;
     std::unique_ptr<app::BrowseList> lines_;

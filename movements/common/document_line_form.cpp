@@ -16,6 +16,17 @@
 
 namespace tv::movements {
 
+LineFormFields LineFieldsOf(const DocumentKind& k, const char* barcode) {
+    return {.lines = k.Lines(),
+            .header = k.Header(),
+            .link = k.LineRules().linkField,
+            .headerFolio = k.folio.folioField,
+            .article = k.LineRules().articleField,
+            .barcode = barcode,
+            .quantity = k.quantity,
+            .cost = k.cost};
+}
+
 using data::TableId;
 using ui::ControlKind;
 using namespace line_ui;

@@ -10,6 +10,7 @@
 #include <QSize>
 
 #include "app/form/form_controller.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/stock.h"
 #include "data/tables.h"
 #include "platform/types/decimal.h"
@@ -29,6 +30,10 @@ struct LineFormFields {
     const char* articlePicture = "n_10";
     const char* barcodePicture = "s20";
 };
+
+// The fields of kind `k`'s lines, with the line's bar code (none: no
+// bar-code entry).
+LineFormFields LineFieldsOf(const DocumentKind& k, const char* barcode);
 
 // A value shown under the amount (an order line's received quantity).
 struct LineFormRow {

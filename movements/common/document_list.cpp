@@ -11,6 +11,11 @@
 namespace tv::movements {
 
 int DocumentList::DispatchEvent(const ui::WindowEvent& e) {
+    if (supplierNames_ && e.kind == ui::EventKind::Accepted && e.control == doc_supplier_ui::kSupplierArea &&
+        !Closed()) {
+        ViewSupplier();
+        return 0;
+    }
     const int r = BrowseController::DispatchEvent(e);
     if (!Closed()) FollowSelection();
     return r;
@@ -29,14 +34,14 @@ void DocumentList::ShowSelectedAgain() {
     FollowSelection();
 }
 
-namespace {
+void DocumentList::ShowSelected(bool read) {
+    if (supplierNames_) ShowSupplierNames(read, doc_supplier_ui::kSupplierName, doc_supplier_ui::kSupplierName2);
+}
 
-std::string SupplierText(const char* field) {
+std::string DocumentList::SupplierText(const char* field) {
     const Record& s = data::tables().buffer(data::TableId::Proveedores);
     return std::string(rtrim(s.get(data::decl(data::TableId::Proveedores).fieldIndex(field)).asText()));
 }
-
-}  // namespace
 
 void DocumentList::ShowSupplierNames(bool read, int name, int name2) {
     Win().at(name).setText(read ? QString::fromStdString(SupplierText("PVD:Nombre")) : QString());
@@ -55,6 +60,47 @@ void DocumentList::ViewSupplier() {
 void DocumentList::SetUpAfterOpen() {
     BrowseController::SetUpAfterOpen();
     FollowSelection();
+}
+
+app::BrowseListSetup DocumentHeaderList(const DocumentKind& k, std::vector<app::BrowseJoin> joins, ListColumns c) {
+    using namespace doc_list_ui;
+    app::BrowseListSetup s;
+    s.listControl = kHeaderList;
+    s.primary = k.Header();
+    s.joins = std::move(joins);
+    s.format = std::move(c.format);
+    s.columns = std::move(c.columns);
+    s.orders = {{k.folio.folioKey, app::ScrollStepKind::Integer, k.folio.folioField}};
+    s.findColumns = std::move(c.find);
+    s.buttons.insert = kInsert;
+    s.buttons.change = kChange;
+    s.buttons.del = kDelete;
+    s.buttons.hideChangeDelete = k.keptAsStored;
+    s.buttons.view = kView;
+    return s;
+}
+
+void RunDocumentList(app::BrowseController& c, app::BrowseListSetup headers, app::BrowseListSetup lines,
+                     std::function<void()> form, std::function<void()> print) {
+    c.SetCloseButton(doc_list_ui::kClose);
+    app::BrowseList& documents = c.AddList(std::move(headers));
+    app::BrowseList& theirLines = c.AddList(std::move(lines));
+    documents.AddDependent(theirLines);
+    c.SetProcedure(1, std::move(form));
+    c.SetProcedure(2, std::move(print));
+    app::RunProcedure(c);
+}
+
+void AddSupplierNames(ui::Window& w, int y, int nameWidth, int gap, int parent) {
+    using namespace doc_supplier_ui;
+    using ui::ControlKind;
+    w.add({ControlKind::FixedText, kSupplierLabel, "?STRING2", QStringLiteral("Proveedor:"), QRect(8, y, 70, 18), parent});
+    w.add({ControlKind::DisplayString, kSupplierName, "?PVD:NOMBRE", {}, QRect(80, y, nameWidth, 18), parent});
+    w.add({ControlKind::DisplayString, kSupplierName2, "?PVD:NOMBRE2", {}, QRect(80, y + gap, nameWidth, 18), parent});
+    // Over the two names: a click there shows the supplier.
+    app::SetTipAndStatus(w.add({ControlKind::Region, kSupplierArea, "?REGION1", {},
+                                QRect(78, y - 2, nameWidth + 4, gap + 22), parent}),
+                         "Ver el proveedor");
 }
 
 void AddDocumentListControls(ui::Window& w, const DocumentListTexts& t) {

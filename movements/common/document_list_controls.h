@@ -18,3 +18,17 @@ enum Control : int {
 };
 
 }  // namespace tv::movements::doc_list_ui
+
+// The selected document's supplier under the lists, where a list shows it
+// (receipts, orders): its names, and over them the area a click on which
+// shows the supplier.
+namespace tv::movements::doc_supplier_ui {
+
+enum Control : int {
+    kSupplierLabel = 32,  // "Proveedor:"
+    kSupplierName = 33,
+    kSupplierName2 = 34,
+    kSupplierArea = 35,
+};
+
+}  // namespace tv::movements::doc_supplier_ui

@@ -2,7 +2,7 @@
 // A document's completion (or generation, adjustment) as one unit of work.
 //
 //     bool ok = movements::RunAsOneUnit(tables, {TableId::Entradas}, [&](Posting& p) {
-//         if (!CheckFolio(p, kReceiptFolio, folio)) return false;
+//         if (!CheckFolio(p, kReceipt.folio, folio)) return false;
 //         ... reads and writes through p (p.Find, p.Store, p.Insert, p.Update) ...
 //         return p.Step("header") && p.Insert(TableId::Entradas);
 //     });

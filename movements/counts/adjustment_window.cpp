@@ -11,7 +11,8 @@
 #include "movements/counts/count_adjustment.h"
 #include "movements/counts/count_controls.h"
 #include "movements/counts/counts.h"
-#include "movements/counts/window_parts.h"
+#include "app/form/form_buttons.h"
+#include "movements/common/document_window.h"
 #include "platform/ui/window.h"
 
 namespace tv::movements::counts {

@@ -10,9 +10,6 @@ namespace tv::movements::counts {
 
 using data::TableId;
 
-const LineRule kCountLines{TableId::DetFisico,  "DFI:ID",         "DFI:KeyId",
-                           "DFI:KeyInventario", "DFI:INVENTARIO", "DFI:CodigoArticulo"};
-
 namespace {
 
 struct Fields {
@@ -65,7 +62,7 @@ bool ApplyCount(Posting& p, long long countId, AdjustmentResult& result, const A
 
     // A deque: a long count's lines are not moved again each time it grows.
     std::deque<CountLine> lines;
-    if (!ForEachLine(p, kCountLines, Value(countId), [&](const Record& line) {
+    if (!ForEachLine(p, kCount.folio.lines, Value(countId), [&](const Record& line) {
             lines.push_back({line.number(f.dfiArticulo), line.number(f.dfiExistencia)});
         }))
         return false;
@@ -118,6 +115,11 @@ AdjustmentResult AdjustInventory(data::ThreadTableSet& tables, long long countId
         result.missingArticles.clear();
     }
     return result;
+}
+
+bool AdjustCountInBuffer(data::ThreadTableSet& tables, const LineTracker*) {
+    const Record& count = tables.buffer(TableId::Fisico);
+    return AdjustInventory(tables, count.number(count.layout().indexOf("FIS:ID")).toInt64()).applied;
 }
 
 std::string MissingArticlesText(const std::vector<Decimal>& articles) {

@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "data/thread_table_set.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/lines.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/types/decimal.h"
 
 namespace tv::movements::counts {
-
-extern const LineRule kCountLines;
 
 // What the ledger rows of an adjustment say.
 inline constexpr const char* kAdjustmentConcept = "AJUSTE POR INVENTARIO FISICO";  // the field keeps 20
@@ -58,6 +57,22 @@ bool ApplyCount(Posting& p, long long countId, AdjustmentResult& result, const A
 // nothing (applied, countFound false).
 AdjustmentResult AdjustInventory(data::ThreadTableSet& tables, long long countId,
                                  const AdjustmentProgress& progress = {});
+// The adjustment of the count in the thread's Fisico buffer (its lines are
+// stored with it: `own` is not needed); true when it was applied.
+bool AdjustCountInBuffer(data::ThreadTableSet& tables, const LineTracker* own = nullptr);
+
+// The physical count as the shared windows, printouts and tests take it: its
+// lines carry its id, numbered by its table; its completion is the adjustment.
+inline constexpr DocumentKind kCount{
+    .folio = {.header = data::TableId::Fisico,
+              .folioField = "FIS:ID",
+              .folioKey = "FIS:KeyId",
+              .lines = {data::TableId::DetFisico, "DFI:ID", "DFI:KeyId", "DFI:KeyInventario", "DFI:INVENTARIO",
+                        "DFI:CodigoArticulo"}},
+    .quantity = "DFI:Existencia",
+    .date = "FIS:Fecha",
+    .keptAsStored = false,
+    .complete = AdjustCountInBuffer};
 
 // The notice of the lines that were not applied ("" when there are none).
 std::string MissingArticlesText(const std::vector<Decimal>& articles);

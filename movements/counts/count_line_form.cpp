@@ -4,37 +4,36 @@
 
 #include <QWidget>
 
+#include "app/form/form_buttons.h"
 #include "movements/common/document_line_controls.h"
 #include "movements/common/document_line_form.h"
+#include "movements/common/document_window.h"
+#include "movements/counts/count_adjustment.h"
 #include "movements/counts/count_controls.h"
 #include "movements/counts/counts.h"
-#include "movements/counts/window_parts.h"
 #include "platform/ui/window.h"
 
 namespace tv::movements::counts {
 
-using data::TableId;
 using ui::ControlKind;
 using namespace line_ui;
 using namespace count_line_ui;
 
 namespace {
 
-const LineFormFields kCountLineFields{.lines = TableId::DetFisico,
-                                      .header = TableId::Fisico,
-                                      .link = "DFI:INVENTARIO",
-                                      .headerFolio = "FIS:ID",
-                                      .article = "DFI:CodigoArticulo",
-                                      .barcode = "DFI:CODIGOBARRAS",
-                                      .quantity = "DFI:Existencia",
-                                      .articlePicture = "n_10B",
-                                      .barcodePicture = "S16"};
+// The article's number and the bar code as the count's entries show them.
+LineFormFields CountLineFields() {
+    LineFormFields f = LineFieldsOf(kCount, "DFI:CODIGOBARRAS");
+    f.articlePicture = "n_10B";
+    f.barcodePicture = "S16";
+    return f;
+}
 
 // A count line has no cost; it may count none of an article, and it keeps
 // a counting reference.
 class LineForm : public DocumentLineForm {
 public:
-    explicit LineForm(ui::Window& w) : DocumentLineForm("UpdateProdInventario", w, kCountLineFields) {}
+    explicit LineForm(ui::Window& w) : DocumentLineForm("UpdateProdInventario", w, CountLineFields()) {}
 
     void SetUpAfterOpen() override {
         DocumentLineForm::SetUpAfterOpen();
@@ -80,7 +79,7 @@ void UpdateProdInventario() {
           Row{kReferenciaPrompt, "&Referencia:", kReferencia, "?DFI:REFERENCIA", 176, 180, "Referencia de conteo"}}) {
         w.add({ControlKind::Prompt, r.prompt, std::string(r.name) + ":Prompt", QString::fromUtf8(r.promptText),
                QRect(16, r.y + 2, 100, 20), kTab});
-        SetTipAndStatus(w.add({ControlKind::Entry, r.control, r.name, {}, QRect(120, r.y, r.width, 22), kTab}),
+        app::SetTipAndStatus(w.add({ControlKind::Entry, r.control, r.name, {}, QRect(120, r.y, r.width, 22), kTab}),
                         r.tipText);
     }
     // The read-only article data is passed over by Tab (a click still

@@ -3,10 +3,12 @@
 #include "app/browse/browse_controller.h"
 #include "app/browse/message_box.h"
 #include "app/list/find.h"
+#include "app/form/form_buttons.h"
+#include "movements/common/document_list.h"
+#include "movements/common/document_window.h"
 #include "movements/counts/count_controls.h"
 #include "movements/counts/count_lines_list.h"
 #include "movements/counts/counts.h"
-#include "movements/counts/window_parts.h"
 #include "platform/ui/window.h"
 
 namespace tv::movements::counts {
@@ -53,44 +55,12 @@ private:
     }
 };
 
-app::BrowseListSetup CountsSetup() {
-    app::BrowseListSetup s;
-    s.listControl = kCountsList;
-    s.primary = TableId::Fisico;
-    s.format = "52C(2)|M*~Fecha~C(0)@d6@80L(2)|M*~Descripcion~@s60@";
-    s.columns = {{"FIS:Fecha"}, {"FIS:Descripcion"}};
-    s.orders = {{"FIS:KeyId", app::ScrollStepKind::Integer, "FIS:ID"}};
-    s.findColumns = "Fecha|@d6|FIS:Fecha|Descripcion|@s60|FIS:Descripcion|";
-    s.buttons.insert = kInsert;
-    s.buttons.change = kChange;
-    s.buttons.del = kDelete;
-    s.buttons.view = kView;
-    return s;
-}
-
 }  // namespace
-
-app::BrowseListSetup CountLinesSetup(int listControl, const char* format) {
-    app::BrowseListSetup s;
-    s.listControl = listControl;
-    s.primary = TableId::DetFisico;
-    s.joins = {{TableId::Articulo, "ART:KeyNoArt", {{"ART:NoArt", "DFI:CodigoArticulo"}}},
-               {TableId::Unidades, "UNI:KeyCodigo", {{"UNI:Codigo", "ART:UM"}}}};
-    s.format = format;
-    s.columns = {{"DFI:CodigoArticulo"}, {"ART:Descripcion"}, {"UNI:UM"}, {"DFI:Referencia"}, {"DFI:Existencia"}};
-    app::BrowseOrderSetup byCount("DFI:KeyInventario", app::ScrollStepKind::Integer, "");
-    byCount.rangeHeader = TableId::Fisico;
-    s.orders = {byCount};
-    s.findColumns =
-        "No Art|@n_10|dfi:CodigoArticulo|Descripcion|@s70|ART:Descripcion|UM|@s40|UNI:UM|Referencia|@s20|"
-        "dfi:Referencia|Existencia|@n10.2|dfi:Existencia|";
-    return s;
-}
 
 void BrowseFisico() {
     ui::Window w(QString::fromUtf8("Inventarios físicos"), QSize(880, 520), ui::Window::Placement::FrameChild);
-    SetTipAndStatus(w.add({ControlKind::List, kCountsList, "?BROWSE:1", {}, QRect(8, 8, 864, 150)}),
-                    "Inventarios registrados");
+    TabControls top(w, 0);
+    top.Add(ControlKind::List, kCountsList, "?BROWSE:1", QRect(8, 8, 864, 150), "Inventarios registrados");
     for (const ButtonDecl& b :
          {ButtonDecl{kView, "?VIEW:2", "&Ver", "Consultar registro", "WAView.ico", QRect(8, 164, 84, 28)},
           ButtonDecl{kInsert, "?INSERT:3", "&Agregar", "Agregar registro", "WAINSERT.ICO", QRect(96, 164, 84, 28)},
@@ -101,27 +71,26 @@ void BrowseFisico() {
         AddButton(w, b);
     w.add({ControlKind::Sheet, kSheet, "?CURRENTTAB", {}, QRect(4, 198, 872, 280)});
     w.add({ControlKind::Tab, kTab, "?TAB:2", QStringLiteral("Por fecha"), {}, kSheet});
-    AddButton(w, {kAdjust, "?BUTTON7", "Ac&tualizar el inventario",
-                  "Actualizar el inventario de acuerdo al inventario físico", nullptr, QRect(6, 6, 200, 28), kTab});
-    SetTipAndStatus(w.add({ControlKind::List, kLinesList, "?LIST", {}, QRect(6, 40, 854, 200), kTab}),
-        "Productos del inventario físico");
-    AddButton(w, {kClose, "?CLOSE", "Cerrar", "Cierra la ventana", "WAClose.ico", QRect(788, 486, 84, 28)});
+    TabControls tab(w, kTab);
+    tab.Button(kAdjust, "?BUTTON7", "Ac&tualizar el inventario", QRect(6, 6, 200, 28),
+               "Actualizar el inventario de acuerdo al inventario físico");
+    tab.Add(ControlKind::List, kLinesList, "?LIST", QRect(6, 40, 854, 200), "Productos del inventario físico");
+    top.Button(kClose, "?CLOSE", "Cerrar", QRect(788, 486, 84, 28), "Cierra la ventana", "WAClose.ico");
     w.add({ControlKind::FixedText, kHint, "?STRING1", QString::fromUtf8(list::findtext::kHint),
            QRect(8, 492, 80, 18)});
 
     CountList c("BrowseFisico", w);
-    c.SetCloseButton(kClose);
-    app::BrowseList& counts = c.AddList(CountsSetup());
-    app::BrowseListSetup linesSetup = CountLinesSetup(
+    app::BrowseListSetup lines = CountLinesList(
         kLinesList,
         "47R(2)|M*~No Art~@n_10@280L(2)|M*~Descripcion~@s70@67L(2)|M*~UM~@s40@87L(2)|M*~Referencia~@s20@"
         "40R(2)|M*~Existencia~@n10.2@");
-    linesSetup.buttons.print = kPrint;
-    app::BrowseList& lines = c.AddList(linesSetup);
-    counts.AddDependent(lines);
-    c.SetProcedure(1, UpdateFisico);
-    c.SetProcedure(2, [&c] { c.PrintSelectedCount(); });
-    app::RunProcedure(c);
+    lines.buttons.print = kPrint;
+    RunDocumentList(c,
+                    DocumentHeaderList(kCount, {},
+                                       {"52C(2)|M*~Fecha~C(0)@d6@80L(2)|M*~Descripcion~@s60@",
+                                        {{"FIS:Fecha"}, {"FIS:Descripcion"}},
+                                        "Fecha|@d6|FIS:Fecha|Descripcion|@s60|FIS:Descripcion|"}),
+                    std::move(lines), UpdateFisico, [&c] { c.PrintSelectedCount(); });
 }
 
 }  // namespace tv::movements::counts

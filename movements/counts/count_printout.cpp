@@ -1,23 +1,19 @@
 // ReporteFisico: the count sheet of the count in the Fisico buffer, on the
 // document printout template. It shows what was counted, not the stock.
-#include "app/printout/document_printout.h"
 #include "movements/common/document_lines_view.h"
+#include "movements/common/document_printout.h"
+#include "movements/counts/count_adjustment.h"
 #include "movements/counts/counts.h"
 
 namespace tv::movements::counts {
 
-using data::TableId;
 using report::Align;
 using report::Item;
 
 namespace {
 
 report::ReportLayout CountSheetLayout() {
-    report::ReportLayout l;
-    l.title = "DetFisico Report";
-    l.pageHeaderArea = {250, 250, 8000, 1300};
-    l.detailArea = {250, 1571, 8000, 9169};
-    l.pageFooterArea = {250, 10740, 8000, 0};
+    report::ReportLayout l = DocumentLayout("DetFisico Report", 1300, 1571);
     l.pageHeader.items = DocumentPageTop("Inventario físico");
     l.pageHeader.items.insert(l.pageHeader.items.end(), {
         Item::value("FIS:Descripcion", "s60", 52, 688, 5000),
@@ -45,17 +41,10 @@ report::ReportLayout CountSheetLayout() {
 }  // namespace
 
 void ReporteFisico() {
-    app::DocumentPrintoutSetup s;
-    s.procedure = "ReporteFisico";
-    s.layout = CountSheetLayout();
-    s.lines = TableId::DetFisico;
-    s.linkKey = "DFI:KeyInventario";
-    s.range = app::PrintoutRange::HeaderRelation;
-    s.header = TableId::Fisico;
+    app::DocumentPrintoutSetup s = DocumentPrintout(kCount, "ReporteFisico", CountSheetLayout(),
+                                                    app::PrintoutRange::HeaderRelation,
+                                                    {HeaderJoin(kCount), ArticleJoin(kCount), UnitJoin()});
     s.addedOrder = "dfi:CodigoArticulo";
-    s.joins = {{TableId::Fisico, "FIS:KeyId", {{"FIS:ID", "DFI:INVENTARIO"}}},
-               {TableId::Articulo, "ART:KeyNoArt", {{"ART:NoArt", "DFI:CodigoArticulo"}}},
-               {TableId::Unidades, "UNI:KeyCodigo", {{"UNI:Codigo", "ART:UM"}}}};
     app::RunDocumentPrintout(s);
 }
 

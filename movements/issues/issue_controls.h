@@ -1,5 +1,6 @@
 #pragma once
 // Control numbers of the issue windows (tests drive them by number).
+#include "movements/common/document_form_controls.h"
 #include "movements/common/document_line_controls.h"
 #include "movements/common/document_list_controls.h"
 
@@ -13,20 +14,11 @@ enum Control : int {
 };
 }  // namespace list_ui
 
+// The form's: the documents' (its tab "Datos"), the type's, and:
 namespace form_ui {
+using namespace doc_form_ui;
+using namespace doc_type_ui;
 enum Control : int {
-    kSheet = 1,
-    kTab = 2,               // "Datos"
-    kFolioPrompt = 3,
-    kFolio = 4,
-    kFechaPrompt = 5,
-    kFecha = 6,
-    kCalendar = 7,          // "Buscar fecha"
-    kTipoGroup = 8,
-    kTipoPrompt = 9,
-    kTipo = 10,
-    kTipoDescPrompt = 11,
-    kTipoDesc = 12,
     kRecibeGroup = 13,
     kDeptoPrompt = 14,
     kDepto = 15,

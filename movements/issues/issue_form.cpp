@@ -2,11 +2,11 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include "app/browse/browse_list.h"
 #include "app/form/form_buttons.h"
 #include "app/form/lookup_drop_combo.h"
 #include "movements/common/document_form.h"
 #include "movements/common/document_lines_view.h"
+#include "movements/common/document_window.h"
 #include "movements/issues/issue_controls.h"
 #include "movements/issues/issue_posting.h"
 #include "movements/issues/issues.h"
@@ -98,10 +98,9 @@ private:
 class IssueForm : public DocumentForm {
 public:
     explicit IssueForm(ui::Window& w)
-        : DocumentForm("UpdateSalidas", w, TableId::Salidas,
-                       {.folio = &kIssueFolio, .folioControl = kFolio, .dateControl = kFecha,
-                        .dateField = "SAL:Fecha", .linesControl = kLines, .lineInsert = kLineInsert,
-                        .lineChange = kLineChange, .lineDelete = kLineDelete, .lineForm = kLineForm}),
+        : DocumentForm("UpdateSalidas", w, kIssue,
+                       {.linesControl = kLines, .lineInsert = kLineInsert, .lineChange = kLineChange,
+                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel}),
           supplier_(*this, kProveedor) {
         AddComponent(&supplier_);
     }
@@ -141,86 +140,36 @@ private:
     SupplierDropList supplier_;
 };
 
-void tip(ui::Control& c, const char* text) { app::SetTipAndStatus(c, text); }
-
-app::BrowseListSetup LinesSetup() {
-    app::BrowseListSetup s;
-    s.listControl = kLines;
-    s.primary = TableId::DetSalidas;
-    s.joins = {{TableId::Articulo, "ART:KeyNoArt", {{"ART:NoArt", "DES:CodigoArticulo"}}}};
-    s.format =
-        "[54R(2)|M*~Código~@n_10@160L(2)|M*~Descripción~@s40@21R(2)|M*~UM~@n_3@]|M~Artículo~45R(2)|M*~Cantidad~"
-        "@n10.2@60R(2)|M*~Costo Unitario~@n10.2@56R(2)|M*~Importe~@n14.2@";
-    s.columns = {{"DES:CodigoArticulo"}, {"ART:Descripcion"}, {"ART:UM"}, {"DES:Cantidad"}, {"DES:CostoUnitario"},
-                 LineAmountColumn("loc:importe", TableId::DetSalidas, "DES:Cantidad", "DES:CostoUnitario")};
-    s.orders = {DocumentLinesOrder("DES:KeySalida", TableId::Salidas)};
-    s.findColumns =
-        "Código|@n_10|des:CodigoArticulo|Descripción|@s40|ART:Descripcion|UM|@n_3|ART:UM|Cantidad|@n10.2|"
-        "des:Cantidad|Costo Unitario|@n10.2|des:CostoUnitario|Importe|@n14.2|loc:importe|";
-    s.buttons.insert = kLineInsert;
-    s.buttons.change = kLineChange;
-    s.buttons.del = kLineDelete;
-    return s;
-}
-
 }  // namespace
 
 void UpdateSalidas() {
     ui::Window w(QStringLiteral("Form Salidas"), QSize(756, 552), ui::Window::Placement::FrameChild);
-    w.add({ControlKind::Sheet, kSheet, "?CURRENTTAB", {}, QRect(4, 4, 748, 504)});
-    w.add({ControlKind::Tab, kTab, "?TAB1", QStringLiteral("Datos"), {}, kSheet});
-    auto prompt = [&](int n, const char* name, const char* text, QRect r) {
-        w.add({ControlKind::Prompt, n, name, QString::fromUtf8(text), r, kTab});
-    };
-    auto add = [&](ControlKind kind, int n, const char* name, QRect r, const char* tipText) -> ui::Control& {
-        ui::Control& c = w.add({kind, n, name, {}, r, kTab});
-        tip(c, tipText);
-        return c;
-    };
-    prompt(kFolioPrompt, "?SAL:Folio:Prompt", "&Folio:", QRect(8, 10, 80, 20));
-    add(ControlKind::Entry, kFolio, "?SAL:Folio", QRect(112, 8, 100, 22), "Folio de la salida");
-    prompt(kFechaPrompt, "?SAL:Fecha:Prompt", "&Fecha:", QRect(240, 10, 50, 20));
-    add(ControlKind::Entry, kFecha, "?SAL:Fecha", QRect(296, 8, 100, 22), "Fecha de salida");
-    ui::Control& calendar = w.add({ControlKind::Button, kCalendar, "?CALENDAR", QStringLiteral("..."),
-                                   QRect(398, 8, 28, 22), kTab});
-    tip(calendar, "Buscar fecha");
-    w.add({ControlKind::GroupBox, kTipoGroup, "?GROUP1", QStringLiteral("Tipo:"), QRect(6, 36, 728, 50), kTab});
-    prompt(kTipoPrompt, "?SAL:TIPO:Prompt", "&Tipo:", QRect(16, 58, 90, 20));
-    add(ControlKind::DropCombo, kTipo, "?SAL:TIPO", QRect(112, 56, 150, 22), "Tipo de salida");
-    prompt(kTipoDescPrompt, "?TSA:Descripcion:Prompt", "&Descripcion:", QRect(276, 58, 80, 20));
-    add(ControlKind::DisplayString, kTipoDesc, "?TSA:Descripcion", QRect(360, 58, 270, 20),
-        "Descripción del tipo de entrada");
+    TabControls t = AddFormSheet(w, QRect(4, 4, 748, 504), "Datos");
+    AddFolioAndDate(t, kIssue, {.folioX = 112, .datePrompt = QRect(240, 10, 50, 20),
+                                .folioTip = "Folio de la salida", .dateTip = "Fecha de salida"});
+    AddTypeGroup(t, kIssue, {.promptWidth = 90, .comboX = 112, .description = "TSA:Descripcion",
+                             .tip = "Tipo de salida"});
     w.add({ControlKind::GroupBox, kRecibeGroup, "?GROUP2", QStringLiteral("Recibe:"), QRect(6, 92, 728, 50), kTab});
-    prompt(kDeptoPrompt, "?SAL:RECIBE:Prompt", "&Departamento:", QRect(16, 114, 94, 20));
-    add(ControlKind::DropCombo, kDepto, "?SAL:RECIBE", QRect(112, 112, 150, 22), "Departamento de la empresa");
-    prompt(kDeptoNamePrompt, "?DEP:Nombre:Prompt", "&Nombre:", QRect(276, 114, 80, 20));
-    add(ControlKind::DisplayString, kDeptoName, "?DEP:Nombre", QRect(360, 114, 270, 20), "Nombre del departamento");
+    t.Prompt(kDeptoPrompt, "?SAL:RECIBE:Prompt", "&Departamento:", QRect(16, 114, 94, 20));
+    t.Add(ControlKind::DropCombo, kDepto, "?SAL:RECIBE", QRect(112, 112, 150, 22), "Departamento de la empresa");
+    t.Prompt(kDeptoNamePrompt, "?DEP:Nombre:Prompt", "&Nombre:", QRect(276, 114, 80, 20));
+    t.Add(ControlKind::DisplayString, kDeptoName, "?DEP:Nombre", QRect(360, 114, 270, 20), "Nombre del departamento");
     w.add({ControlKind::GroupBox, kProveedorGroup, "?GROUP3", QStringLiteral("Proveedor:"), QRect(6, 148, 728, 50),
            kTab});
-    prompt(kProveedorPrompt, "?SAL:PROVEEDOR:Prompt", "Código:", QRect(16, 170, 90, 20));
-    add(ControlKind::DropList, kProveedor, "?SAL:PROVEEDOR", QRect(112, 168, 150, 22), "Código del proveedor");
-    prompt(kNombrePrompt, "?PVD:Nombre:Prompt", "&Nombre:", QRect(276, 170, 80, 20));
-    add(ControlKind::DisplayString, kNombre, "?PVD:Nombre", QRect(360, 170, 270, 20), "Nombre del proveedor");
-    prompt(kReferenciaPrompt, "?SAL:Referencia:Prompt", "&Referencia:", QRect(8, 210, 90, 20));
-    add(ControlKind::Entry, kReferencia, "?SAL:Referencia", QRect(112, 208, 180, 22), "Referencia de salida");
-    w.add({ControlKind::FixedText, kLinesLabel, "?STRING1", QString::fromUtf8("Productos de la salida:"),
-           QRect(8, 240, 200, 18), kTab});
-    add(ControlKind::List, kLines, "?LIST", QRect(8, 260, 724, 170), "Productos de la salida");
-    add(ControlKind::Button, kLineInsert, "?INSERT", QRect(8, 436, 84, 28), "Agregar producto a la salida")
-        .setText(QStringLiteral("&Agregar"));
-    add(ControlKind::Button, kLineChange, "?CHANGE", QRect(96, 436, 84, 28), "Modificar el producto")
-        .setText(QStringLiteral("&Cambiar"));
-    add(ControlKind::Button, kLineDelete, "?DELETE", QRect(184, 436, 84, 28), "Eliminar el producto de la salida")
-        .setText(QStringLiteral("&Borrar"));
-    w.at(kLineInsert).setIcon(ui::programIcon("WAINSERT.ICO"));
-    w.at(kLineChange).setIcon(ui::programIcon("WAChange.ICO"));
-    w.at(kLineDelete).setIcon(ui::programIcon("WADELETE.ICO"));
+    t.Prompt(kProveedorPrompt, "?SAL:PROVEEDOR:Prompt", "Código:", QRect(16, 170, 90, 20));
+    t.Add(ControlKind::DropList, kProveedor, "?SAL:PROVEEDOR", QRect(112, 168, 150, 22), "Código del proveedor");
+    t.Prompt(kNombrePrompt, "?PVD:Nombre:Prompt", "&Nombre:", QRect(276, 170, 80, 20));
+    t.Add(ControlKind::DisplayString, kNombre, "?PVD:Nombre", QRect(360, 170, 270, 20), "Nombre del proveedor");
+    t.Prompt(kReferenciaPrompt, "?SAL:Referencia:Prompt", "&Referencia:", QRect(8, 210, 90, 20));
+    t.Add(ControlKind::Entry, kReferencia, "?SAL:Referencia", QRect(112, 208, 180, 22), "Referencia de salida");
+    AddFormLines(t, {.label = kLinesLabel, .list = kLines, .insert = kLineInsert, .change = kLineChange,
+                     .del = kLineDelete, .heading = "Productos de la salida:", .headingRect = QRect(8, 240, 200, 18),
+                     .listRect = QRect(8, 260, 724, 170), .listTip = "Productos de la salida", .buttonsY = 436,
+                     .insertTip = "Agregar producto a la salida", .changeTip = "Modificar el producto",
+                     .deleteTip = "Eliminar el producto de la salida"});
     app::AddOkCancel(w, kOk, kCancel, QRect(572, 516, 86, 28));
 
     IssueForm form(w);
-    form.SetOkCancel(kOk, kCancel);
-    form.SetFirstField(kFolioPrompt);
-    form.Bind(kFolio, "SAL:Folio", "n_10", {.required = true, .ditto = false});
     form.Bind(kFecha, "SAL:Fecha", "d6", {.required = true});
     form.Bind(kReferencia, "SAL:Referencia", "s20");
     app::LookupDropCombo type(form, {.control = kTipo, .table = TableId::TipSalidas, .codeField = "TSA:Codigo",
@@ -231,9 +180,16 @@ void UpdateSalidas() {
                                            .keyOrder = "DEP:KeyId"});
     form.AddLookup(type);
     form.AddLookup(department);
-    form.SetSubProcedure(kLineForm, [] { UpdateProductoSalida(); });
-    form.AddLines(LinesSetup());
-    app::RunProcedure(form);
+    form.Run([] { UpdateProductoSalida(); },
+             DocumentLinesList(
+                 kIssue, kLines,
+                 {"[54R(2)|M*~Código~@n_10@160L(2)|M*~Descripción~@s40@21R(2)|M*~UM~@n_3@]|M~Artículo~45R(2)|M*~"
+                  "Cantidad~@n10.2@60R(2)|M*~Costo Unitario~@n10.2@56R(2)|M*~Importe~@n14.2@",
+                  {{"DES:CodigoArticulo"}, {"ART:Descripcion"}, {"ART:UM"}, {"DES:Cantidad"}, {"DES:CostoUnitario"},
+                   LineAmountColumn("loc:importe", kIssue)},
+                  "Código|@n_10|des:CodigoArticulo|Descripción|@s40|ART:Descripcion|UM|@n_3|ART:UM|Cantidad|@n10.2|"
+                  "des:Cantidad|Costo Unitario|@n10.2|des:CostoUnitario|Importe|@n14.2|loc:importe|"},
+                 false));
 }
 
 }  // namespace tv::movements::issues

@@ -18,8 +18,7 @@ using namespace line_ui;
 
 namespace {
 
-const LineFormFields kFields{TableId::DetSalidas, TableId::Salidas, "DES:SALIDA", "SAL:Folio", "DES:CodigoArticulo",
-                             "DES:CODIGOBARRAS", "DES:Cantidad", "DES:CostoUnitario"};
+const LineFormFields kFields = LineFieldsOf(kIssue, "DES:CODIGOBARRAS");
 
 class IssueLineForm : public DocumentLineForm {
 public:

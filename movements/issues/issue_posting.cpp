@@ -9,11 +9,6 @@ namespace tv::movements::issues {
 
 using data::TableId;
 
-const LineRule kIssueLines{TableId::DetSalidas, "DES:ID", "DES:KeyId", "DES:KeySalida", "DES:SALIDA",
-                           "DES:CodigoArticulo"};
-const FolioRule kIssueFolio{TableId::Salidas, "SAL:Folio", "SAL:KeyFolio", "FOL:SALIDAS", kIssueLines,
-                            "una salida de almacén"};
-
 namespace {
 
 struct Fields {
@@ -51,7 +46,7 @@ std::optional<ShortStock> CheckLineStock(data::ThreadTableSet& tables) {
     s.article = line.number(f.desArticulo);
     s.wanted = line.number(f.desCantidad);
     const long long id = line.number(f.desId).toInt64();
-    for (const Record& other : ReadLines(tables, kIssueLines, line.get(f.desSalida)))
+    for (const Record& other : ReadLines(tables, kIssue.folio.lines, line.get(f.desSalida)))
         if (other.number(f.desId).toInt64() != id && other.number(f.desArticulo) == s.article)
             s.wanted += other.number(f.desCantidad);
     // The stock as stored now, not as the form read it earlier.
@@ -72,7 +67,7 @@ bool PostIssue(Posting& p, const LineTracker* own) {
     const Record& h = p.Buffer(TableId::Salidas);
     const Decimal folio = h.number(f.folio);
     std::vector<Record> lines;
-    if (!CheckFolio(p, kIssueFolio, folio.toInt64(), own, &lines)) return false;
+    if (!CheckFolio(p, kIssue.folio, folio.toInt64(), own, &lines)) return false;
     std::string concepto;
     if (!ReadTypeDescription(p, kIssueType, h.get(f.tipo), concepto)) return false;
     // What the issue takes of each article, checked against its stock when
@@ -107,7 +102,7 @@ bool PostIssue(Posting& p, const LineTracker* own) {
         row.stock = StockOnHand(a);
         if (!AddLedgerRow(p, row)) return false;
     }
-    if (!p.Step("folio") || !AdvanceFolio(p, kIssueFolio, folio.toInt64())) return false;
+    if (!p.Step("folio") || !AdvanceFolio(p, kIssue.folio, folio.toInt64())) return false;
     return p.Step("header") && p.Insert(TableId::Salidas);
 }
 

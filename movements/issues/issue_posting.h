@@ -8,15 +8,13 @@
 #include <string>
 
 #include "data/thread_table_set.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/types/decimal.h"
 
 namespace tv::movements::issues {
-
-extern const LineRule kIssueLines;
-extern const FolioRule kIssueFolio;
 
 // What an issue asks of one article beyond its stock.
 struct ShortStock {
@@ -41,5 +39,22 @@ std::optional<ShortStock> CheckLineStock(data::ThreadTableSet& tables);
 bool PostIssue(Posting& p, const LineTracker* own);
 // The completion: the posting as one unit of work; true when it is stored.
 bool CompleteIssue(data::ThreadTableSet& tables, const LineTracker* own = nullptr);
+
+// The goods issue as the shared windows, printouts and tests take it.
+inline constexpr DocumentKind kIssue{
+    .folio = {.header = data::TableId::Salidas,
+              .folioField = "SAL:Folio",
+              .folioKey = "SAL:KeyFolio",
+              .counterField = "FOL:SALIDAS",
+              .lines = {data::TableId::DetSalidas, "DES:ID", "DES:KeyId", "DES:KeySalida", "DES:SALIDA",
+                        "DES:CodigoArticulo"},
+              .what = "una salida de almacén"},
+    .quantity = "DES:Cantidad",
+    .cost = "DES:CostoUnitario",
+    .date = "SAL:Fecha",
+    .type = "SAL:TIPO",
+    .supplier = "SAL:PROVEEDOR",
+    .articleTotal = "ART:Salidas",
+    .complete = CompleteIssue};
 
 }  // namespace tv::movements::issues

@@ -1,32 +1,26 @@
 #pragma once
+#include "movements/common/document_form_controls.h"
 #include "movements/common/document_line_controls.h"
 #include "movements/common/document_list_controls.h"
 
 // Control numbers of the purchase-order windows (tests drive them by number).
 namespace tv::movements::orders {
 
+// The list's: the documents' (its tab "Por folio"), the supplier's names, and:
 namespace list_ui {
 using namespace doc_list_ui;
+using namespace doc_supplier_ui;
 enum Control : int {
     kLocatePrompt = 11,  // "&Localizar:"
     kLocate = 12,
-    kSupplierLabel = 32,
-    kSupplierName = 33,
-    kSupplierName2 = 34,
-    kSupplierArea = 35,  // a click opens the supplier in view mode
     kWizard = 36,        // "Asistente para generar orden de compra"
 };
 }  // namespace list_ui
 
+// The form's: the documents' (its tab "Datos"), and:
 namespace form_ui {
+using namespace doc_form_ui;
 enum Control : int {
-    kSheet = 1,
-    kTab = 2,               // "Datos"
-    kFolioPrompt = 3,
-    kFolio = 4,
-    kFechaPrompt = 5,
-    kFecha = 6,
-    kCalendar = 7,          // "Buscar fecha"
     kPlazoPrompt = 8,
     kPlazo = 9,
     kEntregaPrompt = 10,

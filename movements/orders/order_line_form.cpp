@@ -17,8 +17,7 @@ using namespace line_ui;
 
 namespace {
 
-const LineFormFields kFields{TableId::DetOrdenes, TableId::Ordenes, "DOR:ORDEN", "ORD:Folio", "DOR:Articulo",
-                             nullptr, "DOR:Cantidad", "DOR:Costo"};
+const LineFormFields kFields = LineFieldsOf(kOrder, nullptr);
 
 class OrderLineForm : public DocumentLineForm {
 public:

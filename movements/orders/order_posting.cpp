@@ -8,10 +8,6 @@ namespace tv::movements::orders {
 
 using data::TableId;
 
-const LineRule kOrderLines{TableId::DetOrdenes, "DOR:ID", "DOR:KeyId", "DOR:KeyOrden", "DOR:ORDEN", "DOR:Articulo"};
-const FolioRule kOrderFolio{TableId::Ordenes, "ORD:Folio", "ORD:KeyFolio", "FOL:ORDENCOMPRA", kOrderLines,
-                            "una orden de compra"};
-
 namespace {
 
 struct Fields {
@@ -60,13 +56,13 @@ OrderTotals TotalsOf(const std::vector<Record>& lines) {
 
 OrderTotals StoredTotals(data::ThreadTableSet& tables, long long folio) {
     if (folio == 0) return {};
-    return TotalsOf(ReadLines(tables, kOrderLines, Value(folio)));
+    return TotalsOf(ReadLines(tables, kOrder.folio.lines, Value(folio)));
 }
 
 LineRefusal OrderTotalsRefusal(data::ThreadTableSet& tables, long long folio, long long line, const Decimal& quantity,
                                const std::string& article) {
     std::vector<Record> others;
-    if (folio != 0) others = ReadLines(tables, kOrderLines, Value(folio));
+    if (folio != 0) others = ReadLines(tables, kOrder.folio.lines, Value(folio));
     std::erase_if(others, [line](const Record& l) { return l.number(F().line).toInt64() == line; });
     return OrderLineRefusal(TotalsOf(others).quantity + quantity, article);
 }
@@ -89,7 +85,7 @@ bool PostOrder(Posting& p, const LineTracker* own) {
     Record& h = p.Buffer(TableId::Ordenes);
     const long long folio = h.number(f.folio).toInt64();
     std::vector<Record> lines;
-    if (!CheckFolio(p, kOrderFolio, folio, own, &lines)) return false;
+    if (!CheckFolio(p, kOrder.folio, folio, own, &lines)) return false;
     // The totals are those of the lines stored now, whatever the form last
     // summed (only the quantities: the amount is not kept).
     Decimal total;
@@ -100,7 +96,7 @@ bool PostOrder(Posting& p, const LineTracker* own) {
     if (!p.Store(TableId::Ordenes, f.total, Value(total)) ||
         !p.Store(TableId::Ordenes, f.percent, Value(ReceivedPercent(total, h.number(f.supplied)))))
         return false;
-    if (!p.Step("folio") || !AdvanceFolio(p, kOrderFolio, folio)) return false;
+    if (!p.Step("folio") || !AdvanceFolio(p, kOrder.folio, folio)) return false;
     return p.Step("header") && p.Insert(TableId::Ordenes);
 }
 

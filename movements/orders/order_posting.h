@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/thread_table_set.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 #include "movements/common/stock.h"
@@ -16,9 +17,6 @@
 #include "platform/types/record.h"
 
 namespace tv::movements::orders {
-
-extern const LineRule kOrderLines;
-extern const FolioRule kOrderFolio;
 
 // The delivery date: the order date plus the term in days; blank while the
 // order date is blank (or when the sum is no calendar date).
@@ -61,5 +59,21 @@ bool RaiseOrdered(Posting& p, const std::vector<Record>& lines);
 bool PostOrder(Posting& p, const LineTracker* own);
 // The completion: the posting as one unit of work; true when it is stored.
 bool CompleteOrder(data::ThreadTableSet& tables, const LineTracker* own = nullptr);
+
+// The purchase order as the shared windows, printouts and tests (and the
+// receipts that fulfil it, the wizard that generates it) take it.
+inline constexpr DocumentKind kOrder{
+    .folio = {.header = data::TableId::Ordenes,
+              .folioField = "ORD:Folio",
+              .folioKey = "ORD:KeyFolio",
+              .counterField = "FOL:ORDENCOMPRA",
+              .lines = {data::TableId::DetOrdenes, "DOR:ID", "DOR:KeyId", "DOR:KeyOrden", "DOR:ORDEN", "DOR:Articulo"},
+              .what = "una orden de compra"},
+    .quantity = "DOR:Cantidad",
+    .cost = "DOR:Costo",
+    .date = "ORD:Fecha",
+    .supplier = "ORD:Proveedor",
+    .articleTotal = "ART:Pedido",
+    .complete = CompleteOrder};
 
 }  // namespace tv::movements::orders

@@ -1,12 +1,12 @@
 // ImprimirOrdenCompra: the printed purchase order, on the document printout
 // template.
-#include "app/printout/document_printout.h"
 #include "movements/common/document_lines_view.h"
+#include "movements/common/document_printout.h"
+#include "movements/orders/order_posting.h"
 #include "movements/orders/orders.h"
 
 namespace tv::movements::orders {
 
-using data::TableId;
 using report::Align;
 using report::Item;
 
@@ -18,11 +18,7 @@ namespace {
 constexpr int kLeft = 0, kUnit = 4200, kQuantity = 5200, kCost = 6000, kAmount = 6800, kRight = 8000;
 
 report::ReportLayout OrderLayout() {
-    report::ReportLayout l;
-    l.title = "Orden de Compra";
-    l.pageHeaderArea = {250, 250, 8000, 2150};
-    l.detailArea = {250, 2400, 8000, 8300};
-    l.pageFooterArea = {250, 10700, 8000, 0};
+    report::ReportLayout l = DocumentLayout("Orden de Compra", 2150, 2400, 10700);
     report::Font title;
     title.size = 14;
     title.bold = true;
@@ -96,19 +92,9 @@ report::ReportLayout OrderLayout() {
 }  // namespace
 
 void ImprimirOrdenCompra() {
-    app::DocumentPrintoutSetup s;
-    s.procedure = "ImprimirOrdenCompra";
-    s.layout = OrderLayout();
-    s.lines = TableId::DetOrdenes;
-    s.linkKey = "DOR:KeyOrden";
-    s.range = app::PrintoutRange::HeaderRelation;
-    s.header = TableId::Ordenes;
-    s.joins = {{TableId::Articulo, "ART:KeyNoArt", {{"ART:NoArt", "DOR:Articulo"}}},
-               {TableId::Unidades, "UNI:KeyCodigo", {{"UNI:Codigo", "ART:UM"}}},
-               {TableId::Ordenes, "ORD:KeyFolio", {{"ORD:Folio", "DOR:ORDEN"}}},
-               {TableId::Proveedores, "PVD:KeyCodigo", {{"PVD:Codigo", "ORD:Proveedor"}}}};
-    s.compute = LineAmountStep("DOR:Cantidad", "DOR:Costo");
-    app::RunDocumentPrintout(s);
+    app::RunDocumentPrintout(DocumentPrintout(kOrder, "ImprimirOrdenCompra", OrderLayout(),
+                                              app::PrintoutRange::HeaderRelation,
+                                              {ArticleJoin(kOrder), UnitJoin(), HeaderJoin(kOrder), SupplierJoin(kOrder)}));
 }
 
 }  // namespace tv::movements::orders

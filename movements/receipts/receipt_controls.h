@@ -1,34 +1,22 @@
 #pragma once
+#include "movements/common/document_form_controls.h"
 #include "movements/common/document_line_controls.h"
 #include "movements/common/document_list_controls.h"
 
 // Control numbers of the receipt windows (tests drive them by number).
 namespace tv::movements::receipts {
 
+// The list's: the documents' (its tab "Por Folio") and the supplier's names.
 namespace list_ui {
 using namespace doc_list_ui;
-enum Control : int {
-    kSupplierLabel = 32,
-    kSupplierName = 33,
-    kSupplierName2 = 34,
-    kSupplierArea = 35, // a click opens the supplier in view mode
-};
+using namespace doc_supplier_ui;
 }  // namespace list_ui
 
+// The form's: the documents' (its tab "Entrada de almacén"), the type's, and:
 namespace form_ui {
+using namespace doc_form_ui;
+using namespace doc_type_ui;
 enum Control : int {
-    kSheet = 1,
-    kTab = 2,               // "Entrada de almacén"
-    kFolioPrompt = 3,
-    kFolio = 4,
-    kFechaPrompt = 5,
-    kFecha = 6,
-    kCalendar = 7,          // "Buscar fecha"
-    kTipoGroup = 8,
-    kTipoPrompt = 9,
-    kTipo = 10,
-    kTipoDescPrompt = 11,
-    kTipoDesc = 12,
     kProveedorGroup = 13,
     kProveedorPrompt = 14,
     kProveedor = 15,

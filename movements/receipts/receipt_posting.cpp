@@ -5,20 +5,14 @@
 #include <string>
 
 #include "movements/common/stock.h"
+#include "movements/orders/order_posting.h"
 #include "platform/types/text.h"
 
 namespace tv::movements::receipts {
 
 using data::TableId;
 
-const LineRule kReceiptLines{TableId::DetEntradas, "DEN:ID", "DEN:KeyId", "DEN:KeyEntrada", "DEN:ENTRADA",
-                             "DEN:CodigoArticulo"};
-const FolioRule kReceiptFolio{TableId::Entradas, "ENT:Folio", "ENT:KeyFolio", "FOL:ENTRADAS", kReceiptLines,
-                              "una entrada de almacén"};
-
 namespace {
-
-const LineRule kOrderLines{TableId::DetOrdenes, "DOR:ID", "DOR:KeyId", "DOR:KeyOrden", "DOR:ORDEN", "DOR:Articulo"};
 
 // Field indexes, looked up once.
 struct Fields {
@@ -100,7 +94,7 @@ bool FulfilOrder(Posting& p, const Decimal& orderFolio, const std::vector<Record
     o.setNumber(f.ordFolio, orderFolio);
     if (!p.Find(TableId::Ordenes, "ORD:KeyFolio")) return !p.Failed();  // no such order: nothing to fulfil
     const Record order = o;
-    const std::vector<Record> orderLines = ReadLines(p, kOrderLines, Value(orderFolio));
+    const std::vector<Record> orderLines = ReadLines(p, orders::kOrder.folio.lines, Value(orderFolio));
     if (p.Failed()) return false;
     std::map<Decimal, std::vector<std::size_t>> ofArticle;
     std::vector<OrderLineState> state;
@@ -192,7 +186,7 @@ bool PostReceipt(Posting& p, const LineTracker* own) {
     const Record& h = p.Buffer(TableId::Entradas);
     const Decimal folio = h.number(f.folio);
     std::vector<Record> lines;
-    if (!CheckFolio(p, kReceiptFolio, folio.toInt64(), own, &lines)) return false;
+    if (!CheckFolio(p, kReceipt.folio, folio.toInt64(), own, &lines)) return false;
     std::string concepto;
     if (!ReadTypeDescription(p, {TableId::TipEntradas, "TEN:KeyCodigo", "TEN:Codigo", "TEN:Descripcion"},
                              h.get(f.tipo), concepto))
@@ -203,7 +197,7 @@ bool PostReceipt(Posting& p, const LineTracker* own) {
         if (!p.Step("line", ++n) || !PostLine(p, line, document, concepto)) return false;
     const Decimal order = h.number(f.orden);
     if (!order.isZero() && (!p.Step("order") || !FulfilOrder(p, order, lines))) return false;
-    if (!p.Step("folio") || !AdvanceFolio(p, kReceiptFolio, folio.toInt64())) return false;
+    if (!p.Step("folio") || !AdvanceFolio(p, kReceipt.folio, folio.toInt64())) return false;
     return p.Step("header") && p.Insert(TableId::Entradas);
 }
 
@@ -224,7 +218,7 @@ std::optional<CalledUp> CallUpOrder(data::ThreadTableSet& tables, LineTracker& o
     order.setNumber(f.ordFolio, orderFolio);
     if (!og.file()->readByKey(og.declaration().keyIndex("ORD:KeyFolio"), order).ok())
         return CalledUp{.orderFound = false};
-    const std::vector<Record> orderLines = ReadLines(tables, kOrderLines, Value(orderFolio));
+    const std::vector<Record> orderLines = ReadLines(tables, orders::kOrder.folio.lines, Value(orderFolio));
     const long long folio = h.number(f.folio).toInt64();
     std::vector<long long> added;
     CalledUp out;
@@ -232,7 +226,7 @@ std::optional<CalledUp> CallUpOrder(data::ThreadTableSet& tables, LineTracker& o
         added.clear();
         out.missing.clear();
         // The lines go under the folio this form holds, checked in this unit.
-        if (!HoldFolio(p, kReceiptFolio, folio)) return false;
+        if (!HoldFolio(p, kReceipt.folio, folio)) return false;
         for (const Record& ol : orderLines) {
             const Decimal pending = ol.number(f.dorCantidad) - ol.number(f.dorRecibido);
             if (pending.sign() <= 0) continue;

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "data/thread_table_set.h"
+#include "movements/common/document_kind.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 #include "movements/common/unit_of_work.h"
 #include "platform/types/decimal.h"
 
 namespace tv::movements::receipts {
-
-extern const LineRule kReceiptLines;
-extern const FolioRule kReceiptFolio;
 
 // A line's average cost, with its working values (2 places each, of any size).
 struct AverageCost {
@@ -51,6 +49,23 @@ Decimal FulfilledPercent(const Decimal& ordered, const Decimal& received);
 bool PostReceipt(Posting& p, const LineTracker* own);
 // The completion: the posting as one unit of work; true when it is stored.
 bool CompleteReceipt(data::ThreadTableSet& tables, const LineTracker* own = nullptr);
+
+// The goods receipt as the shared windows, printouts and tests take it.
+inline constexpr DocumentKind kReceipt{
+    .folio = {.header = data::TableId::Entradas,
+              .folioField = "ENT:Folio",
+              .folioKey = "ENT:KeyFolio",
+              .counterField = "FOL:ENTRADAS",
+              .lines = {data::TableId::DetEntradas, "DEN:ID", "DEN:KeyId", "DEN:KeyEntrada", "DEN:ENTRADA",
+                        "DEN:CodigoArticulo"},
+              .what = "una entrada de almacén"},
+    .quantity = "DEN:Cantidad",
+    .cost = "DEN:CostoUnitario",
+    .date = "ENT:Fecha",
+    .type = "ENT:TIPO",
+    .supplier = "ENT:PROVEEDOR",
+    .articleTotal = "ART:Entradas",
+    .complete = CompleteReceipt};
 
 // What "Llamar datos" did with the order named by the receipt.
 struct CalledUp {

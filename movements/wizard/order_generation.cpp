@@ -7,10 +7,6 @@ namespace tv::movements::wizard {
 
 using data::TableId;
 
-const LineRule kOrderLines{TableId::DetOrdenes, "DOR:ID", "DOR:KeyId", "DOR:KeyOrden", "DOR:ORDEN", "DOR:Articulo"};
-const FolioRule kOrderFolio{TableId::Ordenes,  "ORD:Folio", "ORD:KeyFolio",
-                            "FOL:ORDENCOMPRA", kOrderLines, "una orden de compra"};
-
 namespace {
 
 bool StoreLine(Posting& p, long long folio, const PickedLine& line) {
@@ -88,8 +84,8 @@ bool PostGeneratedOrder(Posting& p, const OrderHeader& header, Generated& out) {
     if (!SupplierStored(p, header)) return false;
     // The counter's folio, passed over any a stored order or stored lines
     // (an order being written elsewhere) already have.
-    const long long folio = FolioForNewDocument(p.Tables(), kOrderFolio);
-    if (!CheckFolio(p, kOrderFolio, folio)) return false;
+    const long long folio = FolioForNewDocument(p.Tables(), orders::kOrder.folio);
+    if (!CheckFolio(p, orders::kOrder.folio, folio)) return false;
     std::vector<PickedLine> lines;
     if (!ReadPicked(p.Tables(), lines)) {
         data::TableGateway& g = p.Gateway(TableId::Temporden);
@@ -112,7 +108,7 @@ bool PostGeneratedOrder(Posting& p, const OrderHeader& header, Generated& out) {
         ++out.lines;
     }
     if (!p.Step("header") || !StoreHeader(p, folio, header, out.quantity)) return false;
-    if (!p.Step("folio") || !AdvanceFolio(p, kOrderFolio, folio)) return false;
+    if (!p.Step("folio") || !AdvanceFolio(p, orders::kOrder.folio, folio)) return false;
     out.folio = folio;
     return true;
 }

@@ -12,13 +12,11 @@
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
 #include "movements/common/unit_of_work.h"
+#include "movements/orders/order_posting.h"
 #include "movements/wizard/picked_lines.h"
 #include "platform/types/decimal.h"
 
 namespace tv::movements::wizard {
-
-extern const LineRule kOrderLines;
-extern const FolioRule kOrderFolio;
 
 // The header values of the wizard's first page.
 struct OrderHeader {

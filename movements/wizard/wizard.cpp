@@ -204,7 +204,7 @@ private:
     // The folio the order will likely get: the counter's, passed over folios
     // already used. Shown only; the generation takes it afresh.
     void ShowNextFolio() {
-        header_.set(H("FOLIO"), Value(FolioForNewDocument(Tables(), kOrderFolio)));
+        header_.set(H("FOLIO"), Value(FolioForNewDocument(Tables(), orders::kOrder.folio)));
         Show(kFolio);
     }
 

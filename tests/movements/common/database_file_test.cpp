@@ -61,9 +61,9 @@ TEST_F(DatabaseFile, AReplacedFileIsSaidOnceAndTheNextReceiptsGoIntoTheNewOne) {
     const std::filesystem::path backup = dir.file("respaldo.db"), old = dir.file("anterior.db");
     Backup(backup);
     ASSERT_TRUE(receipts::CompleteReceipt((Enter(tables(), ReceiptOf(100)), tables())));
-    LineTracker own(receipts::kReceiptLines);
+    LineTracker own(receipts::kReceipt.folio.lines);
     Enter(tables(), ReceiptOf(101));  // a receipt being typed in: its lines are stored
-    for (const Record& l : ReadLines(tables(), receipts::kReceiptLines, Value(101))) own.AddStored(l);
+    for (const Record& l : ReadLines(tables(), receipts::kReceipt.folio.lines, Value(101))) own.AddStored(l);
     ASSERT_FALSE(own.Empty());
     ASSERT_EQ(::link(DbPath().c_str(), old.c_str()), 0);
     ASSERT_EQ(::rename(backup.c_str(), DbPath().c_str()), 0);

@@ -53,7 +53,7 @@ struct Document {
 };
 
 const Document kDocuments[] = {
-    {"receipt", receipts::BrowseEntradas, receipts::UpdateEntradas, TableId::DetEntradas, &receipts::kReceiptFolio,
+    {"receipt", receipts::BrowseEntradas, receipts::UpdateEntradas, TableId::DetEntradas, &receipts::kReceipt.folio,
      receipts::form_ui::kFolio, receipts::form_ui::kLines, receipts::form_ui::kLineInsert,
      receipts::form_ui::kLineChange, receipts::form_ui::kLineDelete, receipts::form_ui::kOk, receipts::form_ui::kCancel,
      [](data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost) {
@@ -61,7 +61,7 @@ const Document kDocuments[] = {
          return receipts::CompleteReceipt(t);
      },
      true, 3},
-    {"issue", issues::BrowseSalidas, issues::UpdateSalidas, TableId::DetSalidas, &issues::kIssueFolio,
+    {"issue", issues::BrowseSalidas, issues::UpdateSalidas, TableId::DetSalidas, &issues::kIssue.folio,
      issues::form_ui::kFolio, issues::form_ui::kLines, issues::form_ui::kLineInsert, issues::form_ui::kLineChange,
      issues::form_ui::kLineDelete, issues::form_ui::kOk, issues::form_ui::kCancel,
      [](data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost) {
@@ -73,7 +73,7 @@ const Document kDocuments[] = {
          return issues::CompleteIssue(t);
      },
      false, 2},
-    {"order", orders::BrowseOrdenes, orders::UpdateOrdenes, TableId::DetOrdenes, &orders::kOrderFolio,
+    {"order", orders::BrowseOrdenes, orders::UpdateOrdenes, TableId::DetOrdenes, &orders::kOrder.folio,
      orders::form_ui::kFolio, orders::form_ui::kLines, orders::form_ui::kLineInsert, orders::form_ui::kLineChange,
      orders::form_ui::kLineDelete, orders::form_ui::kOk, orders::form_ui::kCancel,
      [](data::ThreadTableSet& t, long long folio, const Decimal& quantity, const Decimal& cost) {

@@ -36,9 +36,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kArticles = 4;
-const test::DocumentShape kReceiptShape{TableId::Entradas, TableId::DetEntradas, "DEN:ENTRADA",
-                                        "DEN:CodigoArticulo", "DEN:Cantidad", "DEN:CostoUnitario"};
-
 // What the posting stations count, in memory the processes share.
 struct Figures {
     std::atomic<long long> stored[2]{}, refused[2]{};
@@ -86,7 +83,7 @@ protected:
     int Posting(int i) {
         ChildTables c;
         while (figures_->stop.load() == 0) {
-            FormStation f(c.tables, receipts::kReceiptFolio, kReceiptShape);
+            FormStation f(c.tables, receipts::kReceipt);
             const bool ok = f.Open() != 0 && f.AddLine({1 + (i + figures_->stored[i].load()) % kArticles,
                                                         Decimal(1), D(100)}) &&
                             receipts::CompleteReceipt(c.tables, &f.Tracker());
@@ -120,7 +117,7 @@ TEST_F(FrozenStation, TheOthersStoreAgainWhileItIsStoppedAndItSaysItsUnitWasNotS
     const pid_t frozen = Start([&] {
         ::close(inUnit[0]);
         ChildTables c;
-        FormStation f(c.tables, receipts::kReceiptFolio, kReceiptShape);
+        FormStation f(c.tables, receipts::kReceipt);
         if (f.Open() == 0 || !f.AddLine({1, Decimal(7), D(100)})) return kNeverStopped;
         bool stopped = false;
         SetPostingProbe([&](std::string_view step, long long n) {

@@ -143,28 +143,26 @@ TEST_F(FullDisk, AFormClosedWhileTheDiskWasFullLeavesNothingInTheWayOnceThereIsR
     AddRecord(TableId::TipEntradas, {{"TEN:Descripcion", Value("COMPRA")}});
     AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(1)}});
     for (int a = 1; a <= 3; ++a) AddArticle({.noArt = a, .stock = Decimal(10), .average = D(100)});
-    const test::DocumentShape shape{TableId::Entradas, TableId::DetEntradas, "DEN:ENTRADA", "DEN:CodigoArticulo",
-                                    "DEN:Cantidad", "DEN:CostoUnitario"};
     enum : int { kNotOpened = 20, kNotOffered };
     CloseDb();
     const std::vector<int> codes = test::RunInProcesses(1, [&](int) {
         test::ChildTables c;
-        test::FormStation closed(c.tables, receipts::kReceiptFolio, shape);
+        test::FormStation closed(c.tables, receipts::kReceipt);
         if (closed.Open() != 1 || !closed.AddLine({1, Decimal(1), D(100)}) || !closed.AddLine({2, Decimal(1), D(100)}))
             return int{kNotOpened};
         if (!tv::test::LimitFileSize(c.connection)) return int{kNoLimit};
         if (closed.Close()) return int{kStoredOnAFullDisk};
         if (!tv::test::RoomAgain()) return int{kNoLimit};
-        test::FormStation next(c.tables, receipts::kReceiptFolio, shape);
+        test::FormStation next(c.tables, receipts::kReceipt);
         if (next.Open() != 1) return int{kNotOffered};
         if (!next.AddLine({3, Decimal(1), D(100)}) || !receipts::CompleteReceipt(c.tables, &next.Tracker()))
             return int{kNotPostedLater};
         return int{kPosted};
     });
     EXPECT_EQ(codes, std::vector<int>{kPosted});
-    const std::vector<Record> lines = ReadLines(tables(), receipts::kReceiptFolio.lines, Value(1));
+    const std::vector<Record> lines = ReadLines(tables(), receipts::kReceipt.folio.lines, Value(1));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(LineArticle(receipts::kReceiptFolio.lines, lines[0]), Decimal(3));
+    EXPECT_EQ(LineArticle(receipts::kReceipt.folio.lines, lines[0]), Decimal(3));
     EXPECT_EQ(CountUnfinished(), test::Unfinished{});
     EXPECT_TRUE(IntegrityOk());
 }

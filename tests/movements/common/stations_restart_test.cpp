@@ -50,9 +50,9 @@ constexpr int kArticles = 20;
 constexpr int kStations = 4;
 constexpr int kMaxDocuments = 50000;
 
-using Document = test::StationDocument;
-const Document& kReceipt = test::kStationReceipt;
-const Document& kIssue = test::kStationIssue;
+using Document = DocumentKind;
+using receipts::kReceipt;
+using issues::kIssue;
 
 // What became of one document, as its station saw it.
 enum class Outcome : int {
@@ -102,13 +102,13 @@ bool SaysLineTaken(const std::string& text, bool folioHeld) {
 // Whether the document of `folio` is stored, as the server says it now;
 // nothing while the server cannot say.
 std::optional<bool> StoredNow(data::ThreadTableSet& tables, const Document& d, long long folio) {
-    data::TableGateway& g = tables.gateway(d.rule->header);
+    data::TableGateway& g = tables.gateway(d.folio.header);
     if (g.UseOnDemand() != data::kDone || g.file() == nullptr) return std::nullopt;
     const data::TableDecl& decl = g.declaration();
     Record probe(g.BUFFER.layoutPtr());
     probe.clear();
-    probe.set(decl.fieldIndex(d.rule->folioField), Value(folio));
-    const storage::Status st = g.file()->readByKey(decl.keyIndex(d.rule->folioKey), probe);
+    probe.set(decl.fieldIndex(d.folio.folioField), Value(folio));
+    const storage::Status st = g.file()->readByKey(decl.keyIndex(d.folio.folioKey), probe);
     if (st.ok()) return true;
     if (st.code == storage::kRecordNotAvailable) return false;
     return std::nullopt;
@@ -150,7 +150,7 @@ protected:
         while (k.stop.load() == 0) {
             const bool receipt = rnd() % 2 == 0;
             const Document& d = receipt ? kReceipt : kIssue;
-            FormStation f(c.tables, *d.rule, d.shape);
+            FormStation f(c.tables, d);
             if (f.Open() == 0) {   // the server is away: the user tries again later
                 ++k.opensRefused;
                 std::this_thread::sleep_for(200ms);
@@ -167,7 +167,7 @@ protected:
             // Whether the opening held the folio (it cannot while the server is away).
             std::optional<storage::Claim> claim;
             const bool heldAtOpen =
-                storage::findClaim(c.connection, data::ClaimTable(d.rule->header), f.Folio(), claim).ok() && claim &&
+                storage::findClaim(c.connection, data::ClaimTable(d.folio.header), f.Folio(), claim).ok() && claim &&
                 claim->owner == c.connection.owner();
             const int lines = 1 + static_cast<int>(rnd() % 3);
             bool typed = true;
@@ -211,7 +211,7 @@ protected:
                 if (Says(text, "no se pudo saber si")) {
                     // The user looks in the list before typing it again.
                     ++doc.unknown;
-                    return FolioStored(c.tables, *d.rule, f.Folio());
+                    return FolioStored(c.tables, d.folio, f.Folio());
                 }
                 if (SaysTaken(text)) {
                     doc.outcome = static_cast<int>(Outcome::Taken);

@@ -29,9 +29,6 @@ using test::D;
 using test::FormStation;
 using test::Unfinished;
 
-const test::DocumentShape kReceiptShape{TableId::Entradas,      TableId::DetEntradas,  "DEN:ENTRADA",
-                                        "DEN:CodigoArticulo", "DEN:Cantidad", "DEN:CostoUnitario"};
-
 // Until `holds` (a fact the server tells) is true, at most `limit`.
 bool Eventually(const std::function<bool()>& holds, std::chrono::seconds limit = 60s) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -125,7 +122,7 @@ protected:
 TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoesAfterTheGrace) {
     CloseDb();
     test::ChildTables a;   // the station that keeps running: this process
-    FormStation form(a.tables, receipts::kReceiptFolio, kReceiptShape);
+    FormStation form(a.tables, receipts::kReceipt);
     ASSERT_EQ(form.Open(), 1);
     ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
     ASSERT_TRUE(form.AddLine({2, Decimal(1), D(500)}));
@@ -133,7 +130,7 @@ TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoes
     // Another station's program ends with its form open (nothing closed).
     const std::vector<int> ended = test::RunInProcesses(1, [](int) {
         test::ChildTables c;
-        FormStation b(c.tables, receipts::kReceiptFolio, kReceiptShape);
+        FormStation b(c.tables, receipts::kReceipt);
         const bool open = b.Open() == 2 && b.AddLine({1, Decimal(1), D(100)});
         std::fflush(nullptr);
         _exit(open ? 0 : 1);
@@ -177,7 +174,7 @@ TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoes
 TEST_F(RestartedServer, AFormClosedWhileTheServerWasStoppedLeavesNothingInTheWayOnceItIsBack) {
     CloseDb();
     test::ChildTables a;
-    FormStation closed(a.tables, receipts::kReceiptFolio, kReceiptShape);
+    FormStation closed(a.tables, receipts::kReceipt);
     ASSERT_EQ(closed.Open(), 1);
     ASSERT_TRUE(closed.AddLine({1, Decimal(1), D(100)}));
     ASSERT_TRUE(closed.AddLine({2, Decimal(1), D(100)}));
@@ -191,7 +188,7 @@ TEST_F(RestartedServer, AFormClosedWhileTheServerWasStoppedLeavesNothingInTheWay
     // The station's next new document: what was left goes first. A session
     // the server dropped may refuse the first unit (saying so), never the next.
     presenter.clear();
-    FormStation next(a.tables, receipts::kReceiptFolio, kReceiptShape);
+    FormStation next(a.tables, receipts::kReceipt);
     long long folio = next.Open();
     if (folio != 1 && !presenter.empty() && presenter.last().text.find("servidor de datos") != std::string::npos)
         folio = next.Open();
@@ -252,7 +249,7 @@ TEST_F(EndedSession, TheStationKeepsItsDocumentWhileItCannotGetBackInAndTakesIts
     storage::Connection store(storage::Connection::Server{schema_.conninfo() + " user=" + role_});
     data::ThreadTableSet a(store);
     storage::setOwnersGrace(2s);
-    FormStation form(a, receipts::kReceiptFolio, kReceiptShape);
+    FormStation form(a, receipts::kReceipt);
     ASSERT_EQ(form.Open(), 1);
     ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
     ASSERT_TRUE(form.AddLine({2, Decimal(1), D(500)}));

@@ -36,9 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kArticles = 20;
 
-using Document = test::StationDocument;
-const Document& kReceipt = test::kStationReceipt;
-const Document& kIssue = test::kStationIssue;
+using Document = DocumentKind;
+using receipts::kReceipt;
+using issues::kIssue;
 
 // What every station counts, in memory the processes share (a killed
 // station's counts stay).
@@ -81,7 +81,7 @@ protected:
         while (k.stop.load() == 0) {
             const bool receipt = rnd() % 2 == 0;
             const Document& d = receipt ? kReceipt : kIssue;
-            FormStation f(c.tables, *d.rule, d.shape);
+            FormStation f(c.tables, d);
             const std::size_t said = presenter.count();
             bool ok = f.Open() != 0;
             const int lines = 1 + static_cast<int>(rnd() % 3);

@@ -31,26 +31,10 @@ using test::FormStation;
 using test::StepPoint;
 using test::Unfinished;
 
-struct Document {
-    const char* name;
-    const FolioRule* rule;
-    test::DocumentShape shape;
-    bool (*complete)(data::ThreadTableSet&, const LineTracker*);
-};
-
-const Document kReceipt{"receipt", &receipts::kReceiptFolio,
-                        {TableId::Entradas, TableId::DetEntradas, "DEN:ENTRADA", "DEN:CodigoArticulo", "DEN:Cantidad",
-                         "DEN:CostoUnitario"},
-                        receipts::CompleteReceipt};
-const Document kIssue{"issue", &issues::kIssueFolio,
-                      {TableId::Salidas, TableId::DetSalidas, "DES:SALIDA", "DES:CodigoArticulo", "DES:Cantidad",
-                       "DES:CostoUnitario"},
-                      issues::CompleteIssue};
-const Document kOrder{"order", &orders::kOrderFolio,
-                      {TableId::Ordenes, TableId::DetOrdenes, "DOR:ORDEN", "DOR:Articulo", "DOR:Cantidad", "DOR:Costo"},
-                      orders::CompleteOrder};
-
-void PrintTo(const Document& d, std::ostream* os) { *os << d.name; }
+using Document = DocumentKind;
+using issues::kIssue;
+using orders::kOrder;
+using receipts::kReceipt;
 
 constexpr int kArticles = 8;
 
@@ -61,7 +45,7 @@ protected:
         for (int a = 1; a <= kArticles; ++a) AddArticle({.noArt = a, .stock = Decimal(1000000), .average = D(100)});
         AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)}, {"FOL:ORDENCOMPRA", Value(1)}});
     }
-    FormStation Form(data::ThreadTableSet& t, const Document& d) { return FormStation(t, *d.rule, d.shape); }
+    FormStation Form(data::ThreadTableSet& t, const Document& d) { return FormStation(t, d); }
     static test::SeedLine Line(int article) { return {article, Decimal(1), D(250)}; }
     // A station whose program dies (no form closed, nothing shut down)
     // once `work` is done.
@@ -107,13 +91,13 @@ TEST_P(EachDocument, TwoFormsOpenedAtOnceHoldTwoFoliosAndNeitherTakesTheOthers) 
     presenter.clear();
     EXPECT_FALSE(b.AddLine(Line(2)));
     EXPECT_TRUE(LastSaid("ya es de")) << presenter.last().text;
-    EXPECT_EQ(ReadLines(tables(), d.rule->lines, Value(1)).size(), 1u) << "the stored document gained no line";
+    EXPECT_EQ(ReadLines(tables(), d.folio.lines, Value(1)).size(), 1u) << "the stored document gained no line";
 
     ASSERT_TRUE(b.Type(2));
     ASSERT_TRUE(b.AddLine(Line(2)));
     ASSERT_TRUE(d.complete(other.tables, &b.Tracker())) << presenter.last().text;
-    EXPECT_EQ(Count(d.shape.header), 2);
-    EXPECT_EQ(Count(d.shape.lines), 2);
+    EXPECT_EQ(Count(d.Header()), 2);
+    EXPECT_EQ(Count(d.Lines()), 2);
     EXPECT_EQ(CountUnfinished(), Unfinished{});
 }
 
@@ -133,14 +117,14 @@ TEST_P(EachDocument, WhatAClosedStationsFormLeftIsReleasedWhenItsFolioIsMet) {
     ASSERT_TRUE(a.AddLine(Line(4)));
     ASSERT_TRUE(d.complete(tables(), &a.Tracker())) << presenter.last().text;
     EXPECT_EQ(CountUnfinished(), Unfinished{});
-    const std::vector<Record> lines = ReadLines(tables(), d.rule->lines, Value(1));
+    const std::vector<Record> lines = ReadLines(tables(), d.folio.lines, Value(1));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(LineArticle(d.rule->lines, lines[0]), Decimal(4));
+    EXPECT_EQ(LineArticle(d.folio.lines, lines[0]), Decimal(4));
     EXPECT_TRUE(presenter.empty()) << presenter.last().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, EachDocument, ::testing::Values(kReceipt, kIssue, kOrder),
-                         [](const ::testing::TestParamInfo<Document>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Document>& i) { return KindName(i.param); });
 
 // Cancelling gives back the lines, the header and the folio in one unit:
 // the next new document opens with the same folio.
@@ -197,9 +181,9 @@ TEST_F(Stations, AFormClosedWhenTheStoreRefusedItsCancelLeavesNothingInTheWay) {
     EXPECT_EQ(CountUnfinished(), (Unfinished{2, 2, 0}));
     ASSERT_TRUE(next.AddLine(Line(3)));
     ASSERT_TRUE(kReceipt.complete(tables(), &next.Tracker())) << presenter.last().text;
-    const std::vector<Record> lines = ReadLines(tables(), kReceipt.rule->lines, Value(1));
+    const std::vector<Record> lines = ReadLines(tables(), kReceipt.folio.lines, Value(1));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(LineArticle(kReceipt.rule->lines, lines[0]), Decimal(3));
+    EXPECT_EQ(LineArticle(kReceipt.folio.lines, lines[0]), Decimal(3));
     EXPECT_EQ(ArticleField(1, "ART:Entradas"), Decimal(0));
     ASSERT_TRUE(b.Cancel());
     EXPECT_EQ(CountUnfinished(), Unfinished{});
@@ -219,7 +203,7 @@ TEST_F(Stations, AFolioAClosedFormLeftIsTakenByNoFormUntilItsLinesAreGone) {
         const test::InjectedFailure refused({"begin"});
         EXPECT_FALSE(a.Close());
         EXPECT_EQ(next.Open(), 2) << "a folio whose lines are still stored";
-        const std::optional<std::string> why = FolioRefusal(tables(), *kIssue.rule, 1);
+        const std::optional<std::string> why = FolioRefusal(tables(), kIssue.folio, 1);
         ASSERT_TRUE(why);
         EXPECT_NE(why->find("aún no pudieron quitarse"), std::string::npos) << *why;
     }
@@ -229,9 +213,9 @@ TEST_F(Stations, AFolioAClosedFormLeftIsTakenByNoFormUntilItsLinesAreGone) {
     EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 0}));
     ASSERT_TRUE(next.AddLine(Line(2)));
     ASSERT_TRUE(kIssue.complete(tables(), &next.Tracker())) << presenter.last().text;
-    const std::vector<Record> lines = ReadLines(tables(), kIssue.rule->lines, Value(1));
+    const std::vector<Record> lines = ReadLines(tables(), kIssue.folio.lines, Value(1));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(LineArticle(kIssue.rule->lines, lines[0]), Decimal(2));
+    EXPECT_EQ(LineArticle(kIssue.folio.lines, lines[0]), Decimal(2));
     EXPECT_EQ(CountUnfinished(), Unfinished{});
     EXPECT_TRUE(presenter.empty()) << presenter.last().text;
 }
@@ -345,7 +329,7 @@ TEST_F(Stations, AStationKilledAnywhereLeavesNothingAfterTheNextStart) {
     CloseDb();
     test::PausedStation live([](const test::Pause& pause) {
         ChildTables c;
-        FormStation f(c.tables, *kReceipt.rule, kReceipt.shape);
+        FormStation f(c.tables, kReceipt);
         if (f.Open() == 0 || !f.AddLine({1, Decimal(1), D(100)}) || !f.AddLine({2, Decimal(1), D(100)})) return 1;
         pause();
         return receipts::CompleteReceipt(c.tables, &f.Tracker()) ? 0 : 2;
@@ -366,10 +350,10 @@ TEST_F(Stations, AStationKilledAnywhereLeavesNothingAfterTheNextStart) {
         {{"committed", 0, 5}, &kReceipt},     // just after it
     };
     for (const Kill& k : kills) {
-        SCOPED_TRACE(std::string(k.d->name) + " killed at " + k.at.step);
+        SCOPED_TRACE(KindName(*k.d) + " killed at " + k.at.step);
         const Crash crash = test::RunAndKillAt(k.at, [&k] {
             ChildTables c;
-            FormStation f(c.tables, *k.d->rule, k.d->shape);
+            FormStation f(c.tables, *k.d);
             if (f.Open() == 0) return 1;
             for (int a = 3; a <= 5; ++a)
                 if (!f.AddLine({a, Decimal(1), D(100)})) return 1;

@@ -30,10 +30,7 @@ struct Issue {
 // as the issue list does when "&Agregar" is pressed.
 inline void Enter(data::ThreadTableSet& tables, const Issue& i, bool pending = true) {
     movements::test::EnterDocument(
-        tables,
-        {TableId::Salidas, TableId::DetSalidas, "DES:SALIDA", "DES:CodigoArticulo", "DES:Cantidad",
-         "DES:CostoUnitario"},
-        i.folio, i.lines,
+        tables, kIssue, i.folio, i.lines,
         {{"SAL:Folio", Value(i.folio)}, {"SAL:TIPO", Value(i.type)}, {"SAL:Fecha", Value(i.date)},
          {"SAL:RECIBE", Value(i.department)}, {"SAL:PROVEEDOR", Value(i.supplier)},
          {"SAL:Referencia", Value(i.reference)}},

@@ -81,7 +81,7 @@ TEST_F(IssuePosting, TotalsAndLedgerRows) {
     const Record h = Rows(TableId::Salidas)[0];
     EXPECT_EQ(Get(h, "SAL:Folio").asNumber(), Decimal(123));
     EXPECT_EQ(Get(h, "SAL:RECIBE").asNumber(), Decimal(2));
-    EXPECT_EQ(FolioCounter(tables(), kIssueFolio), 124);
+    EXPECT_EQ(FolioCounter(tables(), kIssue.folio), 124);
 }
 
 // The stock at completion: the issue's total of each article against its
@@ -256,7 +256,7 @@ TEST_F(IssuePosting, TheFolioCounterIsNeverLowered) {
     } cases[] = {{50, 100}, {100, 101}, {250, 251}, {120, 251}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Complete({.folio = c.folio})) << c.folio;
-        EXPECT_EQ(FolioCounter(tables(), kIssueFolio), c.counter) << c.folio;
+        EXPECT_EQ(FolioCounter(tables(), kIssue.folio), c.counter) << c.folio;
     }
     EXPECT_EQ(Count(TableId::Kardex), 0);
     EXPECT_EQ(Count(TableId::Salidas), 4);
@@ -280,7 +280,7 @@ TEST_F(IssuePosting, AFailureAtAMiddleLineLeavesEverythingAsBefore) {
     EXPECT_EQ(Count(TableId::Kardex), 9);
     EXPECT_EQ(Count(TableId::Salidas), 1);
     EXPECT_EQ(ArticleField(10, "ART:Salidas"), D(50));
-    EXPECT_EQ(FolioCounter(tables(), kIssueFolio), 601);
+    EXPECT_EQ(FolioCounter(tables(), kIssue.folio), 601);
     EXPECT_TRUE(LedgerMatchesTotals());
 }
 

@@ -108,7 +108,7 @@ protected:
     }
     long long folioCounter() {
         long long n = 0;
-        onThread([&] { n = FolioCounter(data::tables(), kIssueFolio); });
+        onThread([&] { n = FolioCounter(data::tables(), kIssue.folio); });
         return n;
     }
 

@@ -32,8 +32,7 @@ struct Order {
 // as the order list does when "&Agregar" is pressed.
 inline void Enter(data::ThreadTableSet& tables, const Order& o, bool pending = true) {
     movements::test::EnterDocument(
-        tables, {TableId::Ordenes, TableId::DetOrdenes, "DOR:ORDEN", "DOR:Articulo", "DOR:Cantidad", "DOR:Costo"},
-        o.folio, o.lines,
+        tables, kOrder, o.folio, o.lines,
         {{"ORD:Folio", Value(o.folio)}, {"ORD:Fecha", Value(o.date)}, {"ORD:Plazo", Value(o.term)},
          {"ORD:Entrega", Value(DeliveryDate(o.date, Decimal(o.term)))}, {"ORD:Proveedor", Value(o.supplier)},
          {"ORD:Elabora", Value(o.madeBy)}, {"ORD:Referencia", Value(o.reference)},

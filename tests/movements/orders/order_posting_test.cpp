@@ -113,7 +113,7 @@ TEST_F(OrderPosting, LinesRaiseTheOrderedQuantitiesAndTheHeaderTakesTheirTotals)
     EXPECT_EQ(Get(o, "ORD:Entrega").asNumber(), Decimal(dateFromYmd(2024, 3, 11)));
     EXPECT_EQ(std::string(rtrim(Get(o, "ORD:Proveedor").asText())), "PROV1");
     EXPECT_EQ(std::string(rtrim(Get(o, "ORD:Prioridad").asText())), "ALTA");
-    EXPECT_EQ(FolioCounter(tables(), kOrderFolio), 101);
+    EXPECT_EQ(FolioCounter(tables(), kOrder.folio), 101);
     EXPECT_EQ(Count(TableId::DetOrdenes), 3);
     EXPECT_EQ(Count(TableId::Kardex), 0);
     const OrderTotals t = StoredTotals(tables(), 100);
@@ -168,7 +168,7 @@ TEST_F(OrderPosting, AnOrderWithoutLinesStoresItsHeaderAndAdvancesTheFolio) {
     EXPECT_EQ(Rows(TableId::Articulo), articles);
     EXPECT_EQ(Get(*StoredOrder(100), "ORD:TOTALARTICULO").asNumber(), Decimal(0));
     EXPECT_EQ(Get(*StoredOrder(100), "ORD:PorcSurtido").asNumber(), Decimal(0));
-    EXPECT_EQ(FolioCounter(tables(), kOrderFolio), 101);
+    EXPECT_EQ(FolioCounter(tables(), kOrder.folio), 101);
 }
 
 // The counter becomes max(counter, folio + 1): never lower; a missing folio
@@ -179,7 +179,7 @@ TEST_F(OrderPosting, TheFolioCounterOnlyMovesUp) {
     } cases[] = {{100, 101}, {50, 101}, {150, 151}, {151, 152}, {120, 152}};
     for (const Case& c : cases) {
         ASSERT_TRUE(Complete({.folio = c.folio, .lines = {{30, Decimal(1), D(0)}}})) << c.folio;
-        EXPECT_EQ(FolioCounter(tables(), kOrderFolio), c.counter) << c.folio;
+        EXPECT_EQ(FolioCounter(tables(), kOrder.folio), c.counter) << c.folio;
     }
     EXPECT_EQ(ArticleField(30, "ART:Pedido"), Decimal(5));
 }
@@ -189,10 +189,10 @@ TEST_F(OrderPosting, WithoutAFolioRecordTheCompletionAddsIt) {
     f.SetPositionToStart();
     ASSERT_EQ(f.ReadNext(), data::kDone);
     ASSERT_EQ(f.DeleteCurrentRecord(false), data::kDone);
-    EXPECT_EQ(FolioForNewDocument(tables(), kOrderFolio), 1);
+    EXPECT_EQ(FolioForNewDocument(tables(), kOrder.folio), 1);
     ASSERT_TRUE(Complete({.folio = 1}));
     EXPECT_EQ(Count(TableId::Folios), 1);
-    EXPECT_EQ(FolioCounter(tables(), kOrderFolio), 2);
+    EXPECT_EQ(FolioCounter(tables(), kOrder.folio), 2);
 }
 
 // Refused completions post nothing: the database is as it was, the message
@@ -249,14 +249,14 @@ TEST_F(OrderPosting, RefusalsPostNothing) {
         EXPECT_TRUE(header.file()->hasReservation()) << c.what;
         header.CancelPendingInsert();
         // The lines of the refused order go, so the next case starts clean.
-        for (const Record& l : ReadLines(tables(), kOrderLines, Value(c.order.folio))) {
+        for (const Record& l : ReadLines(tables(), kOrder.folio.lines, Value(c.order.folio))) {
             data::TableGateway& g = tables().gateway(TableId::DetOrdenes);
             g.BUFFER = l;
             ASSERT_EQ(g.ReadByKey("DOR:KeyId"), data::kDone);
             ASSERT_EQ(g.DeleteCurrentRecord(false), data::kDone);
         }
     }
-    EXPECT_EQ(FolioCounter(tables(), kOrderFolio), 100);  // never lowered by folio 90
+    EXPECT_EQ(FolioCounter(tables(), kOrder.folio), 100);  // never lowered by folio 90
     EXPECT_EQ(ArticleField(10, "ART:Pedido"), Decimal(1));
 }
 
@@ -280,7 +280,7 @@ TEST_F(OrderPosting, AFailureMidwayLeavesEverythingAsBefore) {
     EXPECT_EQ(ArticleField(10, "ART:Pedido"), Decimal(5));
     EXPECT_EQ(ArticleField(20, "ART:Pedido"), Decimal(4));
     EXPECT_EQ(Count(TableId::Ordenes), 1);
-    EXPECT_EQ(FolioCounter(tables(), kOrderFolio), 601);
+    EXPECT_EQ(FolioCounter(tables(), kOrder.folio), 601);
     // Posted once: a second completion of the same folio is refused.
     Enter(tables(), {.folio = 600});
     EXPECT_FALSE(CompleteOrder(tables()));

@@ -102,7 +102,7 @@ protected:
     }
     long long folioCounter() {
         long long n = 0;
-        onThread([&] { n = FolioCounter(data::tables(), kOrderFolio); });
+        onThread([&] { n = FolioCounter(data::tables(), kOrder.folio); });
         return n;
     }
 

@@ -31,10 +31,7 @@ struct Receipt {
 // as the receipt list does when "&Agregar" is pressed.
 inline void Enter(data::ThreadTableSet& tables, const Receipt& r, bool pending = true) {
     movements::test::EnterDocument(
-        tables,
-        {TableId::Entradas, TableId::DetEntradas, "DEN:ENTRADA", "DEN:CodigoArticulo", "DEN:Cantidad",
-         "DEN:CostoUnitario"},
-        r.folio, r.lines,
+        tables, kReceipt, r.folio, r.lines,
         {{"ENT:Folio", Value(r.folio)}, {"ENT:TIPO", Value(r.type)}, {"ENT:Fecha", Value(r.date)},
          {"ENT:PROVEEDOR", Value(r.supplier)}, {"ENT:OrdenCompra", Value(r.order)},
          {"ENT:Referencia", Value(r.reference)}},

@@ -146,7 +146,7 @@ TEST_F(ReceiptPosting, TotalsAndLedgerRows) {
     // The header is stored over the one reserved for it; the folio moves on.
     ASSERT_EQ(Count(TableId::Entradas), 1);
     EXPECT_EQ(Get(Rows(TableId::Entradas)[0], "ENT:Folio").asNumber(), Decimal(123));
-    EXPECT_EQ(FolioCounter(tables(), kReceiptFolio), 124);
+    EXPECT_EQ(FolioCounter(tables(), kReceipt.folio), 124);
     EXPECT_EQ(Count(TableId::PreProv), 0);  // no supplier named
 }
 
@@ -225,7 +225,7 @@ TEST_F(ReceiptPosting, AReceiptWithoutLinesOnlyStoresItsHeaderAndFolio) {
     EXPECT_EQ(Count(TableId::Kardex), 0);
     EXPECT_EQ(ArticleField(10, "ART:Entradas"), Decimal(0));
     EXPECT_EQ(OrderField(5, "ORD:PorcSurtido"), Decimal(25));
-    EXPECT_EQ(FolioCounter(tables(), kReceiptFolio), 501);
+    EXPECT_EQ(FolioCounter(tables(), kReceipt.folio), 501);
     EXPECT_EQ(Count(TableId::Entradas), 1);
 }
 
@@ -270,7 +270,7 @@ TEST_F(ReceiptPosting, RefusalsPostNothing) {
         EXPECT_TRUE(header.file()->hasReservation()) << c.what;
         header.CancelPendingInsert();
     }
-    EXPECT_EQ(FolioCounter(tables(), kReceiptFolio), 100);  // never lowered by folio 90
+    EXPECT_EQ(FolioCounter(tables(), kReceipt.folio), 100);  // never lowered by folio 90
 }
 
 // A failure at a middle line leaves every table as before; once the cause
@@ -305,13 +305,13 @@ TEST_F(ReceiptPosting, CallingUpAnOrderCopiesItsPendingLines) {
     AddOrder(7, Decimal(18), Decimal(4),
              {{10, Decimal(10), Decimal(4)}, {20, Decimal(5), Decimal(0)}, {30, Decimal(3), Decimal(3)}});
     Enter(tables(), {.folio = 700, .order = 7});
-    LineTracker own(kReceiptLines);
+    LineTracker own(kReceipt.folio.lines);
     const std::optional<CalledUp> copied = CallUpOrder(tables(), own);
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(copied->copied, 2);
     EXPECT_EQ(CallUpNotice(*copied, 7), std::nullopt);
     EXPECT_EQ(own.Size(), 2u);
-    const std::vector<Record> lines = ReadLines(tables(), kReceiptLines, Value(700));
+    const std::vector<Record> lines = ReadLines(tables(), kReceipt.folio.lines, Value(700));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(Get(lines[0], "DEN:CodigoArticulo").asNumber(), Decimal(10));
     EXPECT_EQ(Get(lines[0], "DEN:Cantidad").asNumber(), Decimal(6));
@@ -344,7 +344,7 @@ TEST_F(ReceiptPosting, CallingUpAnOrderCopiesItsPendingLines) {
         EXPECT_EQ(CallUpNotice(*none, c.order), std::string(c.notice));
         EXPECT_EQ(std::string(rtrim(Get(h, "ENT:PROVEEDOR").asText())), "OTRO");
     }
-    EXPECT_FALSE(HasLines(tables(), kReceiptLines, Value(701)));
+    EXPECT_FALSE(HasLines(tables(), kReceipt.folio.lines, Value(701)));
 }
 
 // A pending line whose article no longer exists is not copied (the
@@ -354,14 +354,14 @@ TEST_F(ReceiptPosting, CallingUpLeavesOutAndNamesArticlesThatNoLongerExist) {
     AddOrder(7, Decimal(9), Decimal(0),
              {{10, Decimal(2), Decimal(0)}, {44, Decimal(3), Decimal(0)}, {55, Decimal(4), Decimal(0)}});
     Enter(tables(), {.folio = 700, .order = 7});
-    LineTracker own(kReceiptLines);
+    LineTracker own(kReceipt.folio.lines);
     const std::optional<CalledUp> c = CallUpOrder(tables(), own);
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->copied, 1);
     EXPECT_EQ(c->missing, (std::vector<Decimal>{Decimal(44), Decimal(55)}));
     EXPECT_EQ(CallUpNotice(*c, 7),
               std::string("Los artículos 44 y 55 de la orden de compra 7 ya no existen: no se copiaron a la entrada."));
-    const std::vector<Record> lines = ReadLines(tables(), kReceiptLines, Value(700));
+    const std::vector<Record> lines = ReadLines(tables(), kReceipt.folio.lines, Value(700));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(Get(lines[0], "DEN:CodigoArticulo").asNumber(), Decimal(10));
     ASSERT_TRUE(CompleteReceipt(tables(), &own)) << (presenter.empty() ? "" : presenter.last().text);

@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ServerGone, AWindowOpenedWhileTheServerIsDownSaysSoTheOpenFormStaysAndTheNextUseConnects) {
     // Another window's receipt, open with two lines.
-    FormStation form(tables(), kReceiptFolio, test::kStationReceipt.shape);
+    FormStation form(tables(), kReceipt);
     ASSERT_EQ(form.Open(), 1);
     ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
     ASSERT_TRUE(form.AddLine({2, Decimal(1), D(500)}));
@@ -190,7 +190,7 @@ TEST_F(ServerGone, AWindowOpenedWhileTheServerRestartsWaitsForItWithoutAWord) {
 // the receipt not stored and "Aceptar" to be pressed again; one that comes
 // back gets the receipt posted, once.
 TEST_F(ServerGone, AnAcceptWaitingForAnotherStationWhenTheServerRestartsWaitsForTheServer) {
-    FormStation form(tables(), kReceiptFolio, test::kStationReceipt.shape);
+    FormStation form(tables(), kReceipt);
     ASSERT_EQ(form.Open(), 1);
     ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
     ASSERT_TRUE(form.AddLine({2, Decimal(1), D(500)}));

@@ -111,7 +111,7 @@ protected:
     }
     long long folioCounter() {
         long long n = 0;
-        onThread([&] { n = FolioCounter(data::tables(), kReceiptFolio); });
+        onThread([&] { n = FolioCounter(data::tables(), kReceipt.folio); });
         return n;
     }
 

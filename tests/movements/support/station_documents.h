@@ -1,6 +1,7 @@
 #pragma once
-// The two documents stations post in the stress runs, and how long a run
-// lasts (TALVOR_STRESS_SECONDS, else the test's own default).
+// The two documents stations post in the stress runs (receipts::kReceipt
+// and issues::kIssue), and how long a run lasts (TALVOR_STRESS_SECONDS,
+// else the test's own default).
 #include <sys/mman.h>
 
 #include <chrono>
@@ -12,23 +13,6 @@
 #include "tests/movements/support/form_station.h"
 
 namespace tv::movements::test {
-
-struct StationDocument {
-    const FolioRule* rule;
-    DocumentShape shape;
-    bool (*complete)(data::ThreadTableSet&, const LineTracker*);
-};
-
-inline const StationDocument kStationReceipt{
-    &receipts::kReceiptFolio,
-    {data::TableId::Entradas, data::TableId::DetEntradas, "DEN:ENTRADA", "DEN:CodigoArticulo", "DEN:Cantidad",
-     "DEN:CostoUnitario"},
-    receipts::CompleteReceipt};
-inline const StationDocument kStationIssue{
-    &issues::kIssueFolio,
-    {data::TableId::Salidas, data::TableId::DetSalidas, "DES:SALIDA", "DES:CodigoArticulo", "DES:Cantidad",
-     "DES:CostoUnitario"},
-    issues::CompleteIssue};
 
 inline std::chrono::seconds StressSeconds(long byDefault) {
     const char* s = std::getenv("TALVOR_STRESS_SECONDS");

@@ -82,7 +82,7 @@ protected:
             if (Get(r, "ORD:Folio").asNumber() == Decimal(folio)) return r;
         return std::nullopt;
     }
-    long long Counter() { return FolioCounter(tables(), kOrderFolio); }
+    long long Counter() { return FolioCounter(tables(), orders::kOrder.folio); }
 };
 
 }  // namespace tv::movements::wizard::test

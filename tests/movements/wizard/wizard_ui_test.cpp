@@ -138,7 +138,7 @@ protected:
     }
     long long counter() {
         long long n = 0;
-        onThread([&] { n = FolioCounter(data::tables(), kOrderFolio); });
+        onThread([&] { n = FolioCounter(data::tables(), orders::kOrder.folio); });
         return n;
     }
     std::vector<std::string> texts() const {
