@@ -62,7 +62,7 @@ namespace tv::storage {
 class Driver;
 class OwnerRegistry;
 class Statement;
-struct Dialect;
+class Dialect;
 namespace detail {
 class Store;
 struct Stmt;
