@@ -15,8 +15,8 @@
 
 #include "platform/storage/detail/sql_util.h"
 #include "platform/storage/detail/sqlite_dialect.h"
-#include "platform/storage/sqlite_handle.h"
-#include "platform/storage/sqlite_sql.h"
+#include "platform/storage/testing/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_sql.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/types/text.h"
 
