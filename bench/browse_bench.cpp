@@ -24,8 +24,8 @@
 #include "data/tables.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/error_reporter.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/threads/thread_state.h"
 

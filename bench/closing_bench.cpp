@@ -31,8 +31,8 @@
 #include "bench/support/stored_rows.h"
 #include "data/thread_table_set.h"
 #include "platform/errors/error_reporter.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/types/date.h"
 #include "reports/closing/closing.h"
 

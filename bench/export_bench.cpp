@@ -25,7 +25,7 @@
 #include "export/automation/spreadsheet_automation.h"
 #include "export/exports/export_rows.h"
 #include "platform/errors/error_reporter.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/expr/program.h"
 #include "platform/expr/sql_filter.h"
 #include "platform/expr/value_ops.h"
-#include "platform/storage/sqlite_sql.h"
+#include "platform/storage/testing/sqlite_sql.h"
 #include "platform/types/record.h"
 #include "platform/types/text.h"
 

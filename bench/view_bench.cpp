@@ -19,7 +19,7 @@
 #include "bench/bench_support.h"
 #include "data/tables.h"
 #include "data/thread_table_set.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/view/view_cursor.h"
 
 namespace {

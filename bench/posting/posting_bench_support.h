@@ -21,8 +21,8 @@
 #include "data/thread_table_set.h"
 #include "movements/common/folio.h"
 #include "movements/common/lines.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/types/record.h"
 
 namespace tv::bench {

@@ -10,7 +10,7 @@
 
 #include "bench/support/bare_sqlite.h"
 #include "platform/storage/server/pg_session.h"
-#include "platform/storage/station_keeper.h"
+#include "platform/storage/testing/side_tables.h"
 
 namespace tv::bench {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/storage/sql_names.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 namespace tv::bench {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/storage/sql_names.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 namespace tv::bench {
 

@@ -3,7 +3,7 @@
 // formats of the chart and plot areas.
 #include <cctype>
 
-#include "export/automation/server_internal.h"
+#include "export/automation/spreadsheet_server_p.h"
 #include "export/automation/xlsx_file.h"
 
 namespace tv::automation {

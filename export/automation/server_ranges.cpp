@@ -8,7 +8,7 @@
 #include <regex>
 #include <unordered_map>
 
-#include "export/automation/server_internal.h"
+#include "export/automation/spreadsheet_server_p.h"
 #include "platform/types/text.h"
 
 namespace tv::automation {

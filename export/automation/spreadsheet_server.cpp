@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "export/automation/server_internal.h"
+#include "export/automation/spreadsheet_server_p.h"
 #include "export/automation/xlsx_file.h"
 #include "platform/types/text.h"
 

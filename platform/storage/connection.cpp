@@ -7,8 +7,8 @@
 #include "platform/storage/detail/store.h"
 #include "platform/storage/driver.h"
 #include "platform/storage/owners.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/threads/logical_thread.h"
 
 namespace tv::storage {
@@ -546,6 +546,10 @@ void Transaction::rollback() {
     c_.rollbackNow();
 }
 
-bool onServer(const Connection& c) { return !c.conninfo_.empty(); }
+struct ConnectionHooks {
+    static bool onServer(const Connection& c) { return !c.conninfo_.empty(); }
+};
+
+bool onServer(const Connection& c) { return ConnectionHooks::onServer(c); }
 
 }  // namespace tv::storage

@@ -19,9 +19,9 @@
 #include <set>
 
 #include "platform/storage/detail/sql_util.h"
+#include "platform/storage/detail/station_keeper.h"
 #include "platform/storage/detail/store.h"
 #include "platform/storage/server/detail/pg_connection.h"
-#include "platform/storage/station_keeper.h"
 
 namespace tv::storage {
 

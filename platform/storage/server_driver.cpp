@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/storage/detail/server_dialect.h"
 #include "platform/storage/server/detail/pg_check.h"
 #include "platform/storage/server/detail/pg_connection.h"
 #include "platform/storage/server/detail/pg_errors.h"
@@ -31,8 +32,6 @@ using server::PgParams;
 using server::PgResult;
 
 namespace {
-
-const Dialect kServerDialect{Dialect::Store::Server};
 
 // Type oids of the columns the layer reads.
 constexpr unsigned kInt8 = 20, kInt2 = 21, kInt4 = 23, kBool = 16, kFloat4 = 700, kFloat8 = 701;
@@ -177,7 +176,7 @@ public:
 
     PgConnection& pg() { return pg_; }
 
-    const Dialect& dialect() const override { return kServerDialect; }
+    const Dialect& dialect() const override { return serverDialect(); }
 
     std::unique_ptr<Statement> prepare(const std::string& sql, Status& failure) override {
         const std::string text = server::serverPlaceholders(sql);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/storage/detail/server_dialect.h"
 #include "platform/storage/detail/server_driver.h"
 #include "platform/storage/detail/store.h"
 #include "platform/storage/owners.h"
@@ -47,10 +48,7 @@ public:
     std::string name(const Driver* open) const override {
         return open ? serverLabelOf(*open) : conninfoLabel(conninfo_);
     }
-    const Dialect& dialect() const override {
-        static const Dialect* server = new Dialect{Dialect::Store::Server};  // never destroyed, as the registries
-        return *server;
-    }
+    const Dialect& dialect() const override { return serverDialect(); }
     bool isStore(const std::string& server, const std::filesystem::path& file) const override {
         (void)file;
         return !server.empty() && server == conninfo_;

@@ -14,8 +14,9 @@
 #include <utility>
 
 #include "platform/storage/detail/sql_util.h"
-#include "platform/storage/sqlite_handle.h"
-#include "platform/storage/sqlite_sql.h"
+#include "platform/storage/detail/sqlite_dialect.h"
+#include "platform/storage/testing/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_sql.h"
 #include "platform/threads/logical_thread.h"
 #include "platform/types/text.h"
 
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-const Dialect kFileDialect{};
 
 // Every decimal read or bound scales by one of these: looked up, not computed.
 double pow10(int places) {
@@ -272,7 +271,7 @@ std::unique_ptr<SqliteDriver> SqliteDriver::open(const fs::path& path, bool read
     return d;
 }
 
-const Dialect& SqliteDriver::dialect() const { return kFileDialect; }
+const Dialect& SqliteDriver::dialect() const { return fileDialect(); }
 
 int SqliteDriver::run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 

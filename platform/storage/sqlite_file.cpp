@@ -19,6 +19,7 @@
 
 #include "platform/storage/detail/log_watch.h"
 #include "platform/storage/detail/sql_util.h"
+#include "platform/storage/detail/sqlite_dialect.h"
 #include "platform/storage/detail/sqlite_driver.h"
 #include "platform/storage/detail/store.h"
 #include "platform/storage/owners.h"
@@ -649,10 +650,7 @@ public:
         (void)open;
         return path_.string();
     }
-    const Dialect& dialect() const override {
-        static const Dialect* file = new Dialect{};  // never destroyed, as the registries
-        return *file;
-    }
+    const Dialect& dialect() const override { return fileDialect(); }
     bool isStore(const std::string& server, const fs::path& file) const override {
         return server.empty() && !readOnly_ && path_ == file;
     }

@@ -1,6 +1,6 @@
 // The filters' SQL functions on the database file: the evaluator's MATCH
 // and UPPER as SQLite functions.
-#include "platform/storage/sqlite_sql.h"
+#include "platform/storage/testing/sqlite_sql.h"
 
 #include <memory>
 #include <string>

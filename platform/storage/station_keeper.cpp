@@ -1,7 +1,7 @@
 // The station's liveness session on a server: an OS thread with its own
 // libpq connection that holds the lock and writes the sign of life, and
 // comes back at once when the session goes.
-#include "platform/storage/station_keeper.h"
+#include "platform/storage/detail/station_keeper.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>

@@ -62,7 +62,7 @@ namespace tv::storage {
 class Driver;
 class OwnerRegistry;
 class Statement;
-struct Dialect;
+class Dialect;
 namespace detail {
 class Store;
 struct Stmt;
@@ -358,7 +358,9 @@ private:
     friend class Transaction;
     friend class Table;
     friend OwnerRegistry& ownersOf(const Connection& c);
-    friend bool onServer(const Connection& c);
+    // What the test hooks read (testing/sqlite_handle.h); a friend class, so
+    // no call reaches it without that header.
+    friend struct ConnectionHooks;
     friend Status createTables(Connection& c, const std::vector<std::shared_ptr<const TableDef>>& defs);
 
     // A failure as the status it is; a unit of work that the store rolled

@@ -1,7 +1,7 @@
 // ViewCursor: its tables, names and computed values, its order, ranges and
 // filters as set. The SQL they make is in view_cursor_sql.cpp, reading in
 // view_cursor_read.cpp, positions in view_cursor_position.cpp.
-#include "platform/view/view_cursor_impl.h"
+#include "platform/view/view_cursor_p.h"
 
 #include <algorithm>
 

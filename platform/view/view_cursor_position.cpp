@@ -1,7 +1,7 @@
 // ViewCursor's positions: the saved text of a record's place in an order
 // (its order's signature, values and record number) and putting the view
 // back at one.
-#include "platform/view/view_cursor_impl.h"
+#include "platform/view/view_cursor_p.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // stepped (in batches where the store answers a statement whole) and decoded
 // into the record buffers with their joins, computed values and filters;
 // pages, counts and sequential reading.
-#include "platform/view/view_cursor_impl.h"
+#include "platform/view/view_cursor_p.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // ViewCursor's SQL: the order's expressions (a joined column through the
 // lookup that joins it), filters pushed down to SQL, the conditions of the
 // key, ranges and filters, and the phased keyset seeks.
-#include "platform/view/view_cursor_impl.h"
+#include "platform/view/view_cursor_p.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "data/field_resolver.h"
 #include "data/transaction.h"
 #include "platform/expr/program.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/types/text.h"
 #include "tests/data/data_fixture.h"
 #include "tests/support/child_process.h"

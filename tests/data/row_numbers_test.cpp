@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/storage/driver.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "tests/data/data_fixture.h"
 
 namespace tv::data::test {

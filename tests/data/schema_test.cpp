@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/transaction.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "tests/data/data_fixture.h"
 
 namespace tv::data::test {

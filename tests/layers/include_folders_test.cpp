@@ -94,11 +94,23 @@ TEST(IncludeFolders, EachSourceFindsOnlyItsOwnLibraryAndWhatItLinks) {
         {"tests/data/tables_test.cpp", "\"platform/storage/detail/sql_util.h\"", false},
         {"platform/ui/window.cpp", "\"platform/ui/window_p.h\"", true},
         {"app/frame/main_frame.cpp", "\"platform/ui/window_p.h\"", false},
+        {"platform/view/view_cursor.cpp", "\"platform/view/view_cursor_p.h\"", true},
+        {"data/table_set_view.cpp", "\"platform/view/view_cursor_p.h\"", false},
+        // Test hooks: their library, every test and every benchmark, never
+        // the program's code, even where it links the library.
+        {"platform/storage/connection.cpp", "\"platform/storage/testing/sqlite_handle.h\"", true},
+        {"tests/data/tables_test.cpp", "\"platform/storage/testing/sqlite_handle.h\"", true},
+        {"tests/app/login/login_test.cpp", "\"platform/storage/testing/sqlite_handle.h\"", true},
+        {"bench/view_bench.cpp", "\"platform/storage/testing/sqlite_handle.h\"", true},
+        {"data/tables.cpp", "\"platform/storage/testing/sqlite_handle.h\"", false},
+        {"app/copy/copy_plan.cpp", "\"platform/storage/testing/sqlite_handle.h\"", false},
+        {"app/program/main.cpp", "\"platform/storage/testing/side_tables.h\"", false},
     };
     test::ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.as) + ": #include " + c.include);
         const auto command = commands.find(c.as);
+        if (command == commands.end() && std::string(c.as).rfind("bench/", 0) == 0) continue;  // built without them
         ASSERT_NE(command, commands.end()) << "no compile command for " << c.as;
         std::string words;
         const bool read = IsReadAs(command->second, std::string("#include ") + c.include, dir, &words);

@@ -86,6 +86,9 @@ TEST(IncludeRules, EachRuleNamesTheFileTheLineAndWhatItBreaks) {
     };
     const std::string angled = "a project file is included in quotes, not in angle brackets";
     const std::string storagePrivate = "a private header of tv_storage, included only by tv_storage and its tests";
+    const std::string storageHook =
+        "a test hook of tv_storage, included only by tv_storage, the tests and the benchmarks";
+    const char* hook = "platform/storage/testing/sqlite_handle.h";
     const Case cases[] = {
         {"platform/storage/table.cpp", "platform/types/text.h", false, {}},
         {"platform/storage/table.cpp", "platform/storage/server/pg.h", false, {}},
@@ -132,6 +135,17 @@ TEST(IncludeRules, EachRuleNamesTheFileTheLineAndWhatItBreaks) {
         {"data/tables.cpp", "platform/storage/detail/sql_util.h", false, {storagePrivate}},
         {"data/tables.cpp", "platform/storage/detail/sql_util.h", true, {angled, storagePrivate}},
         {"tests/data/tables_test.cpp", "platform/storage/server/pg_connection_p.h", false, {storagePrivate}},
+        // A test hook: its own library, every test and every benchmark.
+        {"platform/storage/table.cpp", hook, false, {}},
+        {"platform/storage/server/pg.cpp", hook, false, {}},
+        {"platform/storage/detail/keeper.h", hook, false, {}},
+        {"tests/data/tables_test.cpp", hook, false, {}},
+        {"tests/app/main_test.cpp", hook, false, {}},
+        {"bench/server/server_bench.cpp", hook, false, {}},
+        {"data/tables.cpp", hook, false, {storageHook}},
+        {"app/program/main.cpp", hook, false, {storageHook}},
+        {"tools/builder/main.cpp", hook, false, {storageHook}},
+        {"data/tables.cpp", hook, true, {angled, storageHook}},
         {"app/globals.cpp",
          "platform/ui/window.h",
          false,
@@ -164,6 +178,7 @@ TEST(IncludeRules, EveryFolderThatHoldsSourcesIsARowOfTheTable) {
         "main.cpp",  // the source root itself
         "platform/storage/detail/sql_util.h",
         "platform/storage/server/detail/pg_connection.h",
+        "platform/storage/testing/sqlite_handle.h",
         "platform/ui/window.cpp",  // a folder the table does not name
         "tests/anything/here/x_test.cpp",
         "bench/anything/x_bench.cpp",

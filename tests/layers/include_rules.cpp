@@ -58,14 +58,24 @@ bool Within(std::string_view inner, std::string_view outer) {
            (inner.size() > outer.size() && inner.substr(0, outer.size()) == outer && inner[outer.size()] == '/');
 }
 
+// The path lies in a folder of this name (at any depth).
+bool InFolderNamed(std::string_view path, std::string_view name) {
+    for (const std::string& part : Split(FolderOf(path), '/'))
+        if (part == name) return true;
+    return false;
+}
+
 // A header meant for its own library alone: in a detail/ folder, or named
 // *_p.h.
 bool IsPrivate(std::string_view path) {
-    for (const std::string& part : Split(FolderOf(path), '/'))
-        if (part == "detail") return true;
+    if (InFolderNamed(path, "detail")) return true;
     const std::string name = std::filesystem::path(std::string(path)).stem().string();
     return name.size() > 2 && name.compare(name.size() - 2, 2, "_p") == 0;
 }
+
+// A header for the tests and the benchmarks (and its own library, which
+// implements it): in a testing/ folder.
+bool IsTestHook(std::string_view path) { return InFolderNamed(path, "testing"); }
 
 // Where a folder stands in the table: its row's library, the row's folder
 // that holds it, and its layer's rank bottom up (each row is a layer, a row
@@ -85,12 +95,13 @@ class Layers {
 public:
     explicit Layers(const std::vector<LayerRow>& table) : table_(table) {}
 
-    // The row that names `folder` (a folder inside a detail/ folder is the
-    // row's that holds the detail/ folder); nullopt when no row names it.
+    // The row that names `folder` (a folder inside a detail/ or testing/
+    // folder is the row's that holds that folder); nullopt when no row names
+    // it.
     std::optional<Place> PlaceOf(const std::string& folder) const {
         std::string owner;
         for (const std::string& part : Split(folder, '/')) {
-            if (part == "detail" && !owner.empty()) break;
+            if ((part == "detail" || part == "testing") && !owner.empty()) break;
             owner += (owner.empty() ? "" : "/") + part;
         }
         for (size_t i = 0; i < table_.size(); ++i)
@@ -352,6 +363,9 @@ std::vector<std::string> CheckSources(const std::vector<LayerRow>& table, const 
         if (their && IsPrivate(inc.target) && !(own && own->library == their->library) &&
             !layers.IsTestOf(inc.file, their->library))
             fault("a private header of " + their->library + ", included only by " + their->library + " and its tests");
+        if (their && IsTestHook(inc.target) && own && own->library != their->library)
+            fault("a test hook of " + their->library + ", included only by " + their->library +
+                  ", the tests and the benchmarks");
     }
     FindCycles(checked, faults);
     for (size_t k = 0; k < known.size(); ++k)

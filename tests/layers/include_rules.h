@@ -45,8 +45,10 @@ struct KnownReachIn {
 // Each broken rule as "file:line: rule" (for an include, "file:line:
 // #include "target": rule"): a folder no row names, an include of a higher
 // layer, of tests/ or bench/ from elsewhere, of another library's private
-// header, a project file named otherwise than in quotes from the source
-// root, and folders that include each other.
+// header, of another library's test hook (a header in a testing/ folder)
+// from anywhere but the tests and the benchmarks, a project file named
+// otherwise than in quotes from the source root, and folders that include
+// each other.
 std::vector<std::string> CheckSources(const std::vector<LayerRow>& table, const SourceTree& tree,
                                       const std::vector<KnownReachIn>& known = {});
 

@@ -11,7 +11,6 @@
 #include "platform/storage/driver.h"
 #include "platform/storage/file_place.h"
 #include "platform/storage/sql_names.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
 #include "platform/types/text.h"
 
@@ -25,7 +24,6 @@ using storage::columnOf;
 using storage::Kind;
 using storage::putInPlace;
 using storage::quoteId;
-using storage::registerCollation;
 using storage::sameNameNoCase;
 using storage::systemWords;
 

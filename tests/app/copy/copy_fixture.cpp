@@ -6,7 +6,7 @@
 
 #include "app/copy/copy_plan.h"
 #include "platform/storage/sql_names.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 namespace tv::copy::test {
 

@@ -21,7 +21,7 @@
 #include "platform/storage/server/pg_session.h"
 #include "platform/storage/server/pg_sql.h"
 #include "platform/storage/sql_names.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/types/text.h"
 #include "tests/app/copy/copy_fixture.h"
 #include "tests/support/scratch_dir.h"

@@ -13,8 +13,8 @@
 
 #include "data/tables.h"
 #include "data/thread_table_set.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/types/record.h"
 
 namespace tv::exports::test_support {

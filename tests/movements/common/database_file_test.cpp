@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "movements/receipts/receipt_posting.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "tests/movements/receipts/receipt_fixture.h"
 #include "tests/movements/support/document_db.h"
 

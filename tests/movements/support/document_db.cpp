@@ -11,7 +11,7 @@
 #include "movements/common/stock.h"
 #include "platform/errors/error_reporter.h"
 #include "platform/storage/server/pg_session.h"
-#include "platform/storage/station_keeper.h"
+#include "platform/storage/testing/side_tables.h"
 
 namespace tv::movements::test {
 

@@ -9,7 +9,7 @@
 #include "platform/expr/program.h"
 #include "platform/expr/sql_filter.h"
 #include "platform/expr/value_ops.h"
-#include "platform/storage/sqlite_sql.h"
+#include "platform/storage/testing/sqlite_sql.h"
 #include "platform/types/text.h"
 #include "tests/platform/expr/article_fixture.h"
 #include "tests/platform/expr/match_cases.h"

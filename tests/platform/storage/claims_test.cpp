@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/storage/owners.h"
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tv::storage {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/storage/detail/log_watch.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/threads/logical_thread.h"
 #include "tests/platform/storage/storage_fixture.h"
 #include "tests/support/child_process.h"

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "platform/threads/logical_thread.h"
 #include "tests/support/scratch_dir.h"
 

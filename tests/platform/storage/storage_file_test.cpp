@@ -1,8 +1,8 @@
 // Tables on the database file beside other processes: several at once, a
 // crash, damaged files, permissions, read-only stations, the texts said
 // and a full disk.
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

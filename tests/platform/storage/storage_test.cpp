@@ -1,5 +1,5 @@
 #include "platform/storage/storage.h"
-#include "platform/storage/sqlite_handle.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/storage/sqlite_handle.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/testing/sqlite_handle.h"
 #include "tests/platform/storage/storage_fixture.h"
 
 namespace tv::storage {

@@ -10,7 +10,10 @@
 
 namespace tv::storage {
 
-// Installs tv_upper and tv_match on `db`; false when SQLite refuses.
+// Installs tv_upper and tv_match on `db`; false when SQLite refuses. The
+// file's driver installs them on every connection; the filters' tests and
+// benchmarks on a handle of their own (a test hook: only they and the
+// storage layer include this).
 bool registerSqlFunctions(sqlite3* db);
 
 }  // namespace tv::storage

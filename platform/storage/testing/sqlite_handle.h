@@ -1,4 +1,8 @@
 #pragma once
+// What tests and benchmarks reach under a connection, never the program's
+// code (a test hook: only the tests, the benchmarks and the storage layer
+// include it).
+//
 // The database file's own SQLite handle under a connection, for the file's
 // tests and benchmarks that work on it directly (a bare SQLite baseline, a
 // fault injected); null on a server or when the connection is not open.

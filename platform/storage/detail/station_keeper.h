@@ -19,10 +19,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tv::storage {
+#include "platform/storage/testing/side_tables.h"
 
-// The table of the stations' last signs of life (in the working schema).
-inline constexpr const char* kStationsTable = "tv_station";
+namespace tv::storage {
 
 class StationKeeper {
 public:
