@@ -169,10 +169,13 @@ TEST_F(OnOwnServer, AfterARestartTheNextStepRunsWithoutAWord) {
 }
 
 // The station reaches its own server through a go-between that cuts its
-// COMMIT before the server gets it; meanwhile the server crashes and comes
-// back. The unit was never stored: the server does not remember it, and
-// after the crash hands its transaction id to another unit, which stores.
-// The station, asking what became of its unit, is never told "stored".
+// COMMIT before the server gets it, without the server seeing the station
+// go (its session waits inside the unit, logging nothing of it); meanwhile
+// the server crashes and comes back. The unit was never stored: the server
+// does not remember it, and after the crash hands its transaction id to
+// another unit, which stores. The station, asking what became of its unit,
+// is said "not stored" (or, the server not back in time, "unknown"), never
+// "stored".
 class CrashedAtTheCommit : public OnServer {
 protected:
     std::string conninfo() override { return proxy_.through(own_.conninfo()); }
@@ -183,32 +186,16 @@ protected:
 TEST_F(CrashedAtTheCommit, TheUnitIsSaidNotStoredThoughItsIdWentToAnotherUnit) {
     ASSERT_TRUE(own_.available() && proxy_.available());
     AddBrand("Primera");
-    // Whether the id is handed out again depends on what the server wrote
-    // of the unit before the crash: tried until it was.
+    // The id is handed out again only when nothing of the unit reached the
+    // server's log before the crash. The server's own writers may still
+    // carry it there first (a log page filled up, a checkpoint, the note
+    // of running transactions it logs now and then): tried until the id
+    // is handed out again.
     int reused = 0;
-    for (int attempt = 0; attempt < 5 && reused == 0; ++attempt) {
+    for (int attempt = 0; attempt < 8 && reused == 0; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         presenter.shown.clear();
         const long long before = Brands();
-        std::string xid;
-        std::atomic<bool> ready{false};
-        std::thread meanwhile([&] {
-            const auto until = Clock::now() + 60s;
-            while (!proxy_.cut() && Clock::now() < until) std::this_thread::sleep_for(1ms);
-            // The crash, before anything of the unit is written out.
-            if (own_.run("halt") && own_.run("start")) {
-                // Other units take ids until this unit's is taken again.
-                tv::test::AdminSession other(own_.conninfo());
-                for (int i = 0; i < 1000; ++i) {
-                    const std::string given = other.value("SELECT pg_current_xact_id()::text");
-                    if (given.empty() || std::stoll(given) > std::stoll(xid)) break;
-                    if (given == xid) ++reused;
-                }
-            }
-            ready = true;
-            proxy_.acceptAgain();
-        });
-        bool committed = true;
         {
             DataTransaction tx(*set);
             ASSERT_TRUE(tx.ok());
@@ -216,18 +203,38 @@ TEST_F(CrashedAtTheCommit, TheUnitIsSaidNotStoredThoughItsIdWentToAnotherUnit) {
             std::unique_ptr<storage::Statement> st;
             ASSERT_TRUE(conn->prepare("SELECT pg_current_xact_id()::text", st).ok());
             ASSERT_EQ(st->step(), storage::Statement::Step::Row);
-            xid = std::string(st->columnText(0));
+            const std::string xid(st->columnText(0));
             st.reset();
-            proxy_.cutNextCommit(tv::test::CuttingProxy::Cut::BeforeTheServer, true);
-            committed = tx.commit();
+            ASSERT_FALSE(xid.empty());
+            proxy_.cutNextCommit(tv::test::CuttingProxy::Cut::Unheard, true);
+            // Started once this unit's COMMIT is the one to be cut: the
+            // crash comes at that COMMIT, never earlier in the unit.
+            std::atomic<bool> ready{false};
+            std::jthread meanwhile([&] {
+                const auto until = Clock::now() + 60s;
+                while (!proxy_.cut() && Clock::now() < until) std::this_thread::sleep_for(1ms);
+                if (own_.run("halt") && own_.run("start")) {
+                    // Other units take ids until this unit's is taken again.
+                    tv::test::AdminSession other(own_.conninfo());
+                    for (int i = 0; i < 1000; ++i) {
+                        const std::string given = other.value("SELECT pg_current_xact_id()::text");
+                        if (given.empty() || std::stoll(given) > std::stoll(xid)) break;
+                        if (given == xid) ++reused;
+                    }
+                }
+                ready = true;
+                proxy_.acceptAgain();
+            });
+            const bool committed = tx.commit();
             const std::string said = tx.status().text;
             EXPECT_FALSE(committed) << "said stored";
             EXPECT_TRUE(said.find("no se guardó") != std::string::npos ||
                         said.find("no se pudo saber si") != std::string::npos)
                 << said;
+            meanwhile.join();
+            EXPECT_TRUE(proxy_.cut());
+            ASSERT_TRUE(ready.load());
         }
-        meanwhile.join();
-        ASSERT_TRUE(ready.load());
         EXPECT_EQ(Brands(), before) << "nothing of the unit is stored";
     }
     EXPECT_GT(reused, 0) << "the server never gave the unit's id again: the test proved nothing";

@@ -64,6 +64,7 @@ struct Pair {
     std::string toClient, toServer;
     std::string tail;          // the last bytes from the client, for a COMMIT split between reads
     bool swallowing = false;   // the COMMIT went on: the server's answer is kept from the client
+    bool unheard = false;      // the client is gone; the server's side is held open, silent
     std::string answer;        // the server's messages while swallowing
     bool closed = false;
 };
@@ -210,6 +211,14 @@ void CuttingProxy::run() {
                             done();
                             continue;
                         }
+                        if (how_ == Cut::Unheard) {
+                            ::close(p.client);
+                            p.client = -1;  // poll passes over it from now on
+                            p.unheard = true;
+                            p.toClient.clear();
+                            done();
+                            continue;
+                        }
                         p.swallowing = true;
                     }
                     p.toServer.append(buf, static_cast<size_t>(n));
@@ -221,7 +230,9 @@ void CuttingProxy::run() {
                     closePair(p);
                     continue;
                 }
-                if (n > 0 && p.swallowing) {
+                if (p.unheard) {
+                    // Whatever the server says goes nowhere.
+                } else if (n > 0 && p.swallowing) {
                     p.answer.append(buf, static_cast<size_t>(n));
                     if (answerComplete(p.answer)) {
                         closePair(p);

@@ -2,7 +2,8 @@
 // A go-between for the tests whose station must lose its server at a
 // chosen moment: it passes every connection from a Unix socket in a folder
 // of its own on to the test server, byte for byte, and cuts the next
-// COMMIT any station sends, either before the server gets it or after the
+// COMMIT any station sends, either before the server gets it (the server
+// told at once that the station went, or not told at all) or after the
 // server has answered it (the answer is then never passed on), or whatever
 // a station sends next, before the server gets it (a network that went
 // while the station was idle). It can also refuse new connections for a
@@ -22,8 +23,13 @@ namespace tv::test {
 class CuttingProxy {
 public:
     enum class Cut {
-        BeforeTheServer,   // the COMMIT never reaches the server
+        BeforeTheServer,   // the COMMIT never reaches the server, which sees the station go
         AfterTheAnswer,    // the server commits and answers; the station never hears it
+        // The COMMIT never reaches the server, and nothing else does: the
+        // station's side is closed, the server's kept open and silent (a
+        // network gone quiet), so the server's session waits inside its
+        // unit, undoing and logging nothing, until the server drops it.
+        Unheard,
     };
 
     explicit CuttingProxy(const std::string& serverConninfo);
