@@ -11,7 +11,7 @@ namespace {
 constexpr int kMsgAccessError = 26;
 }
 
-std::optional<std::string> databasePlaceRefusal(const std::filesystem::path& db, bool serverSet,
+std::optional<std::string> DatabasePlaceRefusal(const std::filesystem::path& db, bool serverSet,
                                                 const FileSystemProbe& probe) {
     if (serverSet || !probe) return std::nullopt;
     const std::optional<std::string> kind = probe(db);
@@ -19,8 +19,8 @@ std::optional<std::string> databasePlaceRefusal(const std::filesystem::path& db,
     return storage::server::networkShareText(db, *kind, kServerSettingName);
 }
 
-bool checkDatabasePlace(const std::filesystem::path& db, bool serverSet, const FileSystemProbe& probe) {
-    const std::optional<std::string> why = databasePlaceRefusal(db, serverSet, probe);
+bool CheckDatabasePlace(const std::filesystem::path& db, bool serverSet, const FileSystemProbe& probe) {
+    const std::optional<std::string> why = DatabasePlaceRefusal(db, serverSet, probe);
     if (!why) return true;
     // The message puts its own full stop after the words.
     std::string words = *why;

@@ -24,11 +24,11 @@ using FileSystemProbe = std::function<std::optional<std::string>(const std::file
 
 // Why talvor.db at `db` must not be used (nullopt when it may): it lies on
 // a network file system and no server is set.
-std::optional<std::string> databasePlaceRefusal(const std::filesystem::path& db, bool serverSet,
+std::optional<std::string> DatabasePlaceRefusal(const std::filesystem::path& db, bool serverSet,
                                                 const FileSystemProbe& probe);
 
 // At start: false after saying why (message 26, which ends the program);
 // true when the database may be opened.
-bool checkDatabasePlace(const std::filesystem::path& db, bool serverSet, const FileSystemProbe& probe);
+bool CheckDatabasePlace(const std::filesystem::path& db, bool serverSet, const FileSystemProbe& probe);
 
 }  // namespace tv::app

@@ -40,13 +40,13 @@ void call(const std::function<void()>& f) {
 
 }  // namespace
 
-std::string singleInstanceName() {
+std::string SingleInstanceName() {
     std::string name = "talvor.exe";
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
 
-ProgramSteps defaultProgramSteps(std::function<void()> runFrame) {
+ProgramSteps DefaultProgramSteps(std::function<void()> runFrame) {
     ProgramSteps s;
     s.setUpErrors = [] { ErrorReporter::instance().setUp(); };
     s.setUpIni = [] { IniStore::instance().setUp(); };
@@ -71,9 +71,9 @@ ProgramSteps defaultProgramSteps(std::function<void()> runFrame) {
         std::error_code ec;
         std::filesystem::path db = std::filesystem::absolute(storage::databasePath(), ec);
         if (ec) db = storage::databasePath();
-        return app::checkDatabasePlace(db, serverSet, &storage::server::networkFileSystemOf);
+        return app::CheckDatabasePlace(db, serverSet, &storage::server::networkFileSystemOf);
     };
-    s.initThreadTables = [] { data::initThreadTables(); };
+    s.initThreadTables = [] { data::InitThreadTables(); };
     s.acquireSingleInstance = [](const std::string& name) {
         auto& lock = instanceLock();
         lock = std::make_unique<SingleInstanceLock>(name);
@@ -116,7 +116,7 @@ ProgramSteps defaultProgramSteps(std::function<void()> runFrame) {
     return s;
 }
 
-int programMain(const ProgramSteps& steps) {
+int ProgramMain(const ProgramSteps& steps) {
     Globals& g = globals();
     call(steps.setUpErrors);
     call(steps.setUpIni);
@@ -124,7 +124,7 @@ int programMain(const ProgramSteps& steps) {
     if (steps.checkDatabasePlace && !steps.checkDatabasePlace()) return 1;
     call(steps.initThreadTables);
 
-    const std::string name = singleInstanceName();
+    const std::string name = SingleInstanceName();
     if (steps.acquireSingleInstance && !steps.acquireSingleInstance(name)) {
         return 0;  // another copy runs: end silently, leaving it as it is
     }

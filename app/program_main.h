@@ -5,7 +5,7 @@
 // user closes it, then undo what was set up.
 //
 // Every step is a replaceable function so that tests can follow the order;
-// defaultProgramSteps() gives the real ones.
+// DefaultProgramSteps() gives the real ones.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,16 +48,16 @@ struct ProgramSteps {
 // runtime folder, this desktop's drag setting, the data layer's table
 // set of thread 1 and its tables in the working folder's database, and the
 // user's manual beside them.
-ProgramSteps defaultProgramSteps(std::function<void()> runFrame);
+ProgramSteps DefaultProgramSteps(std::function<void()> runFrame);
 
 // The lock's name: the program's file name in upper case.
-std::string singleInstanceName();
+std::string SingleInstanceName();
 
 // Runs the sequence and returns the program's exit code: 0 on every
 // ordinary end, the second copy's included; 1 when an unexpected error
 // escaped the frame (shown, then the stop steps run), or when the
 // database's place was refused (nothing opened). A fatal error ends the
 // process from inside the frame, so nothing after the frame runs then.
-int programMain(const ProgramSteps& steps);
+int ProgramMain(const ProgramSteps& steps);
 
 }  // namespace tv::app

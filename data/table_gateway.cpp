@@ -10,7 +10,6 @@ namespace tv::data {
 namespace {
 // Message numbers of the table layer.
 enum : int {
-    kMsgRead = 1,
     kMsgReadOnly = 2,
     kMsgInsert = 4,
     kMsgChanged = 7,
@@ -18,7 +17,6 @@ enum : int {
     kMsgCreate = 12,
     kMsgDelete = 13,
     kMsgDuplicate = 15,
-    kMsgTransaction = 24,
     kMsgOpen = 26,
     kMsgRewrite = 28,
     kMsgRebuildFailed = 29,

@@ -56,6 +56,12 @@ enum UseType : int {
 inline constexpr uint8_t kOpenReadWriteShared = 0x42;
 inline constexpr uint8_t kOpenReadOnlyShared = 0x40;
 
+// Messages of the table layer that the layers above raise too: 1, "Error de
+// Retribución", a record could not be read; 24, "Transacción Cancelada", a
+// unit of work could not be begun.
+inline constexpr int kMsgRead = 1;
+inline constexpr int kMsgTransaction = 24;
+
 // Shows message `number` (its substitutions set) for a failure of the
 // storage's `errorCode`: a server this running station cannot reach for the
 // moment is a passing fault, never the end of the program (a fatal

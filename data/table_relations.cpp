@@ -25,7 +25,6 @@ bool holdsUniqueKey(const TableGateway& g) {
 enum : int {
     kMsgConfirmDelete = 11,
     kMsgDelete = 13,
-    kMsgTransaction = 24,
     kMsgRewrite = 28,
     kMsgRestrict = 33,
     kMsgDeleteAgain = 36,

@@ -187,7 +187,7 @@ ThreadTableSet& tables() {
     return *h.set;
 }
 
-void initThreadTables() { (void)tables(); }
+void InitThreadTables() { (void)tables(); }
 
 namespace {
 // Aliases share their base's rows.
@@ -273,7 +273,7 @@ int CreateAllTables(ThreadTableSet& set) {
         er.setFile(c.path().filename().string());
         er.setErrorText(st.code, st.text);
         er.setMessage({});
-        er.raise(kMsgTransactionNotStarted);
+        er.raise(kMsgTransaction);
     }
     return kNotDone;
 }

@@ -14,7 +14,7 @@
 //     EntradasTableRelations().DeleteWithRelated(true);
 //     // or generically: tables().buffer(TableId::Kardex), gateway(..), relations(..)
 //
-// Thread 1's set is made by the program's start (initThreadTables()); any
+// Thread 1's set is made by the program's start (InitThreadTables()); any
 // other logical thread gets its own on first use and loses it when it ends.
 // The sets of tables() work on the thread's storage::Connection::current();
 // a set made again after storage::setDatabasePath() changed the path starts
@@ -201,7 +201,7 @@ private:
 ThreadTableSet& tables();
 // Creates thread 1's table set; the program's start calls it once the
 // ErrorReporter is set up.
-void initThreadTables();
+void InitThreadTables();
 
 // Makes every table exist, with its keys and rules, in one unit of work:
 // the program's start does it before the first window opens, so that a
@@ -212,8 +212,6 @@ void initThreadTables();
 // to the first use of a table to report. kDone or kNotDone.
 int CreateAllTables(ThreadTableSet& set = tables());
 
-// Message 24, "Transacción Cancelada": a unit of work could not be begun.
-inline constexpr int kMsgTransactionNotStarted = 24;
 // Why the database refuses to delete the last administrator or take the
 // mark from him (the text of its refusal).
 inline constexpr const char* kLastAdministratorText =

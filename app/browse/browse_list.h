@@ -301,7 +301,6 @@ private:
     // n rows from a view position on (the row at it first), or back from it.
     std::vector<ListLine> ReadLines(const std::string& pos, int n, bool forward);
     void ReportReadError();
-    static constexpr int kMsgReadError = 1;
     void ShowLines(int selected);
     void UpdateThumb();
     void SetThumbLimits(Order& o);

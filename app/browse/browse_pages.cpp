@@ -27,7 +27,7 @@ void BrowseList::ReportReadError() {
     if (!readError_) return;
     const storage::Status st = *readError_;
     readError_.reset();
-    Gateway().report(kMsgReadError, st);
+    Gateway().report(data::kMsgRead, st);
 }
 
 int BrowseList::pageSize() const {
@@ -211,12 +211,12 @@ bool BrowseList::ReadSelected() {
 void BrowseList::SelectedUnreadable(int request, const storage::Status& st) {
     // Gone (another station deleted it): refused as the table layer words a
     // record another station deleted; then the list shows what is stored.
-    enum : int { kMsgRead = 1, kMsgChanged = 7, kMsgDelete = 13 };
+    enum : int { kMsgChanged = 7, kMsgDelete = 13 };
     const bool gone = st.code == storage::kRecordNotAvailable;
-    const int message = !gone                             ? kMsgRead
+    const int message = !gone                             ? data::kMsgRead
                         : request == list::kRequestDelete ? kMsgDelete
                         : request == list::kRequestChange ? kMsgChanged
-                                                          : kMsgRead;
+                                                          : data::kMsgRead;
     data::TableGateway& g = Gateway();
     g.recordError(message, st);
     g.ShowLastError();

@@ -71,7 +71,7 @@ void tell(std::ostream& out, const CopyReport& r, const std::string& to) {
 
 }  // namespace
 
-std::string hidePassword(std::string text, const std::string& conninfo) {
+std::string HidePassword(std::string text, const std::string& conninfo) {
     const std::optional<std::string> pw = passwordOf(conninfo);
     if (!pw) return text;
     for (size_t at = text.find(*pw); at != std::string::npos; at = text.find(*pw, at + 8))
@@ -79,7 +79,7 @@ std::string hidePassword(std::string text, const std::string& conninfo) {
     return text;
 }
 
-int runCopyCommand(const std::vector<std::string>& args, const std::optional<std::string>& envServer,
+int RunCopyCommand(const std::vector<std::string>& args, const std::optional<std::string>& envServer,
                    std::ostream& out, std::ostream& err, const CopyStep& step) {
     if (args.empty()) return usage(err, "");
     const std::string& verb = args[0];
@@ -117,11 +117,11 @@ int runCopyCommand(const std::vector<std::string>& args, const std::optional<std
 
     CopyReport report;
     const std::string origin = fromCommandLine ? "la orden de talvor-copiar" : "la variable TALVOR_SERVER";
-    storage::Status st = toServer ? copyToServer(file, *conninfo, report, step, origin)
-                                  : copyToFile(*conninfo, file, report, step, origin);
+    storage::Status st = toServer ? CopyToServer(file, *conninfo, report, step, origin)
+                                  : CopyToFile(*conninfo, file, report, step, origin);
     if (!st.ok()) {
         std::string text = st.text.empty() ? std::string(storage::errorText(st.code)) : st.text;
-        err << "talvor-copiar: " << hidePassword(text, *conninfo) << "\n"
+        err << "talvor-copiar: " << HidePassword(text, *conninfo) << "\n"
             << (toServer ? "No se copió nada al servidor.\n" : "No se creó " + file + ".\n");
         return 1;
     }

@@ -206,7 +206,7 @@ bool ofCopy(const std::string& name, const std::string& stem) {
 
 }  // namespace
 
-int removeCopyLeftovers(const fs::path& folder) {
+int RemoveCopyLeftovers(const fs::path& folder) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
@@ -235,7 +235,7 @@ int removeCopyLeftovers(const fs::path& folder) {
     return removed;
 }
 
-Status copyToServer(const fs::path& db, const std::string& conninfo, CopyReport& report, const CopyStep& stepAt,
+Status CopyToServer(const fs::path& db, const std::string& conninfo, CopyReport& report, const CopyStep& stepAt,
                     const std::string& origin) {
     report = {};
     SqliteSource source;
@@ -264,7 +264,7 @@ Status copyToServer(const fs::path& db, const std::string& conninfo, CopyReport&
     return st.ok() ? st : during(server, st);
 }
 
-Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport& report, const CopyStep& stepAt,
+Status CopyToFile(const std::string& conninfo, const fs::path& file, CopyReport& report, const CopyStep& stepAt,
                   const std::string& origin) {
     report = {};
     struct stat s {};
@@ -272,7 +272,7 @@ Status copyToFile(const std::string& conninfo, const fs::path& file, CopyReport&
     const fs::path folder = folderOf(file);
     if (::stat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode))
         return failure("No existe la carpeta " + folder.string());
-    removeCopyLeftovers(folder);
+    RemoveCopyLeftovers(folder);
 
     PgSession pg(conninfo, origin);
     Status st = pg.open();

@@ -41,16 +41,16 @@ using CopyStep = std::function<storage::Status(std::string_view step)>;
 
 // talvor.db at `db` into the server `conninfo` names. `origin`: where
 // the string came from, as messages name it ("la orden de talvor-copiar").
-storage::Status copyToServer(const std::filesystem::path& db, const std::string& conninfo, CopyReport& report,
+storage::Status CopyToServer(const std::filesystem::path& db, const std::string& conninfo, CopyReport& report,
                              const CopyStep& step = {}, const std::string& origin = {});
 // The server `conninfo` names into a new database at `file`.
-storage::Status copyToFile(const std::string& conninfo, const std::filesystem::path& file, CopyReport& report,
+storage::Status CopyToFile(const std::string& conninfo, const std::filesystem::path& file, CopyReport& report,
                            const CopyStep& step = {}, const std::string& origin = {});
 
 // Removes what copies into `folder` left there when they were killed
 // before they finished, whatever file each was making (never a running
 // copy's); how many copies' leftovers went. Each copy to a file does it
 // first in its folder.
-int removeCopyLeftovers(const std::filesystem::path& folder);
+int RemoveCopyLeftovers(const std::filesystem::path& folder);
 
 }  // namespace tv::copy

@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const char* server = std::getenv("TALVOR_SERVER");
-    return tv::copy::runCopyCommand(args, server ? std::optional<std::string>(server) : std::nullopt, std::cout,
+    return tv::copy::RunCopyCommand(args, server ? std::optional<std::string>(server) : std::nullopt, std::cout,
                                     std::cerr);
 }

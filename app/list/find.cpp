@@ -53,7 +53,7 @@ std::optional<std::vector<FindColumn>> parseFindColumns(std::string_view list, s
     return columns;
 }
 
-std::string EscapeQuotes(std::string_view text) {
+std::string escapeQuotes(std::string_view text) {
     std::string_view t = rtrim(text);
     std::string out;
     out.reserve(t.size() + 8);
@@ -86,7 +86,7 @@ std::string findPattern(std::string_view value, const FindColumn& column) {
 }
 
 std::string matchExpression(std::string_view field, std::string_view pattern) {
-    return "MATCH(" + std::string(rtrim(field)) + ",'" + EscapeQuotes(pattern) + "'," +
+    return "MATCH(" + std::string(rtrim(field)) + ",'" + escapeQuotes(pattern) + "'," +
            std::to_string(kMatchModeFind) + ")";
 }
 

@@ -73,7 +73,7 @@ struct FindColumn {
 std::optional<std::vector<FindColumn>> parseFindColumns(std::string_view list, std::string* error = nullptr);
 
 // The text without trailing blanks, every single quote doubled.
-std::string EscapeQuotes(std::string_view text);
+std::string escapeQuotes(std::string_view text);
 
 // The pattern searched for a typed value in a column.
 std::string findPattern(std::string_view value, const FindColumn& column);

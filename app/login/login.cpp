@@ -91,9 +91,6 @@ LoginOutcome unusable(int message, const tv::data::TableGateway& g, const storag
     return LoginOutcome::Unusable;
 }
 
-constexpr int kMsgRead = 1;
-constexpr int kMsgTransaction = 24;
-
 }  // namespace
 
 // A table that cannot be read is said so and gives no rights: it is never

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     tv::threads::start(
         [&exitCode] {
-            exitCode = tv::app::programMain(tv::app::defaultProgramSteps(tv::app::Main));
+            exitCode = tv::app::ProgramMain(tv::app::DefaultProgramSteps(tv::app::Main));
             QCoreApplication::exit(0);
         },
         kThreadOneStack);

@@ -12,8 +12,6 @@ namespace tv::movements {
 
 namespace {
 
-constexpr int kMsgTransaction = 24;
-
 PostingProbe& probe() {
     static PostingProbe p;
     return p;
@@ -212,7 +210,7 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, cons
         data::DataTransaction tx(tables, options.lockTimeout);
         if (!tx.ok()) {
             data::TableGateway& g = tables.gateway(options.primary);
-            g.recordError(kMsgTransaction, tx.status());
+            g.recordError(data::kMsgTransaction, tx.status());
             p.TableFailed(g);
             tx.rollback();
         } else {
@@ -231,7 +229,7 @@ bool RunAsOneUnit(data::ThreadTableSet& tables, const UnitOptions& options, cons
                     // Why the commit failed (a full disk, a damaged file, ...)
                     // is what the user can act on.
                     data::TableGateway& g = tables.gateway(options.primary);
-                    g.recordError(kMsgTransaction, tx.status());
+                    g.recordError(data::kMsgTransaction, tx.status());
                     p.TableFailed(g);
                 }
             } else {

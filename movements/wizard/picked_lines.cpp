@@ -12,8 +12,6 @@ using data::TableId;
 
 namespace {
 
-constexpr int kMsgTransaction = 24;
-
 struct Fields {
     const data::TableDecl& tor = data::decl(TableId::Temporden);
     const data::TableDecl& art = data::decl(TableId::Articulo);
@@ -74,7 +72,7 @@ bool ClearPicked(data::ThreadTableSet& tables) {
     if (g.UseOnDemand() != data::kDone) return false;
     data::DataTransaction tx(tables);
     if (!tx.ok()) {
-        g.report(kMsgTransaction, tx.status());
+        g.report(data::kMsgTransaction, tx.status());
         return false;
     }
     bool failed = g.SetPositionToStart() != data::kDone;

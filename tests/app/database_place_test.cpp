@@ -25,7 +25,7 @@ TEST(DatabasePlace, OnlyANetworkShareWithoutAServerIsRefused) {
     };
     for (const Case& c : {Case{"NFS", false, true}, Case{"SMB/CIFS", false, true}, Case{"NFS", true, false},
                           Case{std::nullopt, false, false}}) {
-        const auto why = databasePlaceRefusal("/mnt/almacen/talvor.db", c.serverSet, probeSaying(c.kind));
+        const auto why = DatabasePlaceRefusal("/mnt/almacen/talvor.db", c.serverSet, probeSaying(c.kind));
         ASSERT_EQ(why.has_value(), c.refused) << c.kind.value_or("local") << " " << c.serverSet;
         if (!why) continue;
         EXPECT_NE(why->find("/mnt/almacen/talvor.db"), std::string::npos) << *why;
@@ -49,11 +49,11 @@ TEST(DatabasePlace, TheStartStopsWithMessage26BeforeTheTablesAreOpened) {
     std::vector<std::string> log;
     ProgramSteps s;
     s.setUpIni = [&] { log.push_back("ini"); };
-    s.checkDatabasePlace = [&] { return checkDatabasePlace("/mnt/almacen/talvor.db", false, probeSaying("NFS")); };
+    s.checkDatabasePlace = [&] { return CheckDatabasePlace("/mnt/almacen/talvor.db", false, probeSaying("NFS")); };
     s.initThreadTables = [&] { log.push_back("tables"); };
     s.createTables = [&] { log.push_back("schema"); };
     s.runFrame = [&] { log.push_back("frame"); };
-    EXPECT_EQ(programMain(s), 1);
+    EXPECT_EQ(ProgramMain(s), 1);
     er.setFatalHandler(nullptr);
     er.setPresenter(nullptr);
 

@@ -86,7 +86,7 @@ TEST(ProgramMain, ProcessStateStartsBlankAndEmpty) {
 
 TEST(ProgramMain, RunsItsStepsInOrder) {
     Recorder r;
-    EXPECT_EQ(programMain(r.steps()), 0);
+    EXPECT_EQ(ProgramMain(r.steps()), 0);
     EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "frame", "iniEnd",
                           "unlock", "iniShutDown"}));
     EXPECT_EQ(r.lockName, "TALVOR.EXE");
@@ -96,14 +96,14 @@ TEST(ProgramMain, RunsItsStepsInOrder) {
 TEST(ProgramMain, SecondCopyEndsAfterTheLockWithZeroAndNoFrame) {
     Recorder r;
     r.anotherCopyRuns = true;
-    EXPECT_EQ(programMain(r.steps()), 0);
+    EXPECT_EQ(ProgramMain(r.steps()), 0);
     EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock"}));
 }
 
 TEST(ProgramMain, FullWindowDragIsOffDuringTheFrameAndOnAgainAfter) {
     Recorder r;
     r.desktop.drag = 1;
-    EXPECT_EQ(programMain(r.steps()), 0);
+    EXPECT_EQ(ProgramMain(r.steps()), 0);
     EXPECT_EQ(r.dragDuringFrame, 0);
     EXPECT_EQ(r.desktop.drag, 1);
     EXPECT_EQ(globals().SavedDragFullWindows, 1);
@@ -119,7 +119,7 @@ TEST(ProgramMain, ErrorEscapingTheFrameStillRunsTheStopSteps) {
     r.desktop.drag = 1;
     r.frameBody = [] { throw std::runtime_error("frame failed"); };
     int code = 0;
-    EXPECT_NO_THROW(code = programMain(r.steps()));
+    EXPECT_NO_THROW(code = ProgramMain(r.steps()));
     EXPECT_EQ(code, 1);
     EXPECT_EQ(r.log, (Log{"errors", "ini", "tables", "lock", "schema", "manual", "readDrag", "writeDrag0", "frame",
                           "iniEnd", "unlock", "writeDrag1", "iniShutDown"}));
@@ -159,7 +159,7 @@ TEST(ProgramMain, DefaultStepsHoldTheLockForTheRunAndWriteTheIniAtTheEnd) {
             sqlite3_finalize(s);
         }
     };
-    EXPECT_EQ(programMain(defaultProgramSteps(frame)), 0);
+    EXPECT_EQ(ProgramMain(DefaultProgramSteps(frame)), 0);
     EXPECT_TRUE(frameRan);
     EXPECT_EQ(probe.acquire(), SingleInstanceLock::Result::Acquired);
     EXPECT_EQ(IniStore(iniFile).read("Sectors", "__Dont_Touch_Me__"), "1");
@@ -194,7 +194,7 @@ TEST(ProgramMain, FatalEndSkipsTheStopSteps) {
             ErrorReporter::instance().raise(12, "talvor.db");  // a table file that cannot be created
             note("frame-continued");
         };
-        programMain(s);
+        ProgramMain(s);
         note("returned");
         ::_exit(0);
     }

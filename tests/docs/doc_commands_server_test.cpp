@@ -57,12 +57,12 @@ TEST(DocCommandsOnAServer, TalvorCopiarCommandsWorkAsShownAndTheirCopiesCheckOk)
         // What reached the server, back in a file: the same records.
         copy::CopyReport report;
         const fs::path back = dir.file("vuelta-" + std::to_string(n) + ".db");
-        ASSERT_TRUE(copy::copyToFile(empty.conninfo(), back, report).ok()) << c.where;
+        ASSERT_TRUE(copy::CopyToFile(empty.conninfo(), back, report).ok()) << c.where;
         EXPECT_EQ(Dump(back), original) << c.where;
     }
 
     copy::CopyReport report;
-    ASSERT_TRUE(copy::copyToServer(db, filled.conninfo(), report).ok());
+    ASSERT_TRUE(copy::CopyToServer(db, filled.conninfo(), report).ok());
     std::size_t checked = 0;
     for (const Command& c : toFile) {
         Station station(dir.file("a-archivo-" + std::to_string(++n)));

@@ -69,7 +69,7 @@ public:
     bool startFrame() {
         frameThread_ = threads::start(
             [this] {
-                data::initThreadTables();
+                data::InitThreadTables();
                 data::CreateAllTables();
                 if (!SeedSampleData(data::tables())) std::fprintf(stderr, "manual: sample data incomplete\n");
                 Main();

@@ -30,7 +30,7 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args, std::optional<std::string> env = std::nullopt) {
     std::ostringstream out, err;
     Outcome r;
-    r.code = runCopyCommand(args, env, out, err);
+    r.code = RunCopyCommand(args, env, out, err);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -144,17 +144,17 @@ TEST(CopyCommand, TheNextCopyIntoAFolderRemovesWhatKilledCopiesLeftThere) {
     std::set<std::string> there;
     for (const auto& e : fs::directory_iterator(dir.path())) there.insert(e.path().filename().string());
     EXPECT_EQ(there, kept);
-    EXPECT_EQ(removeCopyLeftovers(dir.path()), 0);
+    EXPECT_EQ(RemoveCopyLeftovers(dir.path()), 0);
     ::close(held);
-    EXPECT_EQ(removeCopyLeftovers(dir.path()), 1);
+    EXPECT_EQ(RemoveCopyLeftovers(dir.path()), 1);
     EXPECT_FALSE(fs::exists(running));
 }
 
 TEST(CopyCommand, HidePasswordCoversEveryWayOfWritingIt) {
-    EXPECT_EQ(hidePassword("falló sekrit y sekrit", "host=a password=sekrit"), "falló ******** y ********");
-    EXPECT_EQ(hidePassword("falló s3 aquí", "postgresql://talvor:s3@almacen/talvor"), "falló ******** aquí");
-    EXPECT_EQ(hidePassword("falló 'a b'", "host=a password='a b'"), "falló '********'");
-    EXPECT_EQ(hidePassword("sin nada", "host=a"), "sin nada");
+    EXPECT_EQ(HidePassword("falló sekrit y sekrit", "host=a password=sekrit"), "falló ******** y ********");
+    EXPECT_EQ(HidePassword("falló s3 aquí", "postgresql://talvor:s3@almacen/talvor"), "falló ******** aquí");
+    EXPECT_EQ(HidePassword("falló 'a b'", "host=a password='a b'"), "falló '********'");
+    EXPECT_EQ(HidePassword("sin nada", "host=a"), "sin nada");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
-    Status st = copyToServer(source, schema.conninfo(), report);
+    Status st = CopyToServer(source, schema.conninfo(), report);
     ASSERT_TRUE(st.ok()) << st.text;
     EXPECT_EQ(report.tables.size(), detail::tablePlans().size());
     EXPECT_EQ(report.reservationsLeftOut, 1);
@@ -150,7 +150,7 @@ TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
     // The index is named aside; the text is the one both stores give.
     EXPECT_NE(st.detail.find(storage::server::serverIndexName(*art.def, key)), std::string::npos) << st.detail;
 
-    st = copyToFile(schema.conninfo(), target, report);
+    st = CopyToFile(schema.conninfo(), target, report);
     ASSERT_TRUE(st.ok()) << st.text;
     EXPECT_EQ(filesIn(target.parent_path()), std::set<std::string>{"talvor.db"});
     const std::vector<std::string> before = test::dumpDatabase(source), after = test::dumpDatabase(target);
@@ -176,7 +176,7 @@ TEST_F(CopyServer, RoundTripGivesTheSameRecordsKeysAndCounters) {
 // As a user runs it: the server from TALVOR_SERVER, a summary of what went.
 TEST_F(CopyServer, TheCommandCopiesBothWaysAndSaysWhat) {
     std::ostringstream out, err;
-    ASSERT_EQ(runCopyCommand({"a-servidor", source.string()}, schema.conninfo(), out, err), 0) << err.str();
+    ASSERT_EQ(RunCopyCommand({"a-servidor", source.string()}, schema.conninfo(), out, err), 0) << err.str();
     const std::string tables = std::to_string(detail::tablePlans().size());
     EXPECT_NE(out.str().find("Copiados " + std::to_string(3 * detail::tablePlans().size()) + " registros de " + tables +
                              " tablas y "),
@@ -188,7 +188,7 @@ TEST_F(CopyServer, TheCommandCopiesBothWaysAndSaysWhat) {
         << out.str();
     EXPECT_NE(out.str().find("  Kardex: 3\n"), std::string::npos) << out.str();
     out.str("");
-    ASSERT_EQ(runCopyCommand({"a-archivo", target.string()}, schema.conninfo(), out, err), 0) << err.str();
+    ASSERT_EQ(RunCopyCommand({"a-archivo", target.string()}, schema.conninfo(), out, err), 0) << err.str();
     EXPECT_NE(out.str().find(" a " + target.string() + ".\n"), std::string::npos) << out.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(test::dumpDatabase(target), test::dumpDatabase(source));
@@ -199,7 +199,7 @@ TEST_F(CopyServer, ASchemaHoldingTheProgramsTablesIsRefusedUntouched) {
                              ".tv_autonumber(tbl text, col text, last bigint); "
                              "INSERT INTO " +
                              schema.name() + ".tv_autonumber VALUES('x', 'y', 7)"));
-    Status st = copyToServer(source, schema.conninfo(), report);
+    Status st = CopyToServer(source, schema.conninfo(), report);
     EXPECT_FALSE(st.ok());
     EXPECT_NE(st.text.find("ya tiene tablas del programa (tv_autonumber)"), std::string::npos) << st.text;
     EXPECT_EQ(tablesThere(schema.conninfo()), std::vector<std::string>{"tv_autonumber"});
@@ -207,8 +207,8 @@ TEST_F(CopyServer, ASchemaHoldingTheProgramsTablesIsRefusedUntouched) {
 
     // A copy made before counts too.
     ASSERT_TRUE(schema.admin("DROP TABLE " + schema.name() + ".tv_autonumber"));
-    ASSERT_TRUE(copyToServer(source, schema.conninfo(), report).ok());
-    st = copyToServer(source, schema.conninfo(), report);
+    ASSERT_TRUE(CopyToServer(source, schema.conninfo(), report).ok());
+    st = CopyToServer(source, schema.conninfo(), report);
     EXPECT_NE(st.text.find("ya tiene tablas del programa"), std::string::npos) << st.text;
     EXPECT_EQ(schema.adminValue("SELECT count(*) FROM " + schema.name() + ".\"Articulo\""), "3");
 }
@@ -216,15 +216,15 @@ TEST_F(CopyServer, ASchemaHoldingTheProgramsTablesIsRefusedUntouched) {
 // A failure anywhere leaves nothing: the server's schema as it was, no
 // new file and nothing of it beside its place.
 TEST_F(CopyServer, AFailureMidwayLeavesNothing) {
-    ASSERT_TRUE(copyToServer(source, schema.conninfo(), report).ok());
+    ASSERT_TRUE(CopyToServer(source, schema.conninfo(), report).ok());
     tv::test::ServerSchema empty;
     for (const char* at : {"Articulo", "Kardex", "confirmar"}) {
         SCOPED_TRACE(at);
         auto fail = [at](std::string_view step) { return step == at ? detail::failure("fallo inyectado") : Status{}; };
-        Status st = copyToServer(source, empty.conninfo(), report, fail);
+        Status st = CopyToServer(source, empty.conninfo(), report, fail);
         EXPECT_EQ(st.text, "fallo inyectado");
         EXPECT_EQ(schemaObjects(empty), "0");
-        st = copyToFile(schema.conninfo(), target, report, fail);
+        st = CopyToFile(schema.conninfo(), target, report, fail);
         EXPECT_EQ(st.text, "fallo inyectado");
         EXPECT_TRUE(filesIn(target.parent_path()).empty());
     }
@@ -233,7 +233,7 @@ TEST_F(CopyServer, AFailureMidwayLeavesNothing) {
 // A copy killed at any point leaves the server's schema empty, and beside
 // the file only what the next copy there removes.
 TEST_F(CopyServer, AKilledCopyLeavesNothingBehind) {
-    ASSERT_TRUE(copyToServer(source, schema.conninfo(), report).ok());
+    ASSERT_TRUE(CopyToServer(source, schema.conninfo(), report).ok());
     tv::test::ServerSchema empty;
     for (bool toServer : {true, false}) {
         for (const char* at : {"Articulo", "confirmar"}) {
@@ -253,9 +253,9 @@ TEST_F(CopyServer, AKilledCopyLeavesNothingBehind) {
                 };
                 CopyReport r;
                 if (toServer)
-                    copyToServer(source, empty.conninfo(), r, stop);
+                    CopyToServer(source, empty.conninfo(), r, stop);
                 else
-                    copyToFile(schema.conninfo(), target, r, stop);
+                    CopyToFile(schema.conninfo(), target, r, stop);
                 ::_exit(0);
             }
             char b = 0;
@@ -269,19 +269,19 @@ TEST_F(CopyServer, AKilledCopyLeavesNothingBehind) {
             if (toServer) {
                 EXPECT_EQ(schemaObjects(empty), "0");
                 // The killed station's unit is gone: the next copy gets the lock and makes everything.
-                ASSERT_TRUE(copyToServer(source, empty.conninfo(), report).ok());
+                ASSERT_TRUE(CopyToServer(source, empty.conninfo(), report).ok());
                 EXPECT_EQ(tablesThere(empty.conninfo()).size(), detail::tablePlans().size() + 1);
                 ASSERT_TRUE(empty.admin("DROP SCHEMA " + empty.name() + " CASCADE; CREATE SCHEMA " + empty.name()));
             } else {
                 EXPECT_FALSE(fs::exists(target));
                 // The next copy into the folder, whatever its name (a backup named by date), takes them away.
                 const fs::path dated = target.parent_path() / "respaldo-2024-01-02.db";
-                ASSERT_TRUE(copyToFile(schema.conninfo(), dated, report).ok());
+                ASSERT_TRUE(CopyToFile(schema.conninfo(), dated, report).ok());
                 // (The journals of the database the last round read and removed stay until a new one is put there.)
                 for (const std::string& left : filesIn(target.parent_path()))
                     if (left.rfind("talvor.db-", 0) != 0 && left != dated.filename()) ADD_FAILURE() << left;
                 fs::remove(dated);
-                ASSERT_TRUE(copyToFile(schema.conninfo(), target, report).ok());
+                ASSERT_TRUE(CopyToFile(schema.conninfo(), target, report).ok());
                 EXPECT_EQ(filesIn(target.parent_path()), std::set<std::string>{"talvor.db"});
                 EXPECT_EQ(test::dumpDatabase(target), test::dumpDatabase(source));
                 fs::remove(target);
@@ -291,7 +291,7 @@ TEST_F(CopyServer, AKilledCopyLeavesNothingBehind) {
 }
 
 TEST_F(CopyServer, ACopyToAFileNeverOverwritesOne) {
-    ASSERT_TRUE(copyToServer(source, schema.conninfo(), report).ok());
+    ASSERT_TRUE(CopyToServer(source, schema.conninfo(), report).ok());
     auto write = [](const fs::path& p) { std::ofstream(p) << "de otro"; };
     auto content = [](const fs::path& p) {
         std::ifstream in(p);
@@ -299,17 +299,17 @@ TEST_F(CopyServer, ACopyToAFileNeverOverwritesOne) {
     };
     // There before the copy starts.
     write(target);
-    Status st = copyToFile(schema.conninfo(), target, report);
+    Status st = CopyToFile(schema.conninfo(), target, report);
     EXPECT_NE(st.text.find("ya existe"), std::string::npos) << st.text;
     EXPECT_EQ(content(target), "de otro");
     fs::remove(target);
     // A link to nowhere is something there too.
     fs::create_symlink(dir.file("nada"), target);
-    EXPECT_FALSE(copyToFile(schema.conninfo(), target, report).ok());
+    EXPECT_FALSE(CopyToFile(schema.conninfo(), target, report).ok());
     EXPECT_FALSE(fs::exists(dir.file("nada")));
     fs::remove(target);
     // Put there while the copy ran: it stays, and the copy leaves nothing.
-    st = copyToFile(schema.conninfo(), target, report, [&](std::string_view step) {
+    st = CopyToFile(schema.conninfo(), target, report, [&](std::string_view step) {
         if (step == "confirmar") write(target);
         return Status{};
     });
@@ -328,7 +328,7 @@ TEST_F(CopyServer, AValueTheServerCannotHoldIsNamed) {
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(h);
-    Status st = copyToServer(source, schema.conninfo(), report);
+    Status st = CopyToServer(source, schema.conninfo(), report);
     EXPECT_EQ(st.text, "tabla Articulo, registro 2, columna Descripcion: el texto no es UTF-8 válido");
     EXPECT_TRUE(tablesThere(schema.conninfo()).empty());
 }
@@ -401,7 +401,7 @@ TEST(CopyPassword, ARefusedPasswordIsBlamedOnWhereTheCommandTookItsConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ostringstream out, err;
-        EXPECT_EQ(runCopyCommand(c.args, c.variable, out, err), 1);
+        EXPECT_EQ(RunCopyCommand(c.args, c.variable, out, err), 1);
         const std::string said = err.str();
         for (const std::string& words :
              {"El servidor no aceptó la contraseña que lleva " + c.origin + " (password=)", c.notDone})

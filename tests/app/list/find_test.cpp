@@ -147,12 +147,12 @@ TEST(FindColumns, BadListsAreRefusedAndPartsCut) {
     EXPECT_TRUE(parseFindColumns("")->empty());
 }
 
-TEST(FindExpression, EscapeQuotes) {
+TEST(FindExpression, QuotesAreDoubledAndTrailingBlanksDropped) {
     const std::pair<const char*, const char*> cases[] = {
         {"llave 3/4'", "llave 3/4''"}, {"'", "''"}, {"''", "''''"}, {"O'Brien's  ", "O''Brien''s"},
         {"  sin comillas  ", "  sin comillas"}, {"", ""}, {"   ", ""},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(EscapeQuotes(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(escapeQuotes(in), out) << in;
 }
 
 TEST(FindExpression, TextsForTypedValues) {
