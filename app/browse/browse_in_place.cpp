@@ -15,12 +15,6 @@ namespace tv::app {
 using ui::EventKind;
 using ui::WindowEvent;
 
-namespace {
-
-constexpr const char* kRefusedCaption = "Dato no válido";
-
-}  // namespace
-
 bool BrowseList::EditsInPlace(int request) {
     if (!setup_.inPlace) return false;
     switch (request) {

@@ -1,5 +1,5 @@
 #pragma once
-// The search's own message boxes (they carry no number in the message
+// A window's own message boxes (texts with no number in the message
 // table): shown through the ErrorReporter's presenter, so tests answer them
 // like any other message.
 #include <string>

@@ -276,7 +276,7 @@ void WindowController::RefuseControl(Control& c, MessageBox box) {
 
 void WindowController::RefuseInput(Control& c, const std::string& error) {
     MessageBox box;
-    box.caption = "Dato no válido";
+    box.caption = kRefusedCaption;
     box.text = error + ": \"" + c.text().toStdString() + "\"";
     box.buttons = MessageBox::Buttons::Ok;
     box.preset = Answer::Ok;

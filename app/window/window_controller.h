@@ -22,6 +22,9 @@ inline constexpr int kSetUpOk = 0;
 inline constexpr int kSetUpRefused = 3;    // the procedure's window is open elsewhere
 inline constexpr int kSetUpNotNeeded = 5;  // the work was done without opening the window
 
+// The caption of a typed value refused, whichever window refuses it.
+inline constexpr const char* kRefusedCaption = "Dato no válido";
+
 class WindowController;
 
 // A part of a window with its own behaviour (a list, a drop combo, a toolbar
@@ -125,7 +128,7 @@ public:
     // pass): the message is said once. The user leaving the control itself
     // is always told.
     void RefuseControl(ui::Control& c, MessageBox box);
-    // "Dato no válido": why (`error`) and the text refused.
+    // kRefusedCaption: why (`error`) and the text refused.
     void RefuseInput(ui::Control& c, const std::string& error);
     // Whether Enter in a multi-line text moves on instead of breaking the
     // line (an empty text, or the caret on a blank last line, which goes).

@@ -12,6 +12,7 @@
 #include "app/browse/browse_controller.h"
 #include "app/browse/message_box.h"
 #include "app/form/field_binding.h"
+#include "app/window/window_controller.h"
 #include "catalog/suppliers.h"
 #include "data/thread_table_set.h"
 #include "movements/common/dates.h"
@@ -38,7 +39,6 @@ constexpr int kLastPage = 3;
 constexpr int kMsgCancelChanges = 10;
 constexpr const char* kAlreadyListed = "El artículo ya está en la lista";
 constexpr const char* kFinished = "Generación terminada";
-constexpr const char* kRefusedCaption = "Dato no válido";
 
 class WizardController : public app::BrowseController {
 public:
@@ -181,7 +181,7 @@ private:
         if (!always && refusedControl_ == control && refusedText_ == text) return false;
         refusedControl_ = control;
         refusedText_ = text;
-        app::ShowMessage(kRefusedCaption, r.error, app::MessageIcon::None);
+        app::ShowMessage(app::kRefusedCaption, r.error, app::MessageIcon::None);
         if (pages_) pages_->show(0);
         c.focus();
         return false;

@@ -333,13 +333,11 @@ public:
     static constexpr int kPageCacheKiB = 64 * 1024;
     static constexpr int kScanCacheKiB = 2 * 1024;
 
-    // Which store the connection opened: for the layer's bookkeeping (whose
-    // are a store's owners) and for tests that skip what one store lacks;
-    // nothing above this layer branches on it.
     // A write outside a Transaction gets an implicit one (or joins the
     // stream's); endWrite commits or rolls back that implicit one. A write
     // to a connection-private table alone takes no lock of the database.
-    // For the layer's writes that go straight to the driver (claims).
+    // For Table's writes and the layer's writes that go straight to the
+    // driver (claims).
     Status beginWrite(bool ownTableOnly = false);
     Status endWrite(bool ok);
     // The open reads let go of their statements (each scan finds its place

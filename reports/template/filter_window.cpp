@@ -103,7 +103,7 @@ protected:
         if (filter.size() > kFilterMaxLength) {
             // Never cut: a cut text would filter something else.
             MessageBox box;
-            box.caption = "Dato no válido";
+            box.caption = app::kRefusedCaption;
             box.text = "El filtro pasa de 254 caracteres";
             box.icon = MessageBox::Icon::Warning;
             RefuseControl(Win().at(kFilterAction), std::move(box));
