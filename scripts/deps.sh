@@ -7,7 +7,8 @@
 # Without a display the program is served over VNC (scripts/start.sh): TigerVNC's
 # X server and its password tool, the openbox window manager, the X tools the
 # start waits with (xauth, x11-utils); its test drives the session with xdotool
-# and wmctrl and answers the VNC password with openssl.
+# and wmctrl and answers the VNC password with openssl. The layout of the
+# C++ files is checked with clang-format.
 set -euo pipefail
 PKGS="build-essential cmake ninja-build pkg-config git
  qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev qt6-translations-l10n
@@ -18,7 +19,8 @@ PKGS="build-essential cmake ninja-build pkg-config git
  postgresql libpq-dev
  fonts-dejavu-core xdg-utils xpdf xvfb
  tigervnc-standalone-server tigervnc-tools openbox xauth x11-utils iproute2 procps
- xdotool wmctrl openssl"
+ xdotool wmctrl openssl
+ clang-format"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
