@@ -78,13 +78,9 @@ ProgramSteps DefaultProgramSteps(std::function<void()> runFrame) {
         auto& lock = instanceLock();
         lock = std::make_unique<SingleInstanceLock>(name);
         switch (lock->acquire()) {
-        case SingleInstanceLock::Result::Acquired:
-            return true;
-        case SingleInstanceLock::Result::HeldElsewhere:
-            lock.reset();
-            return false;
-        case SingleInstanceLock::Result::Failed:
-            break;
+        case SingleInstanceLock::Result::Acquired: return true;
+        case SingleInstanceLock::Result::HeldElsewhere: lock.reset(); return false;
+        case SingleInstanceLock::Result::Failed: break;
         }
         // Without a usable lock folder the user still gets the program;
         // only the guard against a second copy is missing.

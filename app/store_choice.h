@@ -18,8 +18,8 @@ inline constexpr const char* kServerKey = "Servidor";
 inline constexpr const char* kServerVariable = "TALVOR_SERVER";
 
 struct StoreChoice {
-    std::string server;                // blank: talvor.db
-    std::optional<std::string> refusal;   // why the setting cannot be used (the program stops)
+    std::string server;                  // blank: talvor.db
+    std::optional<std::string> refusal;  // why the setting cannot be used (the program stops)
     // Where the server's setting came from, as messages name it ("el ajuste
     // [Datos] Servidor de /home/ana/.config/talvor/talvor.INI", "la variable
     // TALVOR_SERVER"), and what a refusal names as its file.

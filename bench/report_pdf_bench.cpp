@@ -21,15 +21,16 @@ using namespace tv::report;
 const std::vector<Page>& thousandPages() {
     static const std::vector<Page> pages = [] {
         ReportLayout l;
-        l.pageHeader = Band{1000, {Item::value("GLO:EMPRESA", "s60", 1708, 0, 4583, Align::Center),
-                                   Item::pageNumber(7385, 0, 250),
-                                   Item::fixed("Existencia en almacén", 1708, 208, 4583, Align::Center),
-                                   Item::line(0, 885, 8000, 0)}};
-        l.detail = Band{182, {Item::value("ART:NoArt", "n_10", 50, 0, 700, Align::Right),
-                              Item::value("ART:Descripcion", "s70", 833, 0, 3500),
-                              Item::value("ART:Entradas", "n-14.2", 4400, 0, 1100, Align::Right),
-                              Item::value("ART:Salidas", "n-14.2", 5600, 0, 1100, Align::Right),
-                              Item::value("LOC:EXISTENCIAS", "n-14.2", 6800, 0, 1100, Align::Right)}};
+        l.pageHeader =
+            Band{1000,
+                 {Item::value("GLO:EMPRESA", "s60", 1708, 0, 4583, Align::Center), Item::pageNumber(7385, 0, 250),
+                  Item::fixed("Existencia en almacén", 1708, 208, 4583, Align::Center), Item::line(0, 885, 8000, 0)}};
+        l.detail = Band{182,
+                        {Item::value("ART:NoArt", "n_10", 50, 0, 700, Align::Right),
+                         Item::value("ART:Descripcion", "s70", 833, 0, 3500),
+                         Item::value("ART:Entradas", "n-14.2", 4400, 0, 1100, Align::Right),
+                         Item::value("ART:Salidas", "n-14.2", 5600, 0, 1100, Align::Right),
+                         Item::value("LOC:EXISTENCIAS", "n-14.2", 6800, 0, 1100, Align::Right)}};
         for (Item& i : l.detail.items) i.font.size = 8;
         Paginator pag(l);
         tv::report::ValueMap rec;
@@ -47,9 +48,7 @@ const std::vector<Page>& thousandPages() {
     return pages;
 }
 
-std::filesystem::path scratch(const char* name) {
-    return std::filesystem::temp_directory_path() / name;
-}
+std::filesystem::path scratch(const char* name) { return std::filesystem::temp_directory_path() / name; }
 
 void BM_PdfPageWriter(benchmark::State& state) {
     const auto& pages = thousandPages();

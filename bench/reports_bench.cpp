@@ -165,9 +165,8 @@ void BM_StockReportToPdf(benchmark::State& state) {
         pages = counted.pages;
     }
     state.counters["pages"] = static_cast<double>(pages);
-    state.counters["s_per_page"] = benchmark::Counter(static_cast<double>(pages),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["s_per_page"] = benchmark::Counter(
+        static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["pdf_MB"] = static_cast<double>(fs::file_size(pdf)) / (1024.0 * 1024.0);
     state.SetLabel(std::to_string(n) + " articles");
 }
@@ -184,8 +183,8 @@ void BM_StockReportPeakMemory(benchmark::State& state) {
     const fs::path db = articles(n);
     double peak = 0, pages = 0, pageMs = 0;
     for (auto _ : state) {
-        const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --memory-child " + std::string(kind) + " '" + db.string() + "' '" +
-                                folder().path.string() + "'";
+        const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --memory-child " +
+                                std::string(kind) + " '" + db.string() + "' '" + folder().path.string() + "'";
         FILE* child = popen(cmd.c_str(), "r");
         if (child == nullptr || std::fscanf(child, "%lf %lf %lf", &peak, &pages, &pageMs) != 3) {
             if (child) pclose(child);
@@ -223,11 +222,13 @@ int memoryChild(const std::string& kind, const fs::path& db, const fs::path& dir
         if (!out) return 1;
         CountingOutput counted(*out);
         bool ok = false, done = false;
-        threads::start([&] {
-            ok = reports::PrintReportTo(reports::StockReport(1), kind == "one" ? "ART:NoArt = 1" : "", counted)
-                     .response == 1;
-            done = true;
-        }, 512 * 1024);
+        threads::start(
+            [&] {
+                ok = reports::PrintReportTo(reports::StockReport(1), kind == "one" ? "ART:NoArt = 1" : "", counted)
+                         .response == 1;
+                done = true;
+            },
+            512 * 1024);
         threads::runUntil([&] { return done; });
         if (!ok) return 1;
         pages = counted.pages;
@@ -235,10 +236,12 @@ int memoryChild(const std::string& kind, const fs::path& db, const fs::path& dir
         IniStore ini(dir / "memoria.INI");
         reports::SetReportIniStore(&ini);
         bool done = false;
-        threads::start([&] {
-            reports::RunReport(reports::StockReport(1), "");
-            done = true;
-        }, 512 * 1024);
+        threads::start(
+            [&] {
+                reports::RunReport(reports::StockReport(1), "");
+                done = true;
+            },
+            512 * 1024);
         // "Choose Printer" is answered; the report runs anyway.
         threads::runUntil([] { return !ui::openDialogs().empty(); });
         if (auto* d = qobject_cast<QDialog*>(ui::openDialogs().front())) d->reject();
@@ -268,10 +271,12 @@ void BM_LedgerQueryOpenAndPage(benchmark::State& state) {
     for (auto _ : state) {
         ui::Window* window = nullptr;
         bool done = false;
-        const threads::ThreadNo t = threads::start([&] {
-            reports::BrowseConsultaKardex();
-            done = true;
-        }, 512 * 1024);
+        const threads::ThreadNo t = threads::start(
+            [&] {
+                reports::BrowseConsultaKardex();
+                done = true;
+            },
+            512 * 1024);
         threads::runUntil([&] {
             window = ui::Window::topOf(t);
             return window != nullptr && window->isOpen() && !window->hasEvents();

@@ -32,9 +32,28 @@ int64_t rows() {
 
 // The article table: 21 fields, 7 keys.
 enum {
-    kId, kNoArt, kDescripcion, kUM, kMarca, kCategoria, kCodigoBarras, kModelo, kTamano, kCapacidad,
-    kFotografia, kStockMaximo, kStockMinimo, kStockIdeal, kExistenciaAnterior, kEntradas, kSalidas,
-    kPedido, kRecibido, kCostoPromedio, kNotas, kFieldCount
+    kId,
+    kNoArt,
+    kDescripcion,
+    kUM,
+    kMarca,
+    kCategoria,
+    kCodigoBarras,
+    kModelo,
+    kTamano,
+    kCapacidad,
+    kFotografia,
+    kStockMaximo,
+    kStockMinimo,
+    kStockIdeal,
+    kExistenciaAnterior,
+    kEntradas,
+    kSalidas,
+    kPedido,
+    kRecibido,
+    kCostoPromedio,
+    kNotas,
+    kFieldCount
 };
 enum { kKeyId, kKeyNoArt, kKeyDescripcion, kKeyUM, kKeyMarca, kKeyCategoria, kKeyCodigoBarras };
 
@@ -44,14 +63,29 @@ std::shared_ptr<const TableDef> articuloDef() {
         return FieldSpec{std::string("ART:") + n, FieldType::Decimal, size, places};
     };
     auto L = [](const char* n) { return FieldSpec{std::string("ART:") + n, FieldType::Long, 0, 0}; };
-    auto layout = std::make_shared<RecordLayout>(
-        "Articulo", "ART",
-        std::vector<FieldSpec>{L("ID"), D("NoArt", 11, 0), S("Descripcion", 70), L("UM"), L("Marca"),
-                               L("categoria"), S("CodigoBarras", 20), S("Modelo", 20), S("Tamano", 20),
-                               S("CAPACIDAD", 20), S("FOTOGRAFIA", 255), D("StockMaximo", 11, 2),
-                               D("StockMinimo", 11, 2), D("StockIdeal", 11, 2), D("ExistenciaAnterior", 11, 2),
-                               D("Entradas", 11, 2), D("Salidas", 11, 2), D("Pedido", 11, 2), D("Recibido", 11, 2),
-                               D("COSTOPROMEDIO", 11, 2), FieldSpec{"ART:Notas", FieldType::Memo, 1000, 0}});
+    auto layout =
+        std::make_shared<RecordLayout>("Articulo", "ART",
+                                       std::vector<FieldSpec>{L("ID"),
+                                                              D("NoArt", 11, 0),
+                                                              S("Descripcion", 70),
+                                                              L("UM"),
+                                                              L("Marca"),
+                                                              L("categoria"),
+                                                              S("CodigoBarras", 20),
+                                                              S("Modelo", 20),
+                                                              S("Tamano", 20),
+                                                              S("CAPACIDAD", 20),
+                                                              S("FOTOGRAFIA", 255),
+                                                              D("StockMaximo", 11, 2),
+                                                              D("StockMinimo", 11, 2),
+                                                              D("StockIdeal", 11, 2),
+                                                              D("ExistenciaAnterior", 11, 2),
+                                                              D("Entradas", 11, 2),
+                                                              D("Salidas", 11, 2),
+                                                              D("Pedido", 11, 2),
+                                                              D("Recibido", 11, 2),
+                                                              D("COSTOPROMEDIO", 11, 2),
+                                                              FieldSpec{"ART:Notas", FieldType::Memo, 1000, 0}});
     auto def = std::make_shared<TableDef>();
     def->table = "Articulo";
     def->layout = layout;
@@ -76,8 +110,8 @@ const std::vector<Record>& pool() {
     static std::vector<Record> p = [] {
         std::vector<Record> v;
         std::mt19937_64 rng(42);
-        const char* words[] = {"tornillo", "Ñandú", "cable", "válvula", "TUERCA", "árbol", "llave", "codo", "tubo",
-                               "brida", "Manguera", "abrazadera", "arandela", "Perno", "taquete", "clavo"};
+        const char* words[] = {"tornillo", "Ñandú", "cable",    "válvula",    "TUERCA",   "árbol", "llave",   "codo",
+                               "tubo",     "brida", "Manguera", "abrazadera", "arandela", "Perno", "taquete", "clavo"};
         for (int i = 0; i < kPool; ++i) {
             Record r(def()->layout);
             std::string d;
@@ -204,8 +238,8 @@ void fillBare(const fs::path& p, int64_t n) {
     sqlite3_exec(db, kBareSchema, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    std::string sql = std::string("INSERT INTO Articulo(") + kBareColumns +
-                      ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    std::string sql =
+        std::string("INSERT INTO Articulo(") + kBareColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) std::abort();
     for (int64_t i = 0; i < n; ++i) {
         bareBind(s, pool()[static_cast<size_t>(i % kPool)], i + 1, noArtOf(i));
@@ -304,12 +338,15 @@ void BM_ReadNext_Layer(benchmark::State& state) {
 void BM_ReadNext_Bare(benchmark::State& state) {
     sqlite3* db = bareOpen(bareDb());
     sqlite3_stmt* s = nullptr;
-    std::string sql = std::string("SELECT ") + kBareColumns + " FROM Articulo ORDER BY Descripcion COLLATE NOCASE, rowid_";
+    std::string sql =
+        std::string("SELECT ") + kBareColumns + " FROM Articulo ORDER BY Descripcion COLLATE NOCASE, rowid_";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) std::abort();
     BareArticle a;
     for (auto _ : state) {
-        if (sqlite3_step(s) != SQLITE_ROW) sqlite3_reset(s);
-        else bareRead(s, a);
+        if (sqlite3_step(s) != SQLITE_ROW)
+            sqlite3_reset(s);
+        else
+            bareRead(s, a);
         benchmark::DoNotOptimize(a.ints[kId]);
     }
     sqlite3_finalize(s);

@@ -15,11 +15,11 @@ void RunCatalogueForm(const CatalogueDef& def) {
     ui::Window w(def.formTitle, QSize(380, 150 + extra), ui::Window::Placement::FrameChild);
     w.add({ControlKind::Sheet, kCatSheet, "?CURRENTTAB", {}, QRect(4, 4, 372, 104 + extra)});
     w.add({ControlKind::Tab, kCatTab, "?TAB:1", QStringLiteral("Datos"), {}, kCatSheet});
-    w.add({ControlKind::Prompt, kCatCodePrompt, "?" + def.codeField + ":PROMPT", def.codePrompt,
-           QRect(8, 10, 116, 20), kCatTab});
+    w.add({ControlKind::Prompt, kCatCodePrompt, "?" + def.codeField + ":PROMPT", def.codePrompt, QRect(8, 10, 116, 20),
+           kCatTab});
     w.add({ControlKind::DisplayString, kCatCode, "?" + def.codeField, {}, QRect(128, 10, 60, 20), kCatTab});
-    w.add({ControlKind::Prompt, kCatNamePrompt, "?" + def.nameField + ":PROMPT", def.namePrompt,
-           QRect(8, 40, 116, 20), kCatTab});
+    w.add({ControlKind::Prompt, kCatNamePrompt, "?" + def.nameField + ":PROMPT", def.namePrompt, QRect(8, 40, 116, 20),
+           kCatTab});
     ui::Control& name =
         w.add({ControlKind::Entry, kCatName, "?" + def.nameField, {}, QRect(128, 40, 232, 22), kCatTab});
     name.setTip(def.nameTip);

@@ -38,15 +38,13 @@ CatalogueDef docTypes(data::TableId table, const char* prefix, const char* lower
 
 const CatalogueDef& receiptTypes() {
     static const CatalogueDef d = docTypes(data::TableId::TipEntradas, "TEN", "ten", "UpdateTipEntradas",
-                                           "BrowseTiposEntrada", "Tipos de entrada",
-                                           "Descripción del tipo de entrada");
+                                           "BrowseTiposEntrada", "Tipos de entrada", "Descripción del tipo de entrada");
     return d;
 }
 
 const CatalogueDef& issueTypes() {
     static const CatalogueDef d = docTypes(data::TableId::TipSalidas, "TSA", "tsa", "UpdateTipSalidas",
-                                           "BrowseTiposSalidas", "Tipos de salida",
-                                           "Descripción del tipo de salida");
+                                           "BrowseTiposSalidas", "Tipos de salida", "Descripción del tipo de salida");
     return d;
 }
 

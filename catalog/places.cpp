@@ -47,25 +47,23 @@ CatalogueDef place(const Place& p) {
 }
 
 const CatalogueDef& cities() {
-    static const CatalogueDef d = place({data::TableId::Ciudades, "CIU", "Ciudades", "Ciudades registradas", "&Id:",
-                                         "n_4", "Nombre de la ciudad",
-                                         "80R(1)|M*~Código~@n_4@80L(1)|M*~Nombre~@s30@",
-                                         "Código|@n_4|CIU:Id|Nombre|@s30|CIU:Nombre|"});
+    static const CatalogueDef d =
+        place({data::TableId::Ciudades, "CIU", "Ciudades", "Ciudades registradas", "&Id:", "n_4", "Nombre de la ciudad",
+               "80R(1)|M*~Código~@n_4@80L(1)|M*~Nombre~@s30@", "Código|@n_4|CIU:Id|Nombre|@s30|CIU:Nombre|"});
     return d;
 }
 
 const CatalogueDef& states() {
-    static const CatalogueDef d = place({data::TableId::Estados, "EST", "Estados", "Estados registrados", "Código",
-                                         "n_2", "Nombre del estado",
-                                         "80R(1)|M*~Código~@n_2@80L(1)|M*~Nombre~@s30@",
-                                         "Código|@n_2|EST:Id|Nombre|@s30|EST:Nombre|"});
+    static const CatalogueDef d =
+        place({data::TableId::Estados, "EST", "Estados", "Estados registrados", "Código", "n_2", "Nombre del estado",
+               "80R(1)|M*~Código~@n_2@80L(1)|M*~Nombre~@s30@", "Código|@n_2|EST:Id|Nombre|@s30|EST:Nombre|"});
     return d;
 }
 
 const CatalogueDef& countries() {
-    static const CatalogueDef d = place({data::TableId::Paises, "PAI", "Paises", "Paises registrados", "&Id:", "n_2",
-                                         "Nombre del país", "80R(1)|M*~Código~@n_2@80L(2)|M*~Nombre~@s30@",
-                                         "Código|@n_2|PAI:Id|Nombre|@s30|PAI:Nombre|"});
+    static const CatalogueDef d =
+        place({data::TableId::Paises, "PAI", "Paises", "Paises registrados", "&Id:", "n_2", "Nombre del país",
+               "80R(1)|M*~Código~@n_2@80L(2)|M*~Nombre~@s30@", "Código|@n_2|PAI:Id|Nombre|@s30|PAI:Nombre|"});
     return d;
 }
 

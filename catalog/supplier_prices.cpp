@@ -34,8 +34,7 @@ void ConsultaPreciosProv() {
                        B{kInsert, "?INSERT:3", "&Agregar", "Agregar registro", "WAINSERT.ICO", true},
                        B{kChange, "?CHANGE:3", "&Cambiar", "Modificar registro", "WAChange.ICO", true},
                        B{kDelete, "?DELETE:3", "&Borrar", "Borrar registro", "WADELETE.ICO", true}}) {
-        ui::Control& c =
-            w.add({ControlKind::Button, b.n, b.name, QString::fromUtf8(b.text), QRect(x, 162, 84, 28)});
+        ui::Control& c = w.add({ControlKind::Button, b.n, b.name, QString::fromUtf8(b.text), QRect(x, 162, 84, 28)});
         c.setTip(QString::fromUtf8(b.tip));
         c.setStatusText(QString::fromUtf8(b.tip));
         c.setIcon(ui::programIcon(b.icon));

@@ -7,10 +7,14 @@ namespace tv::catalog {
 
 namespace supplier_prices {
 enum Control : int {
-    kSuppliers = 1,   // ?BROWSE:1
-    kView = 2, kInsert = 3, kChange = 4, kDelete = 5,
-    kSheet = 7, kTab = 8,
-    kPrices = 9,      // ?LIST
+    kSuppliers = 1,  // ?BROWSE:1
+    kView = 2,
+    kInsert = 3,
+    kChange = 4,
+    kDelete = 5,
+    kSheet = 7,
+    kTab = 8,
+    kPrices = 9,  // ?LIST
     kClose = 10,
 };
 }  // namespace supplier_prices

@@ -96,10 +96,10 @@ private:
 struct PlaceConfig {
     int control = 0;
     TableId table{};
-    std::string nameField;     // "CIU:Nombre"
-    std::string targetField;   // "PVD:CIUDAD"
-    bool sorted = true;        // by name; false: the table's record order
-    int addForm = 0;           // sub-procedure of the add form; 0: ask and insert at once
+    std::string nameField;    // "CIU:Nombre"
+    std::string targetField;  // "PVD:CIUDAD"
+    bool sorted = true;       // by name; false: the table's record order
+    int addForm = 0;          // sub-procedure of the add form; 0: ask and insert at once
 };
 
 class PlaceDropList : public app::WindowComponent {
@@ -161,8 +161,10 @@ public:
         // A text typed and not yet left is taken as leaving would take it,
         // without offering to add it.
         const std::string typed = text();
-        if (typed.empty()) set("");
-        else if (const std::string* n = match(typed)) set(*n);
+        if (typed.empty())
+            set("");
+        else if (const std::string* n = match(typed))
+            set(*n);
     }
     void UpdateWindow() override {
         if (QComboBox* combo = box()) {
@@ -328,8 +330,7 @@ public:
         if (Closed() || REQUEST != kInsert || RESPONSE == kCompleted || PRIMARY == nullptr || pendingOwner_.empty())
             return FormController::OnCloseRequest();
         // The question first, as the template asks it; then the contacts.
-        if (CANCELACTION == 2 && RecordChanged() &&
-            ErrorReporter::instance().raise(kMsgCancelChanges) != Answer::Yes) {
+        if (CANCELACTION == 2 && RecordChanged() && ErrorReporter::instance().raise(kMsgCancelChanges) != Answer::Yes) {
             FocusFirstField();
             return 0;
         }
@@ -460,8 +461,10 @@ private:
                 g.BUFFER.set(ownerField_, code);
                 all = all && g.UpdateRecordQuiet() == data::kDone;
             }
-            if (all) unit.commit();
-            else unit.rollback();
+            if (all)
+                unit.commit();
+            else
+                unit.rollback();
         }
         g.RestoreBuffer(saved);
         if (g.LASTERROR != 0) g.ShowLastError();
@@ -519,15 +522,19 @@ void BrowseProveedores() {
             int tab, prompt, entry, width;
             const char* tip;
         };
-        for (const Locator& l :
-             {Locator{app::kBrowseFirstTab + 1, kLocateCodePrompt, kLocateCode, 120, "Código único"},
-              Locator{app::kBrowseFirstTab + 2, kLocateNamePrompt, kLocateName, 300, "Nombre del proveedor a localizar"},
-              Locator{app::kBrowseFirstTab + 3, kLocateTradePrompt, kLocateTrade, 300,
-                      "Nombre comercial del proveedor"}}) {
+        for (const Locator& l : {Locator{app::kBrowseFirstTab + 1, kLocateCodePrompt, kLocateCode, 120, "Código único"},
+                                 Locator{app::kBrowseFirstTab + 2, kLocateNamePrompt, kLocateName, 300,
+                                         "Nombre del proveedor a localizar"},
+                                 Locator{app::kBrowseFirstTab + 3, kLocateTradePrompt, kLocateTrade, 300,
+                                         "Nombre comercial del proveedor"}}) {
             w.add({ControlKind::Prompt, l.prompt, "?Locator" + std::to_string(l.entry) + ":Prompt",
                    QStringLiteral("&Localizar:"), QRect(8, 6, 70, 20), l.tab});
-            ui::Control& e = w.add({ControlKind::Entry, l.entry, "?Locator" + std::to_string(l.entry), {},
-                                    QRect(80, 4, l.width, 22), l.tab});
+            ui::Control& e = w.add({ControlKind::Entry,
+                                    l.entry,
+                                    "?Locator" + std::to_string(l.entry),
+                                    {},
+                                    QRect(80, 4, l.width, 22),
+                                    l.tab});
             tip(e, l.tip);
         }
         tip(w.at(app::kBrowseSelect), "Elegir proveedor");
@@ -587,10 +594,9 @@ void UpdateProveedores() {
     state.setTip(QStringLiteral("Nombre del estado"));
     w.add({ControlKind::Prompt, kStatePrompt, "?PROMPT6", QStringLiteral("E&stado:"), QRect(8, y, 128, 20), kTabData});
     y += 26;
-    w.add({ControlKind::Prompt, kCountryPrompt, "?PROMPT7", QString::fromUtf8("País:"), QRect(8, y, 110, 20),
-           kTabData});
-    ui::Control& country =
-        w.add({ControlKind::DropCombo, kCountry, "?PVD:PAIS", {}, QRect(140, y, 200, 22), kTabData});
+    w.add(
+        {ControlKind::Prompt, kCountryPrompt, "?PROMPT7", QString::fromUtf8("País:"), QRect(8, y, 110, 20), kTabData});
+    ui::Control& country = w.add({ControlKind::DropCombo, kCountry, "?PVD:PAIS", {}, QRect(140, y, 200, 22), kTabData});
     country.setTip(QString::fromUtf8("Nombre del país"));
     y += 26;
     const Field more[] = {
@@ -621,11 +627,12 @@ void UpdateProveedores() {
         const char* icon;
     };
     int x = 8;
-    for (const Button& b : {Button{kContactInsert, "?INSERT", "&Agregar", "Agregar contacto", "WAINSERT.ICO"},
-                            Button{kContactChange, "?CHANGE", "&Cambiar", "Modificar datos del contcto", "WAChange.ICO"},
-                            Button{kContactDelete, "?DELETE", "&Borrar", "Eliminar contacto", "WADELETE.ICO"}}) {
-        ui::Control& c = w.add({ControlKind::Button, b.n, b.name, QString::fromUtf8(b.text), QRect(x, 284, 84, 28),
-                                kTabContacts});
+    for (const Button& b :
+         {Button{kContactInsert, "?INSERT", "&Agregar", "Agregar contacto", "WAINSERT.ICO"},
+          Button{kContactChange, "?CHANGE", "&Cambiar", "Modificar datos del contcto", "WAChange.ICO"},
+          Button{kContactDelete, "?DELETE", "&Borrar", "Eliminar contacto", "WADELETE.ICO"}}) {
+        ui::Control& c =
+            w.add({ControlKind::Button, b.n, b.name, QString::fromUtf8(b.text), QRect(x, 284, 84, 28), kTabContacts});
         tip(c, b.tipText);
         c.setIcon(ui::programIcon(b.icon));
         x += 88;
@@ -709,12 +716,11 @@ void UpdateContactoProv() {
         const char* tipText;
     };
     int y = 8;
-    for (const Field& f : {Field{kCNamePrompt, "&Nombre:", kCName, "?CPV:NOMBRE", "Nombre del contacto"},
-                           Field{kCPuestoPrompt, "&Puesto:", kCPuesto, "?CPV:PUESTO", "Puesto que ocupa el contacto"},
-                           Field{kCPhonePrompt, "&Telefono:", kCPhone, "?CPV:TELEFONO",
-                                 "Número telefónico del contacto"},
-                           Field{kCEmailPrompt, "&email:", kCEmail, "?CPV:EMAIL",
-                                 "Dirección de correo electrónico del contacto"}}) {
+    for (const Field& f :
+         {Field{kCNamePrompt, "&Nombre:", kCName, "?CPV:NOMBRE", "Nombre del contacto"},
+          Field{kCPuestoPrompt, "&Puesto:", kCPuesto, "?CPV:PUESTO", "Puesto que ocupa el contacto"},
+          Field{kCPhonePrompt, "&Telefono:", kCPhone, "?CPV:TELEFONO", "Número telefónico del contacto"},
+          Field{kCEmailPrompt, "&email:", kCEmail, "?CPV:EMAIL", "Dirección de correo electrónico del contacto"}}) {
         w.add({ControlKind::Prompt, f.prompt, std::string(f.name) + ":PROMPT", QString::fromUtf8(f.promptText),
                QRect(8, y, 90, 20), kCTab});
         tip(w.add({ControlKind::Entry, f.entry, f.name, {}, QRect(100, y, 260, 22), kCTab}), f.tipText);

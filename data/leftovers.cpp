@@ -65,8 +65,9 @@ storage::Status ReleaseOwner(storage::Connection& c, const std::string& owner, R
                     if (st = deleteLinesUnder(c, held, row.number, r); !st.ok()) return st;
             if (t == TableId::Proveedores) {
                 int64_t n = 0;
-                st = storage::deleteWhere(c, *storageDef(TableId::ContProv), fieldOf(TableId::ContProv, "CPV:PROVEEDOR"),
-                                          Value(PendingChildCode(row.row)), &n);
+                st =
+                    storage::deleteWhere(c, *storageDef(TableId::ContProv), fieldOf(TableId::ContProv, "CPV:PROVEEDOR"),
+                                         Value(PendingChildCode(row.row)), &n);
                 if (!st.ok()) return st;
                 if (r != nullptr) r->lines += n;
             }
@@ -143,8 +144,10 @@ int ReleaseLeftovers(ThreadTableSet& set, Released* released) {
                 held.claimed ? std::optional<std::string_view>(claimTable) : std::nullopt, values);
             for (std::size_t i = 0; st.ok() && i < values.size(); ++i) st = deleteLinesUnder(c, held, values[i], &r);
         }
-        if (st.ok()) st = tx.commit();
-        else tx.rollback();
+        if (st.ok())
+            st = tx.commit();
+        else
+            tx.rollback();
     }
     if (!st.ok()) {
         std::fprintf(stderr, "talvor: leftovers of closed stations not released: %s\n", st.text.c_str());

@@ -25,9 +25,9 @@ namespace tv::data {
 // Lines a form stores under its header while the document is written.
 struct HeldLines {
     TableId header{};
-    const char* headerField = nullptr;   // "ENT:Folio"
+    const char* headerField = nullptr;  // "ENT:Folio"
     TableId lines{};
-    const char* linkField = nullptr;     // "DEN:ENTRADA"
+    const char* linkField = nullptr;  // "DEN:ENTRADA"
     // The link is a folio the form holds (a claim on the header's table);
     // else the header's own auto-number, reserved with it.
     bool claimed = false;
@@ -43,9 +43,9 @@ std::string ClaimTable(TableId header);
 std::string PendingChildCode(int64_t reservedRow);
 
 struct Released {
-    long long reservations = 0;   // reserved records (of any table)
-    long long lines = 0;          // lines (contacts included)
-    long long claims = 0;         // folios held
+    long long reservations = 0;  // reserved records (of any table)
+    long long lines = 0;         // lines (contacts included)
+    long long claims = 0;        // folios held
     long long total() const { return reservations + lines + claims; }
 };
 

@@ -164,8 +164,8 @@ void TableRelations::assignLinks(const Entry& e, const std::vector<Value>& owner
 // Rows of the related records whose link fields equal `owner`, in the order
 // of the child key. Collected first so that changing or deleting them does
 // not disturb the walk.
-static int relatedRows(TableRelations::Entry& e, const std::vector<Value>& owner,
-                       const std::function<bool()>& matches, std::vector<int64_t>& rows, TableGateway*& failed) {
+static int relatedRows(TableRelations::Entry& e, const std::vector<Value>& owner, const std::function<bool()>& matches,
+                       std::vector<int64_t>& rows, TableGateway*& failed) {
     TableGateway* g = e.related->ME;
     if (g->UseOnDemand() != kDone) {
         failed = g;
@@ -224,7 +224,8 @@ int TableRelations::cascadeDelete(Entry& e, TableGateway*& failed) {
         return kDone;
     }
     std::vector<int64_t> rows;
-    int r = relatedRows(e, owner, [&] { return linkMatches(e, owner); }, rows, failed);
+    int r = relatedRows(
+        e, owner, [&] { return linkMatches(e, owner); }, rows, failed);
     if (r != kDone) return r;
     if (set_.cascadeOnlySince)
         std::erase_if(rows, [&](int64_t row) { return !set_.CreatedSince(*set_.cascadeOnlySince, rel->id(), row); });
@@ -257,8 +258,7 @@ int TableRelations::cascadeDelete(Entry& e, TableGateway*& failed) {
                 return kNotDone;
             }
             break;
-        case RelMode::None:
-            break;
+        case RelMode::None: break;
         }
     }
     return kDone;
@@ -281,7 +281,8 @@ int TableRelations::cascadeUpdate(Entry& e, TableGateway*& failed) {
     const std::vector<Value> newValues = ownerLinkValues(e);
     assignLinks(e, oldValues);
     std::vector<int64_t> rows;
-    int r = relatedRows(e, oldValues, [&] { return linkMatches(e, oldValues); }, rows, failed);
+    int r = relatedRows(
+        e, oldValues, [&] { return linkMatches(e, oldValues); }, rows, failed);
     if (r != kDone) return r;
     for (int64_t row : rows) {
         storage::Status st = g->file()->readByRow(row, g->BUFFER);
@@ -298,11 +299,8 @@ int TableRelations::cascadeUpdate(Entry& e, TableGateway*& failed) {
         case RelMode::Clear:
             for (const LinkDecl& l : e.decl->links) g->BUFFER.set(l.relatedField, l.text ? Value("") : Value());
             break;
-        case RelMode::Cascade:
-            assignLinks(e, newValues);
-            break;
-        case RelMode::None:
-            continue;
+        case RelMode::Cascade: assignLinks(e, newValues); break;
+        case RelMode::None: continue;
         }
         if (g->UpdateRecordQuiet() != kDone) {
             failed = g;

@@ -3,9 +3,7 @@
 namespace tv::data {
 
 TableSetSnapshot::TableSetSnapshot(ThreadTableSet& tables)
-    : tables_(tables),
-      copies_(tables.TakeBufferCopies()),
-      log_(tables.SaveCreationLog()),
+    : tables_(tables), copies_(tables.TakeBufferCopies()), log_(tables.SaveCreationLog()),
       leftBehind_(tables.SaveLeftBehind()) {
     for (int i = 0; i < kTableCount; ++i) {
         TableGateway& g = tables.gateway(static_cast<TableId>(i));
@@ -13,8 +11,10 @@ TableSetSnapshot::TableSetSnapshot(ThreadTableSet& tables)
         Slot& s = slots_[k];
         // Assigned over the last unit's copy: its texts' room is reused.
         std::optional<Record>& copy = copies_->buffers[k];
-        if (copy) *copy = g.BUFFER;
-        else copy.emplace(g.BUFFER);
+        if (copy)
+            *copy = g.BUFFER;
+        else
+            copy.emplace(g.BUFFER);
         s.autoIncDone = g.AUTOINCDONE;
         if (g.file() != nullptr) s.handle = g.file()->handleState();
     }

@@ -40,14 +40,17 @@
 
 namespace tv::data {
 
-// X-macro of the 31 labels, in declaration order.
-#define TV_DATA_TABLES(X)                                                                                            \
-    X(DetOrdenes)                                                                                                    \
-    X(Ordenes)                                                                                                       \
-    X(TipEntradas) X(TipSalidas) X(DetEntradas) X(Entradas) X(Almacenes) X(Paises) X(Estados) X(Salidas) X(Ciudades) \
-        X(Temporden) X(DetSalidas) X(ContProv) X(Proveedores) X(Deptos) X(Articulo) X(CatArticulos) X(Unidades)      \
-            X(Marcas) X(AliasArticulos) X(catega2) X(catega1) X(marcasa2) X(marcasa1) X(usuarios) X(PreProv)         \
-                X(DetFisico) X(Fisico) X(Folios) X(Kardex)
+// X-macro of the 31 labels, in declaration order. Laid out by hand, a few
+// to a line: clang-format lays a macro of calls out differently each run.
+// clang-format off
+#define TV_DATA_TABLES(X)                                                            \
+    X(DetOrdenes) X(Ordenes) X(TipEntradas) X(TipSalidas) X(DetEntradas) X(Entradas) \
+    X(Almacenes) X(Paises) X(Estados) X(Salidas) X(Ciudades) X(Temporden)            \
+    X(DetSalidas) X(ContProv) X(Proveedores) X(Deptos) X(Articulo) X(CatArticulos)   \
+    X(Unidades) X(Marcas) X(AliasArticulos) X(catega2) X(catega1) X(marcasa2)        \
+    X(marcasa1) X(usuarios) X(PreProv) X(DetFisico) X(Fisico) X(Folios)              \
+    X(Kardex)
+// clang-format on
 
 // The storage declaration of a table (an alias resolves to its base's SQL
 // table and columns). Built once, shared by every thread.

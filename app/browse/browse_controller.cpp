@@ -103,8 +103,12 @@ void RunStandardBrowse(const StandardBrowseSetup& setup) {
     if (tabs) {
         w.add({ControlKind::Sheet, kBrowseSheet, "?CURRENTTAB", {}, QRect(4, 4, W - 8, buttonsY - 10)});
         for (std::size_t i = 0; i < setup.tabs.size(); ++i)
-            w.add({ControlKind::Tab, kBrowseFirstTab + static_cast<int>(i),
-                   "?TAB" + std::to_string(i + 1), setup.tabs[i], {}, kBrowseSheet});
+            w.add({ControlKind::Tab,
+                   kBrowseFirstTab + static_cast<int>(i),
+                   "?TAB" + std::to_string(i + 1),
+                   setup.tabs[i],
+                   {},
+                   kBrowseSheet});
         ls.sheetControl = setup.tabs.size() > 1 ? kBrowseSheet : 0;
     }
     // Under the tabs, and under "&Elegir" when it stands on the first tab.
@@ -140,15 +144,15 @@ void RunStandardBrowse(const StandardBrowseSetup& setup) {
     buttons.push_back({kBrowseDelete, "?DELETE:3", "&Borrar", "Borrar registro", "WADELETE.ICO"});
     int x = 90;
     for (const B& b : buttons) {
-        ui::Control& c = w.add({ControlKind::Button, b.control, b.name, QString::fromUtf8(b.text),
-                                QRect(x, buttonsY, 84, 28)});
+        ui::Control& c =
+            w.add({ControlKind::Button, b.control, b.name, QString::fromUtf8(b.text), QRect(x, buttonsY, 84, 28)});
         c.setTip(QString::fromUtf8(b.tip));
         c.setStatusText(QString::fromUtf8(b.tip));
         c.setIcon(ui::programIcon(b.icon));
         x += 88;
     }
-    ui::Control& close = w.add({ControlKind::Button, kBrowseClose, "?CLOSE", QStringLiteral("Cerrar"),
-                                QRect(W - 92, buttonsY, 84, 28)});
+    ui::Control& close =
+        w.add({ControlKind::Button, kBrowseClose, "?CLOSE", QStringLiteral("Cerrar"), QRect(W - 92, buttonsY, 84, 28)});
     close.setTip(QStringLiteral("Cierra la ventana"));
     close.setStatusText(QStringLiteral("Cierra la ventana"));
     close.setIcon(ui::programIcon("WAClose.ico"));

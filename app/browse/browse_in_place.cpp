@@ -18,11 +18,11 @@ using ui::WindowEvent;
 bool BrowseList::EditsInPlace(int request) {
     if (!setup_.inPlace) return false;
     switch (request) {
-        case list::kRequestChange: BeginEdit(0); break;
-        case list::kRequestDelete: DeleteInPlace(); break;
-        // Rows come from elsewhere (a blank row would name nothing); view
-        // and the rest have nothing to show beyond the row itself.
-        default: break;
+    case list::kRequestChange: BeginEdit(0); break;
+    case list::kRequestDelete: DeleteInPlace(); break;
+    // Rows come from elsewhere (a blank row would name nothing); view
+    // and the rest have nothing to show beyond the row itself.
+    default: break;
     }
     return true;
 }
@@ -98,9 +98,12 @@ void BrowseList::ShowEditedLine() {
     // The row's values from its buffers, computed ones worked out again.
     for (std::size_t i = 0; i < setup_.columns.size() && i < l.values.size(); ++i) {
         const BrowseColumn& c = setup_.columns[i];
-        if (columnTable_[i] >= 0) l.values[i] = view_->buffer(columnTable_[i]).get(columnField_[i]);
-        else if (c.compute) l.values[i] = c.compute();
-        if (QTableWidgetItem* item = table_->item(row, static_cast<int>(i)); item != nullptr && i < format_.columns().size())
+        if (columnTable_[i] >= 0)
+            l.values[i] = view_->buffer(columnTable_[i]).get(columnField_[i]);
+        else if (c.compute)
+            l.values[i] = c.compute();
+        if (QTableWidgetItem* item = table_->item(row, static_cast<int>(i));
+            item != nullptr && i < format_.columns().size())
             item->setText(QString::fromStdString(list::formatCell(format_.columns()[i], l.values[i])));
     }
 }
@@ -119,8 +122,10 @@ void BrowseList::FinishEdit(bool write, bool takeCell) {
     cellEditor_->close();
     editCell_ = -1;
     editRow_ = -1;
-    if (write) WriteEditedRow();
-    else if (editBefore_) Primary() = *editBefore_;
+    if (write)
+        WriteEditedRow();
+    else if (editBefore_)
+        Primary() = *editBefore_;
     editBefore_.reset();
     ReloadInPlace();
     if (write && setup_.inPlace->changed) setup_.inPlace->changed();
@@ -143,40 +148,41 @@ void BrowseList::CellLeft(int key) {
     if (!TakeCell(true)) return;
     const int cell = editCell_;
     switch (k) {
-        case Qt::Key_Tab:
-            if (cell < last) OpenCell(cell + 1);
-            else FinishEdit(true, false);
-            return;
-        case Qt::Key_Backtab:
-            if (cell > 0) OpenCell(cell - 1);
-            else FinishEdit(true, false);
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
+    case Qt::Key_Tab:
+        if (cell < last)
+            OpenCell(cell + 1);
+        else
             FinishEdit(true, false);
-            if (Move(k == Qt::Key_Up ? list::ListMove::PreviousRow : list::ListMove::NextRow)) BeginEdit(cell);
-            return;
-        default:  // Enter
+        return;
+    case Qt::Key_Backtab:
+        if (cell > 0)
+            OpenCell(cell - 1);
+        else
             FinishEdit(true, false);
-            return;
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        FinishEdit(true, false);
+        if (Move(k == Qt::Key_Up ? list::ListMove::PreviousRow : list::ListMove::NextRow)) BeginEdit(cell);
+        return;
+    default:  // Enter
+        FinishEdit(true, false);
+        return;
     }
 }
 
 bool BrowseList::EndsEdit(const WindowEvent& e) const {
     switch (e.kind) {
-        // The focus moving, the window's size or timer, its opening: the
-        // editing goes on (a click elsewhere ends it through the editor).
-        case EventKind::Selected:
-        case EventKind::Resized:
-        case EventKind::GainFocus:
-        case EventKind::OpenWindow:
-        case EventKind::Timer:
-        case EventKind::CellLeft:
-            return false;
-        case EventKind::User:
-            return e.control == setup_.listControl;
-        default:
-            return true;
+    // The focus moving, the window's size or timer, its opening: the
+    // editing goes on (a click elsewhere ends it through the editor).
+    case EventKind::Selected:
+    case EventKind::Resized:
+    case EventKind::GainFocus:
+    case EventKind::OpenWindow:
+    case EventKind::Timer:
+    case EventKind::CellLeft: return false;
+    case EventKind::User: return e.control == setup_.listControl;
+    default: return true;
     }
 }
 

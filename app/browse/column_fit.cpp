@@ -42,8 +42,9 @@ ColumnFit::ColumnFit(QTableWidget& table, const list::ListFormat& format, const 
             for (const QString& widest : widestPictureTexts(*p))
                 least = std::max(least, ui::textNeed(table, widest) + indent[c]);
         else if (p)
-            least = std::max(least, ui::textNeed(table, QString(std::min(p->width(), ui::kTextShownWhole), QLatin1Char('N'))) +
-                                        indent[c]);
+            least = std::max(
+                least,
+                ui::textNeed(table, QString(std::min(p->width(), ui::kTextShownWhole), QLatin1Char('N'))) + indent[c]);
         // A number or a date keeps its designed width too; a text gives it
         // up (down to its least) where the numbers beside it need the room.
         if (!text) least = std::max(least, designed[c]);
@@ -109,7 +110,8 @@ void ColumnFit::fit() {
     fitting_ = true;
     QHeaderView* h = table_.horizontalHeader();
     for (int c = 0; c < n; ++c)
-        if (h->sectionSize(c) != width[static_cast<std::size_t>(c)]) h->resizeSection(c, width[static_cast<std::size_t>(c)]);
+        if (h->sectionSize(c) != width[static_cast<std::size_t>(c)])
+            h->resizeSection(c, width[static_cast<std::size_t>(c)]);
     fitting_ = false;
 }
 

@@ -16,7 +16,6 @@ namespace tv::app {
 
 namespace {
 
-
 using ui::ControlKind;
 using ui::EventKind;
 
@@ -62,21 +61,16 @@ protected:
 
     int OnAccepted(int control) override {
         switch (control) {
-            case kVsfValue:
-                TakeValue();
-                return 0;
-            case kVsfFind:
-            case kVsfFindNext: {
-                TakeValue();
-                list::VsFindLogic::Outcome o = control == kVsfFind ? logic_.find() : logic_.findNext();
-                Finish(o);
-                return 0;
-            }
-            case kVsfCancel:
-                Finish(logic_.cancel());
-                return 0;
-            default:
-                return WindowController::OnAccepted(control);
+        case kVsfValue: TakeValue(); return 0;
+        case kVsfFind:
+        case kVsfFindNext: {
+            TakeValue();
+            list::VsFindLogic::Outcome o = control == kVsfFind ? logic_.find() : logic_.findNext();
+            Finish(o);
+            return 0;
+        }
+        case kVsfCancel: Finish(logic_.cancel()); return 0;
+        default: return WindowController::OnAccepted(control);
         }
     }
 
@@ -120,11 +114,12 @@ void buildWindow(ui::Window& w) {
     value.setStatusText(q(kValueStatus) + QStringLiteral("\n") + q(kValueExamples));
     if (auto* e = value.as<QLineEdit>()) e->setMaxLength(static_cast<int>(list::kFindValueChars));
     w.add({ControlKind::DisplayString, kVsfCriteria, "?MATCHCRITERIA", {}, QRect(10, 172, 330, 18)});
-    ui::Control& find = w.add({ControlKind::Button, kVsfFind, "?FIND", q(list::findtext::kFindButton), QRect(235, 28, 105, 26)});
+    ui::Control& find =
+        w.add({ControlKind::Button, kVsfFind, "?FIND", q(list::findtext::kFindButton), QRect(235, 28, 105, 26)});
     find.setTip(q(kFindTip));
     find.setIcon(ui::programIcon("RFind.ico"));
-    ui::Control& next =
-        w.add({ControlKind::Button, kVsfFindNext, "?FINDNEXT", q(list::findtext::kFindNextButton), QRect(235, 60, 105, 26)});
+    ui::Control& next = w.add(
+        {ControlKind::Button, kVsfFindNext, "?FINDNEXT", q(list::findtext::kFindNextButton), QRect(235, 60, 105, 26)});
     next.setTip(q(kFindNextTip));
     next.setIcon(ui::programIcon("WAVCRDOWN.ICO"));
     ui::Control& cancel =

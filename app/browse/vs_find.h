@@ -15,9 +15,9 @@ enum VsFindControl : int {
     kVsfValuePrompt = 3,   // ?SEARCHVALUE:PROMPT
     kVsfValue = 4,         // ?SEARCHVALUE
     kVsfCriteria = 5,      // ?MATCHCRITERIA
-    kVsfFind = 6,      // ?FIND
-    kVsfFindNext = 7,    // ?FINDNEXT
-    kVsfCancel = 8,    // ?CANCEL
+    kVsfFind = 6,          // ?FIND
+    kVsfFindNext = 7,      // ?FINDNEXT
+    kVsfCancel = 8,        // ?CANCEL
 };
 
 // Runs the find window. On "&Encontrar" and "&Siguiente" the chosen header

@@ -79,8 +79,8 @@ std::string HidePassword(std::string text, const std::string& conninfo) {
     return text;
 }
 
-int RunCopyCommand(const std::vector<std::string>& args, const std::optional<std::string>& envServer,
-                   std::ostream& out, std::ostream& err, const CopyStep& step) {
+int RunCopyCommand(const std::vector<std::string>& args, const std::optional<std::string>& envServer, std::ostream& out,
+                   std::ostream& err, const CopyStep& step) {
     if (args.empty()) return usage(err, "");
     const std::string& verb = args[0];
     if (verb == "-h" || verb == "--help" || verb == "ayuda") {
@@ -98,8 +98,10 @@ int RunCopyCommand(const std::vector<std::string>& args, const std::optional<std
         conninfo = toServer ? rest[1] : rest[0];
         file = toServer ? rest[0] : rest[1];
     } else if (rest.size() == 1) {
-        if (looksLikeConninfo(rest[0])) conninfo = rest[0];
-        else file = rest[0];
+        if (looksLikeConninfo(rest[0]))
+            conninfo = rest[0];
+        else
+            file = rest[0];
     }
     const bool fromCommandLine = conninfo.has_value();
     if (!conninfo && envServer && !envServer->empty()) conninfo = envServer;

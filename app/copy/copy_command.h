@@ -19,8 +19,8 @@ namespace tv::copy {
 // `args` without the program's name; `envServer` is TALVOR_SERVER. 0 when
 // the copy is whole, 1 when it failed (nothing written), 2 for a command
 // line it does not understand.
-int RunCopyCommand(const std::vector<std::string>& args, const std::optional<std::string>& envServer,
-                   std::ostream& out, std::ostream& err, const CopyStep& step = {});
+int RunCopyCommand(const std::vector<std::string>& args, const std::optional<std::string>& envServer, std::ostream& out,
+                   std::ostream& err, const CopyStep& step = {});
 
 // The text with the connection string's password (if any) put out of sight.
 std::string HidePassword(std::string text, const std::string& conninfo);

@@ -62,9 +62,7 @@ std::string where(const TablePlan& t, int64_t tvRow, const PlanColumn& c, std::s
            std::string(what);
 }
 
-bool storableText(std::string_view t) {
-    return t.find('\0') == std::string_view::npos && validUtf8(t);
-}
+bool storableText(std::string_view t) { return t.find('\0') == std::string_view::npos && validUtf8(t); }
 
 bool fitsDigits(int64_t scaled, int digits) {
     if (digits >= 19) return true;

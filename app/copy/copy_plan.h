@@ -15,15 +15,15 @@ namespace tv::copy::detail {
 enum class ColKind { Text, Int, Decimal };
 
 struct PlanColumn {
-    std::string name;   // unquoted ("NoArt")
+    std::string name;  // unquoted ("NoArt")
     ColKind kind = ColKind::Int;
-    int places = 0;     // Decimal: the value is held scaled by 10^places
-    int digits = 0;     // Decimal: at most this many digits in all
+    int places = 0;  // Decimal: the value is held scaled by 10^places
+    int digits = 0;  // Decimal: at most this many digits in all
 };
 
 struct TablePlan {
     std::shared_ptr<const storage::TableDef> def;
-    std::string table;   // the SQL table
+    std::string table;  // the SQL table
     std::vector<PlanColumn> cols;
 };
 

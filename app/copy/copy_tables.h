@@ -31,7 +31,7 @@ namespace tv::copy {
 struct CopyReport {
     std::vector<std::pair<std::string, int64_t>> tables;
     int64_t reservationsLeftOut = 0;
-    int64_t counters = 0;   // rows of tv_autonumber
+    int64_t counters = 0;  // rows of tv_autonumber
 };
 
 // Called after each table's rows are written (its SQL name) and once more

@@ -12,11 +12,11 @@ namespace tv::app {
 namespace {
 
 struct DocumentKind {
-    const char* folioField;   // in Folios
+    const char* folioField;  // in Folios
     data::TableId table;
-    const char* key;          // the document table's key on its folio
-    const char* what;         // how the message names a document of this kind
-    const char* kinds;        // and the kind as a whole
+    const char* key;    // the document table's key on its folio
+    const char* what;   // how the message names a document of this kind
+    const char* kinds;  // and the kind as a whole
 };
 
 const DocumentKind kKinds[] = {
@@ -85,7 +85,8 @@ std::optional<FolioClash> FindFolioClash(data::ThreadTableSet& tables, const Rec
             c.field = k.folioField;
             c.folio = next;
             c.inUse = false;
-            c.message = "El siguiente folio de " + std::string(k.kinds) + " debe ser un número entre 1 y 9,999,999,999.";
+            c.message =
+                "El siguiente folio de " + std::string(k.kinds) + " debe ser un número entre 1 y 9,999,999,999.";
             return c;
         }
         if (!folioStored(tables, k, next)) continue;
@@ -112,7 +113,8 @@ void UpdateFolios() {
     if (request == kInsert) {
         g.PrepareNewRecord();
         const data::TableDecl& d = g.declaration();
-        for (const char* f : {"FOL:ENTRADAS", "FOL:SALIDAS", "FOL:ORDENCOMPRA"}) g.BUFFER.set(d.fieldIndex(f), Value(1));
+        for (const char* f : {"FOL:ENTRADAS", "FOL:SALIDAS", "FOL:ORDENCOMPRA"})
+            g.BUFFER.set(d.fieldIndex(f), Value(1));
     }
     threadState().callRequest = request;
 
@@ -134,7 +136,8 @@ void UpdateFolios() {
     for (const Row& r : rows) {
         w.add({ControlKind::Prompt, r.prompt, std::string("?") + r.name + ":PROMPT", QString::fromUtf8(r.text),
                QRect(8, y, 100, 20), kFolTab});
-        ui::Control& e = w.add({ControlKind::Entry, r.entry, std::string("?") + r.name, {}, QRect(112, y, 110, 22), kFolTab});
+        ui::Control& e =
+            w.add({ControlKind::Entry, r.entry, std::string("?") + r.name, {}, QRect(112, y, 110, 22), kFolTab});
         e.setTip(QString::fromUtf8(r.tip));
         e.setStatusText(QString::fromUtf8(r.tip));
         y += 30;

@@ -17,14 +17,14 @@ namespace tv::app {
 
 // Control numbers of the form.
 enum FoliosControl : int {
-    kFolSheet = 1,            // ?CURRENTTAB
-    kFolTab = 2,              // ?TAB:1 "Folios de documentos"
+    kFolSheet = 1,  // ?CURRENTTAB
+    kFolTab = 2,    // ?TAB:1 "Folios de documentos"
     kFolEntradasPrompt = 3,
-    kFolEntradas = 4,         // ?FOL:ENTRADAS
+    kFolEntradas = 4,  // ?FOL:ENTRADAS
     kFolSalidasPrompt = 5,
-    kFolSalidas = 6,          // ?FOL:SALIDAS
+    kFolSalidas = 6,  // ?FOL:SALIDAS
     kFolOrdenPrompt = 7,
-    kFolOrden = 8,            // ?FOL:ORDENCOMPRA
+    kFolOrden = 8,  // ?FOL:ORDENCOMPRA
     kFolOk = 9,
     kFolCancel = 10,
 };
@@ -35,10 +35,10 @@ inline constexpr long long kMaxNextFolio = 9'999'999'999LL;
 // A next number that cannot be used: out of range (0, negative, wider than
 // the entry) or one that a stored document of its kind already has.
 struct FolioClash {
-    std::string field;      // "FOL:ENTRADAS", "FOL:SALIDAS" or "FOL:ORDENCOMPRA"
+    std::string field;  // "FOL:ENTRADAS", "FOL:SALIDAS" or "FOL:ORDENCOMPRA"
     long long folio = 0;
-    bool inUse = true;      // false: out of range
-    std::string message;    // for the user: names the document and its folio
+    bool inUse = true;    // false: out of range
+    std::string message;  // for the user: names the document and its folio
 };
 
 // The first next number of the folio record (receipts, issues, orders in

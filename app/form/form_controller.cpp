@@ -38,9 +38,7 @@ bool takesInput(const Control& c) {
 }  // namespace
 
 FormController::FormController(std::string procedureName, ui::Window& window, data::TableId primary)
-    : WindowController(std::move(procedureName), window),
-      primary_(primary),
-      set_(&data::tables()),
+    : WindowController(std::move(procedureName), window), primary_(primary), set_(&data::tables()),
       toolbar_(std::make_unique<FormToolbarBinding>(*this)) {}
 
 FormController::~FormController() = default;
@@ -203,24 +201,19 @@ void FormController::SetUpAfterOpen() {
         // Nothing can be changed; OK and Cancel only close.
         for (Control* c : Win().controls()) {
             switch (c->kind()) {
-                case ControlKind::Entry:
-                case ControlKind::MultiLineText:
-                case ControlKind::SpinBox:
-                    c->setReadOnly(true);
-                    break;
-                case ControlKind::Button:
-                    if (c->number() != OkButton && c->number() != CancelButton) c->setDisabled(true);
-                    break;
-                case ControlKind::Combo:
-                case ControlKind::DropCombo:
-                case ControlKind::DropList:
-                case ControlKind::List:
-                case ControlKind::CheckBox:
-                case ControlKind::RadioButton:
-                    c->setDisabled(true);
-                    break;
-                default:
-                    break;
+            case ControlKind::Entry:
+            case ControlKind::MultiLineText:
+            case ControlKind::SpinBox: c->setReadOnly(true); break;
+            case ControlKind::Button:
+                if (c->number() != OkButton && c->number() != CancelButton) c->setDisabled(true);
+                break;
+            case ControlKind::Combo:
+            case ControlKind::DropCombo:
+            case ControlKind::DropList:
+            case ControlKind::List:
+            case ControlKind::CheckBox:
+            case ControlKind::RadioButton: c->setDisabled(true); break;
+            default: break;
             }
         }
     }
@@ -245,10 +238,10 @@ uint8_t FormController::RunWindow() {
 
 int FormController::RunEventLoop() {
     switch (REQUEST) {
-        case kView: Win().setCaption(QString::fromUtf8(kCaptionView)); break;
-        case kInsert: Win().setCaption(QString::fromUtf8(kCaptionInsert)); break;
-        case kChange: Win().setCaption(QString::fromUtf8(kCaptionChange)); break;
-        default: Win().setCaption(QString()); break;
+    case kView: Win().setCaption(QString::fromUtf8(kCaptionView)); break;
+    case kInsert: Win().setCaption(QString::fromUtf8(kCaptionInsert)); break;
+    case kChange: Win().setCaption(QString::fromUtf8(kCaptionChange)); break;
+    default: Win().setCaption(QString()); break;
     }
     return WindowController::RunEventLoop();
 }
@@ -420,9 +413,9 @@ int FormController::OnCompleted() {
     if (PRIMARY == nullptr) return WindowController::OnCompleted();
     DittoStore::current().save(Name(), Buffer());
     switch (REQUEST) {
-        case kInsert: completeInsert(); break;
-        case kChange: completeChange(); break;
-        default: CloseWithResponse(RESPONSE != 0 ? RESPONSE : static_cast<uint8_t>(kCancelled)); break;
+    case kInsert: completeInsert(); break;
+    case kChange: completeChange(); break;
+    default: CloseWithResponse(RESPONSE != 0 ? RESPONSE : static_cast<uint8_t>(kCancelled)); break;
     }
     return 0;
 }

@@ -140,10 +140,10 @@ private:
         int field = -1;
         Picture picture;
         BindOptions options;
-        bool display = false;   // shown only
+        bool display = false;  // shown only
     };
     const Binding* bindingOf(int control) const;
-    bool takeQuietly();         // false when some control's text cannot be read
+    bool takeQuietly();  // false when some control's text cannot be read
     void showBinding(const Binding& b);
     void completeInsert();
     void completeChange();
@@ -151,15 +151,15 @@ private:
     void WatchRecord();
 
     data::TableId primary_;
-    data::ThreadTableSet* set_;    // of the thread the form runs on
+    data::ThreadTableSet* set_;  // of the thread the form runs on
     std::vector<Binding> bindings_;
     std::vector<LookupDropCombo*> lookups_;
     std::map<int, std::function<void()>> subProcedures_;
     std::unique_ptr<FormToolbarBinding> toolbar_;
-    std::optional<Record> copy_;   // the record as the request was prepared
-    int guardHandle_ = -1;         // the guarded table's saved buffer
+    std::optional<Record> copy_;  // the record as the request was prepared
+    int guardHandle_ = -1;        // the guarded table's saved buffer
     int lastSelected_ = 0;
-    bool opened_ = false;          // the primary table was opened by this form
+    bool opened_ = false;  // the primary table was opened by this form
     bool formTornDown_ = false;
 };
 

@@ -11,12 +11,10 @@ namespace tb = form_toolbar;
 
 std::vector<int> FormToolbarButtons(int request) {
     switch (request) {
-        case kInsert:
-            return {tb::kInsert, tb::kDown, tb::kHistory};
-        case kChange:
-            return {tb::kInsert, tb::kBottom, tb::kTop, tb::kPageDown, tb::kPageUp, tb::kDown, tb::kUp, tb::kHistory};
-        default:
-            return {};
+    case kInsert: return {tb::kInsert, tb::kDown, tb::kHistory};
+    case kChange:
+        return {tb::kInsert, tb::kBottom, tb::kTop, tb::kPageDown, tb::kPageUp, tb::kDown, tb::kUp, tb::kHistory};
+    default: return {};
     }
 }
 

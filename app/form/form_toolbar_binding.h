@@ -40,7 +40,10 @@ public:
 
     // The window carrying the record buttons; by default the frame (the
     // open window placed as the frame), none when there is no frame.
-    void SetToolbarWindow(ui::Window* w) { toolbar_ = w; explicit_ = true; }
+    void SetToolbarWindow(ui::Window* w) {
+        toolbar_ = w;
+        explicit_ = true;
+    }
     ui::Window* ToolbarWindow() const;
     // Enables the form's buttons on the toolbar window and disables the others.
     void Apply();

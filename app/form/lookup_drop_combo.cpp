@@ -25,8 +25,7 @@ int fieldOf(data::TableId t, const std::string& name) {
 
 }  // namespace
 
-LookupDropCombo::LookupDropCombo(FormController& form, LookupConfig config)
-    : form_(form), config_(std::move(config)) {
+LookupDropCombo::LookupDropCombo(FormController& form, LookupConfig config) : form_(form), config_(std::move(config)) {
     codeField_ = fieldOf(config_.table, config_.codeField);
     nameField_ = fieldOf(config_.table, config_.nameField);
     prefillField_ = config_.prefillField.empty() ? nameField_ : fieldOf(config_.table, config_.prefillField);
@@ -47,8 +46,8 @@ void LookupDropCombo::Load() {
     data::TableGateway& g = form_.Tables().gateway(config_.table);
     entries_.clear();
     const int saved = g.SaveBuffer();
-    const int key = config_.keyOrder.empty() ? storage::Table::kRecordOrder
-                                             : data::decl(config_.table).keyIndex(config_.keyOrder);
+    const int key =
+        config_.keyOrder.empty() ? storage::Table::kRecordOrder : data::decl(config_.table).keyIndex(config_.keyOrder);
     if (g.SetPositionToStart(key) == data::kDone) {
         while (g.ReadNextQuiet() == data::kDone) {
             const Record& r = g.BUFFER;
@@ -59,7 +58,8 @@ void LookupDropCombo::Load() {
     // Without a key, in code order, each shown with its code: two entries of
     // one name can each be told apart and picked.
     if (config_.keyOrder.empty())
-        std::stable_sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     ui::Control* c = form_.Win().control(config_.control);
     auto* combo = c != nullptr ? c->as<QComboBox>() : nullptr;
     if (combo == nullptr) return;
@@ -106,9 +106,7 @@ void LookupDropCombo::select(long long code) {
     if (QLineEdit* e = combo->lineEdit()) e->setCursorPosition(0);
 }
 
-void LookupDropCombo::UpdateWindow() {
-    select(form_.Buffer().number(targetField_).toInt64());
-}
+void LookupDropCombo::UpdateWindow() { select(form_.Buffer().number(targetField_).toInt64()); }
 
 void LookupDropCombo::UpdateBuffers() {
     ui::Control* c = form_.Win().control(config_.control);

@@ -51,8 +51,8 @@ public:
     BackgroundScaler(QPixmap picture, QMdiArea* area) : QObject(area), picture_(std::move(picture)), area_(area) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == area_ && e->type() == QEvent::Resize && !area_->size().isEmpty())
-            area_->setBackground(QBrush(picture_.scaled(area_->size(), Qt::KeepAspectRatioByExpanding,
-                                                         Qt::SmoothTransformation)));
+            area_->setBackground(
+                QBrush(picture_.scaled(area_->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
         return false;
     }
 
@@ -75,7 +75,8 @@ const std::vector<FrameMenuItem>& FrameMenu() {
         {-9, -2, "&Estados", "Tabla de estados", "BrowseEstados", kBig, false, 7},
         {-10, -2, "Países", "Tabla de países", "BrowsePaises", kBig, false, 8},
         {-11, -2, "&Departamentos", "Departamentos de la empresa", "BrowseDeptos", kSmall, false, 9},
-        {-12, -2, "Tipos de entradas", "Tabla de tipos de entradas de almacén", "BrowseTiposEntrada", kSmall, false, 10},
+        {-12, -2, "Tipos de entradas", "Tabla de tipos de entradas de almacén", "BrowseTiposEntrada", kSmall, false,
+         10},
         {-13, -2, "Tipos de salidas", "Tipos de salidas de almacén", "BrowseTiposSalidas", kSmall, false, 11},
         {-14, -2, "Almacenes", "Tabla de almacenes", "BrowseAlmacenes", kBig, false, 12},
         {-15, 0, "Ca&ptura", "Captura de movimientos", nullptr, 0, false, 0},
@@ -86,13 +87,17 @@ const std::vector<FrameMenuItem>& FrameMenu() {
         {-20, 0, "C&onsultas", "Consulta de información", nullptr, 0, false, 0},
         {-21, -20, "E&xistencias", "Consulta de existencias", "BrowseConsultaExistencias", kSmall, false, 30},
         {-22, -20, "&Kardex", "Consulta del kardex de almacén", "BrowseConsultaKardex", kSmall, false, 31},
-        {-23, -20, "&Artículos por surtir", "Artículos pendientes de surtir", "ConsultaArtPendientes", kSmall, false, 32},
-        {-24, -20, "Precios por pro&veedor", "Consulta de precios por proveedor", "ConsultaPreciosProv", kSmall, false, 33},
+        {-23, -20, "&Artículos por surtir", "Artículos pendientes de surtir", "ConsultaArtPendientes", kSmall, false,
+         32},
+        {-24, -20, "Precios por pro&veedor", "Consulta de precios por proveedor", "ConsultaPreciosProv", kSmall, false,
+         33},
         {-25, 0, "&Reportes", "Reportes impresos", nullptr, 0, false, 0},
         {-26, -25, "&Existencias", "Reporte de existencias", "FiltroReporteExistencia", kSmall, false, 40},
         {-27, -25, "&Kardex", "Impresión del kardex de almacén", "FiltroReporteKardex", kSmall, false, 41},
-        {-28, -25, "&Artículos por surtir", "Impresión de artículos pendientes de surtir", "FiltroReportePorSurtir", kSmall, false, 42},
-        {-29, -25, "&Valor del inventario", "Impresión del valor del inventario", "FiltroReporteValor", kSmall, false, 43},
+        {-28, -25, "&Artículos por surtir", "Impresión de artículos pendientes de surtir", "FiltroReportePorSurtir",
+         kSmall, false, 42},
+        {-29, -25, "&Valor del inventario", "Impresión del valor del inventario", "FiltroReporteValor", kSmall, false,
+         43},
         {-30, 0, "&Datos del sistema", "", nullptr, 0, false, 0},
         {-31, -30, "&Folios", "Control de folios", "UpdateFolios", kSmall, false, 50},
         {-32, -30, "&Usuarios", "Usuarios del sistema", "LoginAdminstrador", kSmall, false, 0},
@@ -164,8 +169,8 @@ void BuildFrameWindow(ui::Window& w) {
     }
     w.add({ui::ControlKind::Toolbar, kFrameToolbar, "?TOOLBAR", QStringLiteral("Barra de herramientas")});
     auto addButton = [&w](const FrameButton& b, bool disabled) {
-        ui::Control& c = w.add({ui::ControlKind::ToolbarButton, b.control, b.name, QString::fromUtf8(b.status), {},
-                                kFrameToolbar});
+        ui::Control& c =
+            w.add({ui::ControlKind::ToolbarButton, b.control, b.name, QString::fromUtf8(b.status), {}, kFrameToolbar});
         c.setIcon(ui::programIcon(b.picture != nullptr ? b.picture : b.name));
         c.setTip(QString::fromUtf8(b.status));
         c.setStatusText(QString::fromUtf8(b.status));
@@ -268,8 +273,8 @@ void MainController::GoOnClosing() {
     std::vector<ui::Window*> children;
     for (ui::Window* w : ui::Window::openWindows()) {
         if (w == &Win() || w->owner() == Win().owner() || !w->isOpen()) continue;
-        const bool seen = std::any_of(children.begin(), children.end(),
-                                      [w](ui::Window* c) { return c->owner() == w->owner(); });
+        const bool seen =
+            std::any_of(children.begin(), children.end(), [w](ui::Window* c) { return c->owner() == w->owner(); });
         if (!seen) children.push_back(w);
     }
     if (children.empty()) {

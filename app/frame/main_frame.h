@@ -14,22 +14,22 @@ namespace tv::app {
 // One menu or menu item of the frame.
 struct FrameMenuItem {
     int control;
-    int parent;              // 0: on the menu bar
+    int parent;  // 0: on the menu bar
     const char* text;
-    const char* status;      // status-bar message ("" none)
-    const char* procedure;   // nullptr for menus
-    std::size_t stack;       // bytes for a procedure started on a new thread
-    bool direct;             // run on the frame's own thread, waiting for it
-    int right;               // byte of UserPermissions that guards it (0: none)
+    const char* status;     // status-bar message ("" none)
+    const char* procedure;  // nullptr for menus
+    std::size_t stack;      // bytes for a procedure started on a new thread
+    bool direct;            // run on the frame's own thread, waiting for it
+    int right;              // byte of UserPermissions that guards it (0: none)
 };
 const std::vector<FrameMenuItem>& FrameMenu();
 
 struct FrameButton {
     int control;
     const char* name;
-    const char* status;      // tooltip and status message
-    const char* picture;     // nullptr: the picture named as the control
-    const char* procedure;   // shortcut buttons only
+    const char* status;     // tooltip and status message
+    const char* picture;    // nullptr: the picture named as the control
+    const char* procedure;  // shortcut buttons only
     int right;
 };
 // The thirteen record buttons in their order on the toolbar, then the five

@@ -21,8 +21,8 @@ Registry& registry() {
 // Windows of their own (not inside the frame) among the stand-ins.
 bool opensOnItsOwn(std::string_view name) {
     static const char* const own[] = {"FiltroReporteExistencia", "FiltroReporteKardex", "FiltroReportePorSurtir",
-                                      "FiltroReporteValor", "FiltroArtExcel", "Cierre", "LoginAdminstrador",
-                                      "ConsultaManual", "Soporte"};
+                                      "FiltroReporteValor",      "FiltroArtExcel",      "Cierre",
+                                      "LoginAdminstrador",       "ConsultaManual",      "Soporte"};
     for (const char* n : own)
         if (name == n) return true;
     return false;
@@ -32,7 +32,8 @@ bool opensOnItsOwn(std::string_view name) {
 
 void RegisterProcedure(std::string_view name, Procedure p) {
     if (!p) {
-        if (auto it = registry().procedures.find(name); it != registry().procedures.end()) registry().procedures.erase(it);
+        if (auto it = registry().procedures.find(name); it != registry().procedures.end())
+            registry().procedures.erase(it);
         return;
     }
     registry().procedures[std::string(name)] = std::move(p);
@@ -54,7 +55,8 @@ Procedure FindProcedure(std::string_view name) {
     auto it = registry().procedures.find(name);
     if (it != registry().procedures.end()) return it->second;
     auto c = registry().captions.find(name);
-    const QString caption = c != registry().captions.end() ? c->second : QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    const QString caption =
+        c != registry().captions.end() ? c->second : QString::fromUtf8(name.data(), static_cast<int>(name.size()));
     const std::string n(name);
     return [n, caption] { RunStandIn(n, caption, !opensOnItsOwn(n)); };
 }

@@ -36,7 +36,8 @@ void openManual() {
     // A folder this station may not write to: the built one is read where it is.
     if (!QFileInfo::exists(path) && QFileInfo::exists(BuiltManualPath())) file = path = BuiltManualPath();
     if (!QFileInfo::exists(path)) {
-        tellUser(QStringLiteral("No se encontró el manual del usuario. Debería estar en:\n\n%1").arg(QDir::toNativeSeparators(path)));
+        tellUser(QStringLiteral("No se encontró el manual del usuario. Debería estar en:\n\n%1")
+                     .arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!ui::desktopOpener().open(file))

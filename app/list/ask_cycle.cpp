@@ -19,9 +19,12 @@ AskCycle::After AskCycle::formReturned(int response, int navigationRequest, bool
     if (done_) return a;
     if (request_ == kRequestInsert && !formRan) a.releaseReservation = true;
     if (response == kResponseCompleted) {
-        if (request_ == kRequestDelete) a.refresh = ListRefresh::EmptyAndReload;
-        else if (request_ == kRequestChange && !stillInFilter) a.refresh = ListRefresh::ReloadInPlace;
-        else a.refresh = ListRefresh::RepositionOnRecord;
+        if (request_ == kRequestDelete)
+            a.refresh = ListRefresh::EmptyAndReload;
+        else if (request_ == kRequestChange && !stillInFilter)
+            a.refresh = ListRefresh::ReloadInPlace;
+        else
+            a.refresh = ListRefresh::RepositionOnRecord;
     } else {
         a.refresh = ListRefresh::ReloadInPlace;
     }
@@ -53,8 +56,7 @@ void AskCycle::moved(bool selectionChanged) {
     pending_ = ListMove::None;
 }
 
-ListButtonStates buttonStates(const ListControls& controls, int windowRequest, bool hasRows,
-                              ButtonState selectBefore) {
+ListButtonStates buttonStates(const ListControls& controls, int windowRequest, bool hasRows, ButtonState selectBefore) {
     ListButtonStates s;
     const bool viewOnly = windowRequest == kRequestView;
     const bool picking = windowRequest == kRequestSelect;

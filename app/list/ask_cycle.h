@@ -41,12 +41,12 @@ inline constexpr int kInsert = 3001;
 inline constexpr int kChange = 3002;
 inline constexpr int kDelete = 3003;
 inline constexpr int kSelect = 3004;
-inline constexpr int kBottom = 3005;    // last row
-inline constexpr int kTop = 3006;       // first row
+inline constexpr int kBottom = 3005;  // last row
+inline constexpr int kTop = 3006;     // first row
 inline constexpr int kPageDown = 3007;
 inline constexpr int kPageUp = 3008;
-inline constexpr int kDown = 3009;      // next row
-inline constexpr int kUp = 3010;        // previous row
+inline constexpr int kDown = 3009;  // next row
+inline constexpr int kUp = 3010;    // previous row
 inline constexpr int kLocate = 3011;
 inline constexpr int kHistory = 3012;
 inline constexpr int kHelp = 3013;
@@ -57,9 +57,9 @@ enum class ListMove { None, Last, First, NextPage, PreviousPage, NextRow, Previo
 ListMove moveFor(int button);
 
 enum class ListRefresh {
-    EmptyAndReload,      // after a completed delete
-    ReloadInPlace,       // cancelled, or a change that left the filter
-    RepositionOnRecord   // the record just inserted or changed becomes the selected row
+    EmptyAndReload,     // after a completed delete
+    ReloadInPlace,      // cancelled, or a change that left the filter
+    RepositionOnRecord  // the record just inserted or changed becomes the selected row
 };
 
 class AskCycle {
@@ -74,7 +74,7 @@ public:
 
     struct After {
         ListRefresh refresh = ListRefresh::ReloadInPlace;
-        ListMove move = ListMove::None;  // move the selection before the next pass
+        ListMove move = ListMove::None;   // move the selection before the next pass
         bool releaseReservation = false;  // an insert reserved a record and no form ran
     };
     // `formRan`: the form was actually run (false when the record could not
@@ -123,7 +123,7 @@ struct ListButtonStates {
     bool selectIsDefault = false;  // the select button is the window's default button
     // The frame's record buttons while the list is active.
     bool toolbarInsert = false, toolbarChange = false, toolbarDelete = false, toolbarSelect = false;
-    bool toolbarScroll = true;   // bottom, top, page down/up, down, up
+    bool toolbarScroll = true;  // bottom, top, page down/up, down, up
     bool toolbarLocate = true;
     bool toolbarHistory = false;
 };

@@ -20,8 +20,10 @@ std::optional<std::string> ColumnHeaderSort::onHeaderClick(int column, HeaderCli
         }
         break;
     case HeaderClick::Shift:
-        if (it != sort_.end()) it->descending = !it->descending;
-        else sort_.push_back({column, false});
+        if (it != sort_.end())
+            it->descending = !it->descending;
+        else
+            sort_.push_back({column, false});
         break;
     case HeaderClick::Ctrl:
         if (it == sort_.end()) return std::nullopt;

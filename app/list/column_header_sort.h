@@ -20,9 +20,9 @@
 namespace tv::list {
 
 struct SortColumn {
-    std::string name;       // the field the column shows, e.g. "ART:Descripcion"
-    bool noCase = false;    // sort through UPPER()
-    bool sortable = true;   // computed columns the view cannot order by
+    std::string name;      // the field the column shows, e.g. "ART:Descripcion"
+    bool noCase = false;   // sort through UPPER()
+    bool sortable = true;  // computed columns the view cannot order by
 };
 
 enum class HeaderClick { Plain, Shift, Ctrl };

@@ -86,8 +86,8 @@ std::string findPattern(std::string_view value, const FindColumn& column) {
 }
 
 std::string matchExpression(std::string_view field, std::string_view pattern) {
-    return "MATCH(" + std::string(rtrim(field)) + ",'" + escapeQuotes(pattern) + "'," +
-           std::to_string(kMatchModeFind) + ")";
+    return "MATCH(" + std::string(rtrim(field)) + ",'" + escapeQuotes(pattern) + "'," + std::to_string(kMatchModeFind) +
+           ")";
 }
 
 VsFindLogic::VsFindLogic(std::vector<FindColumn> columns, FindCriteria& caller)

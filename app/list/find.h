@@ -42,7 +42,7 @@ inline constexpr const char* kHint = "F3: Buscar";
 inline constexpr const char* kNoCriteria = "No search criteria specified.";
 inline constexpr const char* kNoCriteriaCaption = "Error";  // no icon, one OK button
 inline constexpr const char* kNoMore = "No se encontraron más coincidencias.";
-inline constexpr const char* kNoMoreCaption = "Búsqueda";    // information icon, one OK button
+inline constexpr const char* kNoMoreCaption = "Búsqueda";  // information icon, one OK button
 inline constexpr const char* kSelectField = "Select a field first.";
 inline constexpr const char* kSelectFieldCaption = "Error";  // no icon
 }  // namespace findtext
@@ -118,10 +118,10 @@ public:
         std::string message;     // when it stays open: a message to show
         std::string caption;
     };
-    Outcome find();       // "&Encontrar"
-    Outcome findNext();   // "&Siguiente"
-    Outcome cancel();     // "Cancelar": blank result
-    Outcome closeOther(); // closed any other way: the expression as it stands
+    Outcome find();        // "&Encontrar"
+    Outcome findNext();    // "&Siguiente"
+    Outcome cancel();      // "Cancelar": blank result
+    Outcome closeOther();  // closed any other way: the expression as it stands
 
 private:
     void rebuild();
@@ -159,9 +159,9 @@ public:
     static Plan onKey(int key);
 
     enum class Start {
-        Nothing,        // the find window was refused: leave everything as it is
-        Top,            // the view from the start of its current order
-        AfterSelected   // the selected row's record read, the search starts after it
+        Nothing,       // the find window was refused: leave everything as it is
+        Top,           // the view from the start of its current order
+        AfterSelected  // the selected row's record read, the search starts after it
     };
     // Before vsFind: clears the find-next flag.
     void beginAsk() { criteria_.findNext = false; }
@@ -178,9 +178,9 @@ public:
     struct Outcome {
         enum class Kind { NoCriteria, Found, NoMore };
         Kind kind = Kind::NoMore;
-        std::string message;   // with caption, for NoCriteria and NoMore
+        std::string message;  // with caption, for NoCriteria and NoMore
         std::string caption;
-        long long read = 0;    // records read
+        long long read = 0;  // records read
     };
     // Walks the view: readNext() reads the next record into the buffers (and
     // builds its list line), false at the end or on an error; matches()

@@ -47,11 +47,13 @@ private:
         // Show the whole character, not one byte of it.
         std::size_t n = 1;
         auto c = static_cast<unsigned char>(s_[i_]);
-        if (c >= 0xF0) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC0) n = 2;
-        throw Fail{i_, "carácter inesperado '" + std::string(s_.substr(i_, n)) + "'; se esperaba " +
-                           std::string(what)};
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
+        throw Fail{i_, "carácter inesperado '" + std::string(s_.substr(i_, n)) + "'; se esperaba " + std::string(what)};
     }
 
     int number(std::string_view what, bool allowSign) {
@@ -97,10 +99,14 @@ private:
     void modifiers(bool& border, bool& resizable, bool* colours) {
         while (!atEnd()) {
             char c = peek();
-            if (c == '|') border = true;
-            else if (c == 'M') resizable = true;
-            else if (c == '*' && colours) *colours = true;
-            else break;
+            if (c == '|')
+                border = true;
+            else if (c == 'M')
+                resizable = true;
+            else if (c == '*' && colours)
+                *colours = true;
+            else
+                break;
             ++i_;
         }
     }

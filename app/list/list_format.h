@@ -41,16 +41,16 @@ struct ListColumn {
     int width = 0;
     Align align = Align::Left;
     int indent = 0;
-    bool rightBorder = false;  // "|"
-    bool resizable = false;    // "M"
-    bool cellColours = false;  // "*": four colours follow the value in the line
-    std::string header;        // blank when the column has none
+    bool rightBorder = false;         // "|"
+    bool resizable = false;           // "M"
+    bool cellColours = false;         // "*": four colours follow the value in the line
+    std::string header;               // blank when the column has none
     Align headerAlign = Align::Left;  // the column's own unless given
     int headerIndent = 0;
     bool headerAlignGiven = false;
-    std::string pictureText;          // as written, without the "@"s; blank: none
-    std::optional<Picture> picture;   // parsed pictureText
-    int group = -1;                   // index into ListFormat::groups(), -1 none
+    std::string pictureText;         // as written, without the "@"s; blank: none
+    std::optional<Picture> picture;  // parsed pictureText
+    int group = -1;                  // index into ListFormat::groups(), -1 none
 };
 
 struct ListGroup {

@@ -33,9 +33,7 @@ bool isOnePrintableChar(std::string_view s) {
 
 bool isDigit(std::string_view s) { return s.size() == 1 && s[0] >= '0' && s[0] <= '9'; }
 
-std::string caseOf(const LocatorField& f, std::string_view s) {
-    return f.noCase ? toUpper(s) : std::string(s);
-}
+std::string caseOf(const LocatorField& f, std::string_view s) { return f.noCase ? toUpper(s) : std::string(s); }
 
 }  // namespace
 

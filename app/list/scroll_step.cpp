@@ -15,10 +15,10 @@ namespace {
 // such as "Á" or "Ñ", which sort after "Z" byte by byte; lower case letters in
 // a key that keeps case).
 constexpr std::array<double, 28> kNoCaseWeights = {
-    2,                                                  // before A
-    7, 4, 10, 6, 6, 3.5, 3, 2, 2.5, 1, 0.5, 4.5, 7,     // A..M
-    2, 1.5, 8, 0.5, 4.5, 6, 5, 1, 3, 0.3, 0.2, 0.5, 0.5,  // N..Z
-    1                                                   // after Z
+    2,                                                         // before A
+    7, 4,   10, 6,   6,   3.5, 3, 2, 2.5, 1,   0.5, 4.5, 7,    // A..M
+    2, 1.5, 8,  0.5, 4.5, 6,   5, 1, 3,   0.3, 0.2, 0.5, 0.5,  // N..Z
+    1                                                          // after Z
 };
 
 struct Buckets {

@@ -60,7 +60,8 @@ public:
             if (deniedHandler()) deniedHandler()();
             // The frame that ran the login ends the run the ordinary way:
             // its stop steps run and the exit code is 0.
-            else accessDenied() = true;
+            else
+                accessDenied() = true;
         }
         return 0;
     }
@@ -162,7 +163,8 @@ void BuildAccessWindow(ui::Window& w) {
            QRect(12, 50, 70, 20), kAccessTab});
     ui::Control& p =
         w.add({ControlKind::Entry, kAccessPassword, "?LOC:PASSWORD", "", QRect(100, 50, 100, 22), kAccessTab});
-    ui::Control& ok = w.add({ControlKind::Button, kAccessOk, "?OK", QStringLiteral("&Aceptar"), QRect(110, 132, 86, 28)});
+    ui::Control& ok =
+        w.add({ControlKind::Button, kAccessOk, "?OK", QStringLiteral("&Aceptar"), QRect(110, 132, 86, 28)});
     ui::Control& cancel =
         w.add({ControlKind::Button, kAccessCancel, "?CANCEL", QStringLiteral("&Cancelar"), QRect(204, 132, 86, 28)});
     n.setTip(QStringLiteral("Nombre del usuario"));

@@ -42,27 +42,27 @@ namespace tv::app {
 
 // How a printout limits its lines to one document.
 enum class PrintoutRange {
-    LineBufferValue,   // the link field's value in the line buffer when the printout starts
-    HeaderRelation,    // the declared relation to the header table's current record
+    LineBufferValue,  // the link field's value in the line buffer when the printout starts
+    HeaderRelation,   // the declared relation to the header table's current record
 };
 
 // A table joined to each line (the header, its look-ups, the article, its unit).
 struct PrintoutJoin {
     data::TableId table{};
-    std::string key;                                          // "ENT:KeyFolio"
-    std::vector<std::pair<std::string, std::string>> links;   // {"ENT:Folio", "DEN:ENTRADA"}
+    std::string key;                                         // "ENT:KeyFolio"
+    std::vector<std::pair<std::string, std::string>> links;  // {"ENT:Folio", "DEN:ENTRADA"}
 };
 
 struct DocumentPrintoutSetup {
-    std::string procedure;                 // "ImprimirEntrada": tracking, PDF program name and subject
+    std::string procedure;  // "ImprimirEntrada": tracking, PDF program name and subject
     report::ReportLayout layout;
-    data::TableId lines{};                 // the line table
-    std::string linkKey;                   // its key on the link to the header ("DEN:KeyEntrada")
+    data::TableId lines{};  // the line table
+    std::string linkKey;    // its key on the link to the header ("DEN:KeyEntrada")
     PrintoutRange range = PrintoutRange::LineBufferValue;
-    std::string linkField;                 // LineBufferValue: the line's link field ("DEN:ENTRADA")
-    data::TableId header{};                // HeaderRelation: the header table
-    std::string addedOrder;                // ordered further after the key ("dfi:CodigoArticulo")
-    std::vector<PrintoutJoin> joins;       // in order: a join may read fields of an earlier one
+    std::string linkField;            // LineBufferValue: the line's link field ("DEN:ENTRADA")
+    data::TableId header{};           // HeaderRelation: the header table
+    std::string addedOrder;           // ordered further after the key ("dfi:CodigoArticulo")
+    std::vector<PrintoutJoin> joins;  // in order: a join may read fields of an earlier one
     // The printout's own step for each line before its detail band prints (LOC:IMPORTE).
     std::function<void(const report::RecordValues&, report::OverlayValues&)> compute;
 };
@@ -75,8 +75,7 @@ inline constexpr const char* kPrinterDialogCaption = "Choose Printer";
 
 // Gives the run the writers' options, the preview's settings and the
 // placement store every document printout uses (tests look at them).
-void ConfigureDocumentPrintout(report::ReportRunController& run, const std::string& procedure,
-                               IniStore* placements);
+void ConfigureDocumentPrintout(report::ReportRunController& run, const std::string& procedure, IniStore* placements);
 
 // Runs the printout on the calling logical thread; leaves CallResponse 1
 // when the preview was shown, 2 when nothing was (no lines, cancelled, or

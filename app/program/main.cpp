@@ -8,8 +8,8 @@
 #include "app/qt_spanish.h"
 #include "app/registered_modules.h"
 #include "platform/errors/error_reporter.h"
-#include "platform/ui/dialogs.h"
 #include "platform/threads/logical_thread.h"
+#include "platform/ui/dialogs.h"
 
 namespace {
 constexpr std::size_t kThreadOneStack = 1024 * 1024;

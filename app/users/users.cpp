@@ -35,14 +35,32 @@ struct RightColumn {
 const std::vector<RightColumn>& rightColumns() {
     static const std::vector<RightColumn> c = {
         {"Tablas:",
-         {{1, "Artículos"}, {2, "Proveedores"}, {3, "Marcas"}, {4, "Unidades de medida"},
-          {5, "Categorías de productos"}, {6, "Ciudades"}, {7, "Estados"}, {8, "Países"}, {9, "Departamentos"},
-          {10, "Tipos de entradas"}, {11, "Tipos de salidas"}, {12, "Almacenes"}}},
-        {"Captura:", {{20, "Ordenes de compra"}, {21, "Entradas de almacén"}, {22, "Salidas de almacén"}, {23, "Inventario físico"}}},
+         {{1, "Artículos"},
+          {2, "Proveedores"},
+          {3, "Marcas"},
+          {4, "Unidades de medida"},
+          {5, "Categorías de productos"},
+          {6, "Ciudades"},
+          {7, "Estados"},
+          {8, "Países"},
+          {9, "Departamentos"},
+          {10, "Tipos de entradas"},
+          {11, "Tipos de salidas"},
+          {12, "Almacenes"}}},
+        {"Captura:",
+         {{20, "Ordenes de compra"},
+          {21, "Entradas de almacén"},
+          {22, "Salidas de almacén"},
+          {23, "Inventario físico"}}},
         {"Consultas:",
-         {{30, "Existencias"}, {31, "Kardex"}, {32, "Artículos por surtir"}, {33, "Precios por proveedor"},
-          {34, "Inventario llantas"}, {35, "Inventario refacciones"}}},
-        {"Reportes:", {{40, "Existencias"}, {41, "Kardex"}, {42, "Artículos por surtir"}, {43, "Valor del inventario"}}},
+         {{30, "Existencias"},
+          {31, "Kardex"},
+          {32, "Artículos por surtir"},
+          {33, "Precios por proveedor"},
+          {34, "Inventario llantas"},
+          {35, "Inventario refacciones"}}},
+        {"Reportes:",
+         {{40, "Existencias"}, {41, "Kardex"}, {42, "Artículos por surtir"}, {43, "Valor del inventario"}}},
         {"Datos del sistema:", {{50, "Folios"}, {51, "Usuarios"}}},
         {"Procesos:", {{60, "Cierre"}, {61, "Conversiones"}}},
     };
@@ -74,8 +92,7 @@ public:
 // clear, stored as its hash), the administrator mark and the rights.
 class UserExtras : public WindowComponent {
 public:
-    explicit UserExtras(FormController& form)
-        : form_(form), stored_(form.Buffer().text(field("USU:PASSWORD"))) {}
+    explicit UserExtras(FormController& form) : form_(form), stored_(form.Buffer().text(field("USU:PASSWORD"))) {}
 
     void UpdateWindow() override {
         const Record& r = form_.Buffer();
@@ -128,15 +145,18 @@ struct Administrators {
     int others = 0;
 };
 
-Administrators CountAdministrators(data::ThreadTableSet& set, const std::function<bool(int64_t row, const Record&)>& isTarget) {
+Administrators CountAdministrators(data::ThreadTableSet& set,
+                                   const std::function<bool(int64_t row, const Record&)>& isTarget) {
     Administrators a;
     storage::Table t(set.connection(), data::storageDef(data::TableId::usuarios));
     Record r(data::decl(data::TableId::usuarios).layout);
     t.setOrder(storage::Table::kRecordOrder);
     while (t.next(r).ok()) {
         if (r.raw(field("USU:ADMINISTRADOR")) == 0) continue;
-        if (isTarget(t.currentRow(), r)) a.target = true;
-        else ++a.others;
+        if (isTarget(t.currentRow(), r))
+            a.target = true;
+        else
+            ++a.others;
     }
     return a;
 }
@@ -148,8 +168,10 @@ void RefuseLastAdministrator(const std::string& what) {
     box.buttons = MessageBox::Buttons::Ok;
     box.preset = Answer::Ok;
     box.icon = MessageBox::Icon::Warning;
-    if (MessagePresenter* p = ErrorReporter::instance().presenter()) p->show(box);
-    else std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    if (MessagePresenter* p = ErrorReporter::instance().presenter())
+        p->show(box);
+    else
+        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
 }
 
 class UserForm : public FormController {
@@ -290,7 +312,8 @@ void BrowseUsuarios() {
     };
     int x = 8;
     for (const B& b : buttons) {
-        ui::Control& c = w.add({ControlKind::Button, b.control, b.name, QString::fromUtf8(b.text), QRect(x, buttonsY, 84, 28)});
+        ui::Control& c =
+            w.add({ControlKind::Button, b.control, b.name, QString::fromUtf8(b.text), QRect(x, buttonsY, 84, 28)});
         c.setTip(QString::fromUtf8(b.tip));
         c.setIcon(ui::programIcon(b.icon));
         x += 88;
@@ -344,7 +367,8 @@ void Updateusuarios() {
     ui::Window w(QStringLiteral("Form usuarios"), QSize(W, H), ui::Window::Placement::FrameChild);
     w.add({ControlKind::Sheet, kUfSheet, "?CURRENTTAB", {}, QRect(4, 4, W - 8, H - 46)});
     w.add({ControlKind::Tab, kUfTab, "?TAB:1", QStringLiteral("Datos del usuario"), {}, kUfSheet});
-    w.add({ControlKind::Prompt, kUfNamePrompt, "?USU:NOMBRE:PROMPT", QStringLiteral("&Nombre:"), QRect(8, 10, 80, 20), kUfTab});
+    w.add({ControlKind::Prompt, kUfNamePrompt, "?USU:NOMBRE:PROMPT", QStringLiteral("&Nombre:"), QRect(8, 10, 80, 20),
+           kUfTab});
     ui::Control& name = w.add({ControlKind::Entry, kUfName, "?USU:NOMBRE", {}, QRect(92, 10, 220, 22), kUfTab});
     name.setTip(QStringLiteral("Nombre del usuario"));
     name.setStatusText(QStringLiteral("Nombre del usuario"));
@@ -371,7 +395,8 @@ void Updateusuarios() {
         }
         x += widths[column - 1] + 2;
     }
-    ui::Control& ok = w.add({ControlKind::Button, kUfOk, "?OK", QStringLiteral("Aceptar"), QRect(W - 186, H - 36, 86, 28)});
+    ui::Control& ok =
+        w.add({ControlKind::Button, kUfOk, "?OK", QStringLiteral("Aceptar"), QRect(W - 186, H - 36, 86, 28)});
     ok.setTip(QStringLiteral("Acepta y guarda los datos"));
     ok.setIcon(ui::programIcon("WAOk.ICO"));
     ui::Control& cancel =

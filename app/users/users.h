@@ -15,29 +15,42 @@ namespace tv::app {
 // Control numbers of the administrator login window "Acceso" (the
 // login's own window, app/login/login.h).
 enum AdminLoginControl : int {
-    kAdmSheet = kAccessSheet, kAdmTab = kAccessTab, kAdmNamePrompt = kAccessNamePrompt, kAdmName = kAccessName,
-    kAdmPasswordPrompt = kAccessPasswordPrompt, kAdmPassword = kAccessPassword, kAdmOk = kAccessOk,
+    kAdmSheet = kAccessSheet,
+    kAdmTab = kAccessTab,
+    kAdmNamePrompt = kAccessNamePrompt,
+    kAdmName = kAccessName,
+    kAdmPasswordPrompt = kAccessPasswordPrompt,
+    kAdmPassword = kAccessPassword,
+    kAdmOk = kAccessOk,
     kAdmCancel = kAccessCancel,
 };
 
 // Control numbers of the user list.
 enum UserListControl : int {
-    kUsuList = 1,      // ?BROWSE:1
-    kUsuInsert = 3,    // ?INSERT:3
-    kUsuChange = 4,    // ?CHANGE:3
-    kUsuDelete = 5,    // ?DELETE:3
-    kUsuSheet = 7,     // ?CURRENTTAB
-    kUsuTab = 8,       // ?TAB:2 "Por nombre"
-    kUsuClose = 10,    // ?CLOSE
+    kUsuList = 1,    // ?BROWSE:1
+    kUsuInsert = 3,  // ?INSERT:3
+    kUsuChange = 4,  // ?CHANGE:3
+    kUsuDelete = 5,  // ?DELETE:3
+    kUsuSheet = 7,   // ?CURRENTTAB
+    kUsuTab = 8,     // ?TAB:2 "Por nombre"
+    kUsuClose = 10,  // ?CLOSE
 };
 
 // Control numbers of the user form; the check box of right n is
 // kUsuRightBase + n.
 enum UserFormControl : int {
-    kUfSheet = 1, kUfTab = 2, kUfNamePrompt = 3, kUfName = 4, kUfPasswordPrompt = 5, kUfPassword = 6,
-    kUfAdministrator = 7, kUfGroup = 8, kUfOk = 9, kUfCancel = 10,
-    kUfColumnHeads = 11,   // 11..16: "Tablas:" .. "Procesos:"
-    kUsuRightBase = 100,   // ?USU:PERMISOS_n
+    kUfSheet = 1,
+    kUfTab = 2,
+    kUfNamePrompt = 3,
+    kUfName = 4,
+    kUfPasswordPrompt = 5,
+    kUfPassword = 6,
+    kUfAdministrator = 7,
+    kUfGroup = 8,
+    kUfOk = 9,
+    kUfCancel = 10,
+    kUfColumnHeads = 11,  // 11..16: "Tablas:" .. "Procesos:"
+    kUsuRightBase = 100,  // ?USU:PERMISOS_n
 };
 
 // The most characters a password takes (the form's "s10" entry).

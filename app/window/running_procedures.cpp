@@ -29,10 +29,9 @@ void AddRunningProcedure(std::string_view name, int32_t thread) {
     g.RunningProceduresBuffer.PROCESO = ProcesoText(name);
     g.RunningProceduresBuffer.THREADNUMERO = thread;
     auto& list = g.RunningProcedures;
-    auto at = std::upper_bound(list.begin(), list.end(), g.RunningProceduresBuffer,
-                               [](const RunningProcedure& a, const RunningProcedure& b) {
-                                   return a.PROCESO < b.PROCESO;
-                               });
+    auto at =
+        std::upper_bound(list.begin(), list.end(), g.RunningProceduresBuffer,
+                         [](const RunningProcedure& a, const RunningProcedure& b) { return a.PROCESO < b.PROCESO; });
     list.insert(at, g.RunningProceduresBuffer);
 }
 

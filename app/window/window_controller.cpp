@@ -113,15 +113,15 @@ void WindowController::ApplyColours() {
     std::vector<Control*> tabs;
     for (Control* c : window_.controls()) {
         switch (c->kind()) {
-            case ControlKind::Tab: tabs.push_back(c); break;
-            case ControlKind::Entry:
-                if (ColourEntries) c->setBackground(ui::colors::kEntry);
-                break;
-            case ControlKind::List: c->setBackground(ui::colors::kList); break;
-            case ControlKind::Prompt:
-            case ControlKind::FixedText:
-            case ControlKind::DisplayString: c->setTransparent(); break;
-            default: break;
+        case ControlKind::Tab: tabs.push_back(c); break;
+        case ControlKind::Entry:
+            if (ColourEntries) c->setBackground(ui::colors::kEntry);
+            break;
+        case ControlKind::List: c->setBackground(ui::colors::kList); break;
+        case ControlKind::Prompt:
+        case ControlKind::FixedText:
+        case ControlKind::DisplayString: c->setTransparent(); break;
+        default: break;
         }
     }
     std::sort(tabs.begin(), tabs.end(), [](Control* a, Control* b) { return a->number() < b->number(); });
@@ -168,25 +168,22 @@ int WindowController::dispatch(const WindowEvent& e) {
     for (WindowComponent* c : components_)
         if (c->TakeEvent(*this, e)) return 0;
     switch (e.kind) {
-        case EventKind::Accepted:
-        case EventKind::Selected:
-        case EventKind::NewSelection:
-        case EventKind::ListMouse:
-        case EventKind::ListKey:
-            return OnFieldEvent(e);
-        case EventKind::User:
-            return OnNotify(e);
-        default:
-            return OnWindowEvent(e);
+    case EventKind::Accepted:
+    case EventKind::Selected:
+    case EventKind::NewSelection:
+    case EventKind::ListMouse:
+    case EventKind::ListKey: return OnFieldEvent(e);
+    case EventKind::User: return OnNotify(e);
+    default: return OnWindowEvent(e);
     }
 }
 
 int WindowController::OnFieldEvent(const WindowEvent& e) {
     switch (e.kind) {
-        case EventKind::Accepted: return OnAccepted(e.control);
-        case EventKind::Selected: return OnControlSelected(e.control);
-        case EventKind::NewSelection: return OnNewSelection(e.control);
-        default: return 0;
+    case EventKind::Accepted: return OnAccepted(e.control);
+    case EventKind::Selected: return OnControlSelected(e.control);
+    case EventKind::NewSelection: return OnNewSelection(e.control);
+    default: return 0;
     }
 }
 
@@ -334,31 +331,24 @@ int WindowController::OnWindowEvent(const WindowEvent& e) {
         }
     }
     switch (e.kind) {
-        case EventKind::GainFocus:
-            if (window_.isOpen()) window_.restoreAndActivate();
-            OnResized();
-            // Back from a message or a question: the highlight follows the
-            // control that has the focus now.
-            FollowFocus();
-            break;
-        case EventKind::Resized:
-            OnResized();
-            break;
-        case EventKind::OpenWindow:
-            if (!firstOpenDone_) {
-                firstOpenDone_ = true;
-                OnFirstOpen();
-            }
-            break;
-        case EventKind::CloseWindow:
-        case EventKind::CloseDown:
-            OnCloseRequest();
-            break;
-        case EventKind::Completed:
-            OnCompleted();
-            break;
-        default:
-            break;
+    case EventKind::GainFocus:
+        if (window_.isOpen()) window_.restoreAndActivate();
+        OnResized();
+        // Back from a message or a question: the highlight follows the
+        // control that has the focus now.
+        FollowFocus();
+        break;
+    case EventKind::Resized: OnResized(); break;
+    case EventKind::OpenWindow:
+        if (!firstOpenDone_) {
+            firstOpenDone_ = true;
+            OnFirstOpen();
+        }
+        break;
+    case EventKind::CloseWindow:
+    case EventKind::CloseDown: OnCloseRequest(); break;
+    case EventKind::Completed: OnCompleted(); break;
+    default: break;
     }
     return 0;
 }
@@ -367,19 +357,16 @@ int WindowController::OnWindowEvent(const WindowEvent& e) {
 
 bool WindowController::Qualifies(const Control& c) {
     switch (c.kind()) {
-        case ControlKind::Entry:
-        case ControlKind::SpinBox:
-        case ControlKind::RadioButton:
-        case ControlKind::CheckBox:
-        case ControlKind::DropCombo:
-        case ControlKind::DropList:
-        case ControlKind::MultiLineText:
-            return true;
-        case ControlKind::List:
-        case ControlKind::Combo:
-            return c.dropRows() > 0;  // only the drop-down ones
-        default:
-            return false;
+    case ControlKind::Entry:
+    case ControlKind::SpinBox:
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
+    case ControlKind::DropCombo:
+    case ControlKind::DropList:
+    case ControlKind::MultiLineText: return true;
+    case ControlKind::List:
+    case ControlKind::Combo: return c.dropRows() > 0;  // only the drop-down ones
+    default: return false;
     }
 }
 

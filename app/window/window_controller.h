@@ -35,8 +35,8 @@ public:
     virtual void RegisterAlertKeys(ui::Window&) {}
     // True when the component consumed the event.
     virtual bool TakeEvent(WindowController&, const ui::WindowEvent&) { return false; }
-    virtual void UpdateBuffers() {}   // copy what it shows into the record buffers
-    virtual void UpdateWindow() {}    // show the record buffers again
+    virtual void UpdateBuffers() {}  // copy what it shows into the record buffers
+    virtual void UpdateWindow() {}   // show the record buffers again
 };
 
 // The focus highlight of the window (window units).
@@ -63,20 +63,20 @@ public:
     uint8_t FILESOPENED = 0;
     uint8_t RESPONSE = 0;
     uint8_t OPENED = 0;
-    int32_t OKCONTROL = 0;         // the button that completes the window (accept-all pass)
+    int32_t OKCONTROL = 0;  // the button that completes the window (accept-all pass)
 
     // ----- the procedure's local state
     uint8_t OwnRunningEntry = 0;
-    uint8_t EnterMovesFocus = 1;   // 0 in lists where Enter keeps the list's meaning
+    uint8_t EnterMovesFocus = 1;  // 0 in lists where Enter keeps the list's meaning
     int16_t LastEnterControl = 0;
     HighlightState Highlight;
 
     // ----- how this window is set up (set before RunWindow)
-    int32_t OkButton = 0;          // with CancelButton: Enter on either presses it
+    int32_t OkButton = 0;  // with CancelButton: Enter on either presses it
     int32_t CancelButton = 0;
-    bool UseColours = true;        // the frame sets no colours
-    bool ColourEntries = true;     // list windows: locator entries keep the platform's colour
-    bool UseResizer = true;        // the frame and the find window have none
+    bool UseColours = true;             // the frame sets no colours
+    bool ColourEntries = true;          // list windows: locator entries keep the platform's colour
+    bool UseResizer = true;             // the frame and the find window have none
     std::vector<int32_t> CloseButtons;  // accepting one closes with response 2
 
     const std::string& Name() const { return name_; }

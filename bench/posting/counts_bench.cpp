@@ -43,7 +43,8 @@ public:
         data::DataTransaction tx(Tables(), std::chrono::seconds(30));
         Put(TableId::Fisico, {{"FIS:Descripcion", Value("CONTEO")}, {"FIS:Fecha", Value(kDate)}});
         for (int i = 0; i < kLines; ++i)
-            Put(TableId::DetFisico, {{"DFI:INVENTARIO", Value(id)}, {"DFI:CodigoArticulo", Value(LineArticle(i))},
+            Put(TableId::DetFisico, {{"DFI:INVENTARIO", Value(id)},
+                                     {"DFI:CodigoArticulo", Value(LineArticle(i))},
                                      {"DFI:Existencia", Value(LineCounted(i))}});
         tx.commit();
         Settle();
@@ -73,12 +74,10 @@ public:
 class BareCounts : public CountDesk {
 public:
     explicit BareCounts(const fs::path& file)
-        : CountDesk(file),
-          db_(Connection()),
-          article_(db_),
-          ledger_(db_),
+        : CountDesk(file), db_(Connection()), article_(db_), ledger_(db_),
           header_(db_.Prepare("SELECT Fecha FROM Fisico WHERE ID=?1 AND (ID<>0)")),
-          lineRows_(db_.Prepare("SELECT CodigoArticulo, Existencia FROM DetFisico WHERE INVENTARIO=?1 ORDER BY tv_row")) {}
+          lineRows_(
+              db_.Prepare("SELECT CodigoArticulo, Existencia FROM DetFisico WHERE INVENTARIO=?1 ORDER BY tv_row")) {}
 
     bool Work(long long id) {
         if (!db_.Begin()) return false;
@@ -103,10 +102,11 @@ public:
         sqlite3_reset(lineRows_);
         ledger_.Begin();
         for (const Line& l : lines) {
-            if (!article_.Read(l.article)) continue;   // deleted since it was counted: not applied
+            if (!article_.Read(l.article)) continue;  // deleted since it was counted: not applied
             const int64_t stock = article_.Stock();
             if (l.counted == stock) continue;
-            const int64_t in = l.counted > stock ? l.counted - stock : 0, out = l.counted < stock ? stock - l.counted : 0;
+            const int64_t in = l.counted > stock ? l.counted - stock : 0,
+                          out = l.counted < stock ? stock - l.counted : 0;
             // The ledger values the movement at the article's average cost.
             if (!(in > 0 ? article_.SetReceipts(article_.receipts + in) : article_.SetIssues(article_.issues + out)) ||
                 !ledger_.Add({l.article, date, document, concepto, reference, in, out, l.counted, article_.average,
@@ -125,7 +125,7 @@ private:
     sqlite3_stmt *header_, *lineRows_;
 };
 
-[[maybe_unused]] const bool registered = bench::RegisterPair<OurCounts, BareCounts>(
-    "Count100000Lines", "count adjustment of 100,000 lines", 1, kLines, 3);
+[[maybe_unused]] const bool registered =
+    bench::RegisterPair<OurCounts, BareCounts>("Count100000Lines", "count adjustment of 100,000 lines", 1, kLines, 3);
 
 }  // namespace

@@ -37,8 +37,8 @@ constexpr const char* kPriority = "ALTA";
 class OrderDesk : public bench::DocumentDesk {
 public:
     explicit OrderDesk(const fs::path& file)
-        : DocumentDesk(file, {&movements::orders::kOrder.folio, kLines, kArticles, "DOR:Cantidad", Value(3), "DOR:Costo",
-                              Value(Decimal::fromScaled(1250, 2))}) {
+        : DocumentDesk(file, {&movements::orders::kOrder.folio, kLines, kArticles, "DOR:Cantidad", Value(3),
+                              "DOR:Costo", Value(Decimal::fromScaled(1250, 2))}) {
         {
             data::DataTransaction tx(Tables());
             Put(TableId::Folios, {{"FOL:ORDENCOMPRA", Value(1)}});

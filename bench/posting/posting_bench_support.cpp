@@ -27,7 +27,8 @@ void Desk::Put(TableId t, const std::vector<std::pair<const char*, Value>>& valu
     data::TableGateway& g = tables_.gateway(t);
     g.BUFFER.clear();
     for (const auto& [f, v] : values) g.BUFFER.set(g.declaration().fieldIndex(f), v);
-    if (g.InsertRecord() != data::kDone) throw std::runtime_error("could not store a record of " + g.declaration().label);
+    if (g.InsertRecord() != data::kDone)
+        throw std::runtime_error("could not store a record of " + g.declaration().label);
 }
 
 void Desk::Articles(int count, long long stock, long long average, long long minimum) {
@@ -85,7 +86,8 @@ BareArticle::BareArticle(BareSqlite& db)
       receipts_(db.Prepare("UPDATE Articulo SET Entradas=?1, tv_version=?2 WHERE tv_row=?3")),
       issues_(db.Prepare("UPDATE Articulo SET Salidas=?1, tv_version=?2 WHERE tv_row=?3")),
       ordered_(db.Prepare("UPDATE Articulo SET Pedido=?1, tv_version=?2 WHERE tv_row=?3")),
-      receiptsAndAverage_(db.Prepare("UPDATE Articulo SET Entradas=?1, tv_version=?2, COSTOPROMEDIO=?4 WHERE tv_row=?3")) {}
+      receiptsAndAverage_(
+          db.Prepare("UPDATE Articulo SET Entradas=?1, tv_version=?2, COSTOPROMEDIO=?4 WHERE tv_row=?3")) {}
 
 bool BareArticle::Read(int64_t noArt) {
     sqlite3_bind_int64(read_, 1, noArt);
@@ -121,8 +123,7 @@ bool BareArticle::SetReceiptsAndAverage(int64_t receiptsCents, int64_t averageCe
 }
 
 BareLedger::BareLedger(BareSqlite& db)
-    : db_(db),
-      numbers_(db.Numbers(*data::storageDef(TableId::Kardex))),
+    : db_(db), numbers_(db.Numbers(*data::storageDef(TableId::Kardex))),
       insert_(db.Prepare("INSERT INTO Kardex(ID, ARTICULO, Fecha, Documento, Concepto, Referencia, Entrada, Salida,"
                          " Existencia, COSTOUNITARIO, COSTOPROMEDIO, tv_version, tv_pending)"
                          " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,0)")) {}

@@ -87,15 +87,14 @@ public:
 class BareWizard : public WizardDesk {
 public:
     explicit BareWizard(const fs::path& file)
-        : WizardDesk(file),
-          db_(Connection()),
+        : WizardDesk(file), db_(Connection()),
           counter_(db_.PrepareScan("SELECT tv_row, ORDENCOMPRA FROM Folios ORDER BY tv_row LIMIT 1")),
           orderUsed_(db_.Prepare("SELECT 1 FROM Ordenes WHERE Folio=?1 AND tv_pending=0 AND (Folio<>0)")),
-          linesUsed_(db_.Prepare("SELECT 1 FROM DetOrdenes WHERE ORDEN=?1 LIMIT 1")),
-          article_(db_),
+          linesUsed_(db_.Prepare("SELECT 1 FROM DetOrdenes WHERE ORDEN=?1 LIMIT 1")), article_(db_),
           picked_(db_.PrepareScan("SELECT Articulo, Cantidad, Costo FROM temp.Temporden ORDER BY tv_row")),
-          line_(db_.Prepare("INSERT INTO DetOrdenes(ID, ORDEN, Articulo, Cantidad, Costo, Recibido, tv_version, tv_pending)"
-                            " VALUES(?1,?2,?3,?4,?5,0,?6,0)")),
+          line_(db_.Prepare(
+              "INSERT INTO DetOrdenes(ID, ORDEN, Articulo, Cantidad, Costo, Recibido, tv_version, tv_pending)"
+              " VALUES(?1,?2,?3,?4,?5,0,?6,0)")),
           header_(db_.Prepare("INSERT INTO Ordenes(ID, Folio, Fecha, Plazo, Entrega, Elabora, Proveedor, Referencia,"
                               " Prioridad, TOTALARTICULO, TOTALSURTIDO, PorcSurtido, Nota, tv_version, tv_pending)"
                               " VALUES(?1,?2,?3,10,?4,?5,?6,'',?7,?8,0,0,'',?9,0)")),
@@ -123,7 +122,7 @@ public:
         int64_t lineId = BareSqlite::LastNumber(lineIds_), total = 0;
         const int64_t firstLine = lineId;
         for (const Line& l : lines) {
-            if (!article_.Read(l.article)) continue;   // gone since it was picked: left out
+            if (!article_.Read(l.article)) continue;  // gone since it was picked: left out
             if (!article_.SetOrdered(article_.ordered + l.quantity)) return db_.Rollback();
             sqlite3_bind_int64(line_, 1, ++lineId);
             sqlite3_bind_int64(line_, 2, folio);
@@ -164,7 +163,7 @@ private:
     BareSqlite::Numbering lineIds_, headerIds_;
 };
 
-[[maybe_unused]] const bool registered = bench::RegisterPair<OurWizard, BareWizard>(
-    "GenerateOrder1000Lines", "order generation of 1,000 lines", 1, kLines);
+[[maybe_unused]] const bool registered =
+    bench::RegisterPair<OurWizard, BareWizard>("GenerateOrder1000Lines", "order generation of 1,000 lines", 1, kLines);
 
 }  // namespace

@@ -36,8 +36,9 @@ long long switches(int pid) {
 ServerMeter::ServerMeter(const std::string& conninfo, std::string title) : title_(std::move(title)) {
     c_ = PQconnectdb(conninfo.c_str());
     if (PQstatus(c_) != CONNECTION_OK) return;
-    PGresult* r = PQexec(c_, "SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' AND "
-                             "pid <> pg_backend_pid()");
+    PGresult* r = PQexec(c_,
+                         "SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' AND "
+                         "pid <> pg_backend_pid()");
     for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
         const int pid = std::atoi(PQgetvalue(r, i, 0));
         if (ranNs(pid) >= 0) sessions_.push_back(pid);
@@ -45,8 +46,9 @@ ServerMeter::ServerMeter(const std::string& conninfo, std::string title) : title
     PQclear(r);
     if (const char* f = std::getenv("TALVOR_BENCH_STATEMENTS"); f != nullptr && *f != '\0') {
         // The view lives in the schema its extension was made in.
-        r = PQexec(c_, "SELECT quote_ident(extnamespace::regnamespace::text) || '.pg_stat_statements' FROM "
-                       "pg_extension WHERE extname = 'pg_stat_statements'");
+        r = PQexec(c_,
+                   "SELECT quote_ident(extnamespace::regnamespace::text) || '.pg_stat_statements' FROM "
+                   "pg_extension WHERE extname = 'pg_stat_statements'");
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) view_ = PQgetvalue(r, 0, 0);
         PQclear(r);
         if (!view_.empty()) file_ = f;

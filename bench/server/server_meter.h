@@ -26,7 +26,7 @@ namespace tv::bench {
 class ServerMeter {
 public:
     ServerMeter(const std::string& conninfo, std::string title);
-    ~ServerMeter();   // writes the statements' table, when asked for
+    ~ServerMeter();  // writes the statements' table, when asked for
     ServerMeter(const ServerMeter&) = delete;
     ServerMeter& operator=(const ServerMeter&) = delete;
 
@@ -47,7 +47,7 @@ private:
 
     PGconn* c_ = nullptr;
     std::string title_, file_, view_;
-    std::vector<int> sessions_;   // the server's processes of the client sessions
+    std::vector<int> sessions_;  // the server's processes of the client sessions
     bool running_ = false;
     long long units_ = 0;
     Reading at_, total_;

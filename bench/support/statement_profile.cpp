@@ -49,7 +49,8 @@ StatementProfile::~StatementProfile() {
         total.objects.insert(c.objects.begin(), c.objects.end());
     }
     const double per = units_ > 0 ? static_cast<double>(units_) : 1.0;
-    std::fprintf(out, "== %s: %lld units; per unit: %.1f statements run, %.0f VM steps, %.0f full-scan steps, "
+    std::fprintf(out,
+                 "== %s: %lld units; per unit: %.1f statements run, %.0f VM steps, %.0f full-scan steps, "
                  "%.2f sorts, %.3f ms in SQLite; %zu statement objects\n",
                  title_.c_str(), units_, static_cast<double>(total.runs) / per, static_cast<double>(total.steps) / per,
                  static_cast<double>(total.scanSteps) / per, static_cast<double>(total.sorts) / per,

@@ -20,7 +20,7 @@ namespace tv::bench {
 class StatementProfile {
 public:
     StatementProfile(sqlite3* db, std::string title);
-    ~StatementProfile();   // writes the table
+    ~StatementProfile();  // writes the table
     StatementProfile(const StatementProfile&) = delete;
     StatementProfile& operator=(const StatementProfile&) = delete;
 

@@ -99,14 +99,18 @@ void BrowseArticulo() {
             int tab, prompt, entry;
             const char* tip;
         };
-        for (const Locator& l : {Locator{app::kBrowseFirstTab, kLocateNoArtPrompt, kLocateNoArt,
-                                         "Número de artículo a localizar"},
-                                 Locator{app::kBrowseFirstTab + 1, kLocateDescripcionPrompt, kLocateDescripcion,
-                                         "Descripción del artículo a localizar"}}) {
+        for (const Locator& l :
+             {Locator{app::kBrowseFirstTab, kLocateNoArtPrompt, kLocateNoArt, "Número de artículo a localizar"},
+              Locator{app::kBrowseFirstTab + 1, kLocateDescripcionPrompt, kLocateDescripcion,
+                      "Descripción del artículo a localizar"}}) {
             w.add({ControlKind::Prompt, l.prompt, "?Locator" + std::to_string(l.entry) + ":Prompt",
                    QStringLiteral("&Localizar:"), QRect(8, 6, 70, 20), l.tab});
-            ui::Control& e = w.add({ControlKind::Entry, l.entry, "?Locator" + std::to_string(l.entry), {},
-                                    QRect(80, 4, l.entry == kLocateNoArt ? 110 : 300, 22), l.tab});
+            ui::Control& e = w.add({ControlKind::Entry,
+                                    l.entry,
+                                    "?Locator" + std::to_string(l.entry),
+                                    {},
+                                    QRect(80, 4, l.entry == kLocateNoArt ? 110 : 300, 22),
+                                    l.tab});
             e.setTip(QString::fromUtf8(l.tip));
             e.setStatusText(QString::fromUtf8(l.tip));
         }
@@ -115,13 +119,13 @@ void BrowseArticulo() {
         // After the standard buttons, before "Cerrar": none covers another.
         const QRect last = w.at(app::kBrowseDelete).position();
         const int y = last.y();
-        ui::Control& filter = w.add({ControlKind::Button, kFilter, "?Query", QStringLiteral("&Filtro"),
-                                     QRect(last.right() + 5, y, 84, 28)});
+        ui::Control& filter = w.add(
+            {ControlKind::Button, kFilter, "?Query", QStringLiteral("&Filtro"), QRect(last.right() + 5, y, 84, 28)});
         filter.setTip(QStringLiteral("Aplicar filtro a la tabla"));
         filter.setStatusText(QStringLiteral("Aplicar filtro a la tabla"));
         filter.setIcon(icon("QkQBE.ico"));
-        ui::Control& excel = w.add({ControlKind::Button, kExcel, "?Excel", QStringLiteral("E&xcel"),
-                                    QRect(last.right() + 93, y, 76, 28)});
+        ui::Control& excel = w.add(
+            {ControlKind::Button, kExcel, "?Excel", QStringLiteral("E&xcel"), QRect(last.right() + 93, y, 76, 28)});
         excel.setTip(QString::fromUtf8("Conversión a Excel"));
         excel.setStatusText(QString::fromUtf8("Conversión a Excel"));
         excel.setIcon(icon("EXCEL.ICO"));

@@ -8,10 +8,12 @@ namespace tv::catalog {
 
 namespace article_list {
 enum Control : int {
-    kFilter = 30,                   // "&Filtro"
-    kExcel = 31,                    // "E&xcel"
-    kLocateNoArtPrompt = 40, kLocateNoArt = 41,              // first tab
-    kLocateDescripcionPrompt = 42, kLocateDescripcion = 43,  // second tab
+    kFilter = 30,  // "&Filtro"
+    kExcel = 31,   // "E&xcel"
+    kLocateNoArtPrompt = 40,
+    kLocateNoArt = 41,  // first tab
+    kLocateDescripcionPrompt = 42,
+    kLocateDescripcion = 43,  // second tab
 };
 }  // namespace article_list
 

@@ -54,9 +54,12 @@ std::optional<Part> parsePart(std::string_view s) {
         p.row = std::stoi(std::string(row));
         if (p.row < 1 || p.row > kMaxRows) return std::nullopt;
     }
-    if (!col.empty() && !row.empty()) p.kind = Part::Kind::Cell;
-    else if (!col.empty()) p.kind = Part::Kind::Column;
-    else p.kind = Part::Kind::Row;
+    if (!col.empty() && !row.empty())
+        p.kind = Part::Kind::Cell;
+    else if (!col.empty())
+        p.kind = Part::Kind::Column;
+    else
+        p.kind = Part::Kind::Row;
     return p;
 }
 
@@ -64,14 +67,11 @@ CellRect rectOf(const Part& a, const Part& b) {
     CellRect r;
     switch (a.kind) {
     case Part::Kind::Cell:
-        r = {std::min(a.row, b.row), std::min(a.column, b.column), std::max(a.row, b.row), std::max(a.column, b.column)};
+        r = {std::min(a.row, b.row), std::min(a.column, b.column), std::max(a.row, b.row),
+             std::max(a.column, b.column)};
         break;
-    case Part::Kind::Column:
-        r = {1, std::min(a.column, b.column), kMaxRows, std::max(a.column, b.column)};
-        break;
-    case Part::Kind::Row:
-        r = {std::min(a.row, b.row), 1, std::max(a.row, b.row), kMaxColumns};
-        break;
+    case Part::Kind::Column: r = {1, std::min(a.column, b.column), kMaxRows, std::max(a.column, b.column)}; break;
+    case Part::Kind::Row: r = {std::min(a.row, b.row), 1, std::max(a.row, b.row), kMaxColumns}; break;
     }
     return r;
 }

@@ -6,9 +6,7 @@
 namespace tv::automation {
 
 namespace {
-std::string noObject() {
-    return "No hay una hoja de cálculo en el componente: todavía no se creó o ya se cerró.";
-}
+std::string noObject() { return "No hay una hoja de cálculo en el componente: todavía no se creó o ya se cerró."; }
 }  // namespace
 
 AutomationContainer::AutomationContainer() = default;

@@ -29,12 +29,12 @@ public:
     AutomationContainer& operator=(const AutomationContainer&) = delete;
 
     // The container's own properties.
-    Status Create(std::string_view className);   // replaces the object it held
+    Status Create(std::string_view className);  // replaces the object it held
     void SetLanguage(int32_t id);
     int32_t Language() const { return language_; }
     void SetReportException(bool on) { reportException_ = on; }
     bool ReportException() const { return reportException_; }
-    void Deactivate();                           // ends the object it holds
+    void Deactivate();  // ends the object it holds
 
     // Properties of the object it holds, by member path.
     Result<std::string> Get(std::string_view path);

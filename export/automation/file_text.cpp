@@ -33,8 +33,10 @@ std::string ReadableText(std::string_view s, bool controls, bool* replaced) {
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            if (c == 0 || (controls && isControl(c))) bad();
-            else out += static_cast<char>(c);
+            if (c == 0 || (controls && isControl(c)))
+                bad();
+            else
+                out += static_cast<char>(c);
             ++i;
             continue;
         }
@@ -44,8 +46,10 @@ std::string ReadableText(std::string_view s, bool controls, bool* replaced) {
         // read again as the start of what follows. U+FFFE and U+FFFF are
         // well formed, but XML has no place for them.
         const std::string_view one = s.substr(i, len);
-        if (seq < 0 || one == "\xEF\xBF\xBE" || one == "\xEF\xBF\xBF") bad();
-        else out.append(one);
+        if (seq < 0 || one == "\xEF\xBF\xBE" || one == "\xEF\xBF\xBF")
+            bad();
+        else
+            out.append(one);
         i += len;
     }
     if (replaced != nullptr) *replaced = any;

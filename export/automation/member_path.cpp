@@ -28,7 +28,8 @@ std::optional<std::vector<PathMember>> ParseMemberPath(std::string_view s, std::
         PathMember m;
         const size_t start = i;
         while (i < s.size() && isNameChar(s[i])) ++i;
-        if (i == start) return fail(out.empty() ? "falta el nombre del primer miembro" : "falta un miembro tras el punto");
+        if (i == start)
+            return fail(out.empty() ? "falta el nombre del primer miembro" : "falta un miembro tras el punto");
         m.name = std::string(s.substr(start, i - start));
         skipBlanks(s, i);
         if (i < s.size() && s[i] == '(') {

@@ -15,8 +15,8 @@ namespace tv::automation {
 struct PathArgument {
     enum class Kind { Omitted, Text, Number, Name };
     Kind kind = Kind::Omitted;
-    std::string text;     // Text and Name: the text (quotes removed); Number: as written
-    double number = 0;    // Number
+    std::string text;   // Text and Name: the text (quotes removed); Number: as written
+    double number = 0;  // Number
 };
 
 struct PathMember {

@@ -134,9 +134,7 @@ Status OfficeAutomation::SetVisible(uint8_t flag) { return SetServerProperty("Vi
 
 Status OfficeAutomation::CreateServer() { return Status::Fail("Esta aplicación no sabe crear su programa."); }
 
-void OfficeAutomation::SetCommandPrefix(std::string_view prefix) {
-    SWITH = cutText(rtrim(prefix), kPrefixSize);
-}
+void OfficeAutomation::SetCommandPrefix(std::string_view prefix) { SWITH = cutText(rtrim(prefix), kPrefixSize); }
 
 Status OfficeAutomation::SetLanguageId() {
     if (CONTAINER == nullptr) return Unbound();

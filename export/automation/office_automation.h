@@ -32,11 +32,11 @@ public:
     // The command prefix put before every property and command, at most 255 characters.
     std::string SWITH;
 
-    virtual Status ActivateServer();                          // Application.Activate
-    virtual Status CopySelection();                           // Selection.Copy (refused: no clipboard)
-    virtual Status CutSelection();                            // Selection.Cut (refused)
+    virtual Status ActivateServer();  // Application.Activate
+    virtual Status CopySelection();   // Selection.Copy (refused: no clipboard)
+    virtual Status CutSelection();    // Selection.Cut (refused)
     virtual void ClearCommandPrefix();
-    virtual Result<int32_t> GetAlignmentOfSelection();        // answered by the spreadsheet layer
+    virtual Result<int32_t> GetAlignmentOfSelection();  // answered by the spreadsheet layer
     virtual Result<int32_t> GetFontBold();
     virtual Result<int32_t> GetDisplayAlerts();
     virtual Result<std::string> GetFontName();
@@ -52,30 +52,30 @@ public:
     // sets its visibility either way.
     virtual Status Attach(AutomationContainer* container, uint8_t create, uint8_t activate, uint8_t visible);
     virtual uint8_t IsServerRunning();
-    virtual Status SetWindowStateOne();                       // refused: no window
-    virtual Status SetWindowStateTwo();                       // refused: no window
-    virtual Status PasteSelection();                          // refused: no clipboard
+    virtual Status SetWindowStateOne();  // refused: no window
+    virtual Status SetWindowStateTwo();  // refused: no window
+    virtual Status PasteSelection();     // refused: no clipboard
     virtual Status QuitServer();
-    virtual Status RunMacro(std::string_view name);           // refused: no macros
+    virtual Status RunMacro(std::string_view name);  // refused: no macros
     virtual Status EvaluateCommand(std::string_view command);
-    virtual Status SetAlignmentOfSelection(uint8_t value);    // answered by the spreadsheet layer
+    virtual Status SetAlignmentOfSelection(uint8_t value);  // answered by the spreadsheet layer
     virtual Status SetFontBold(uint8_t flag);
     virtual Status SetDisplayAlerts(uint8_t flag);
     virtual Status SetFontName(std::string_view name);
-    virtual Status SetFontColor(int32_t bgr);                 // Selection.Font.Color
+    virtual Status SetFontColor(int32_t bgr);  // Selection.Font.Color
     virtual Status SetFontSize(int16_t size);
     virtual Status SetFont(std::string_view name, int16_t size, int32_t bgr, uint8_t bold, uint8_t italic,
                            uint8_t alignment);
     virtual Status SetFontItalic(uint8_t flag);
     virtual Status SetServerProperty(std::string_view name, const Variant& value);
-    virtual void SetControlFlag(uint8_t flag);                // the container's own error box
-    virtual Status SetScreenUpdating(uint8_t flag);           // refused: no screen
+    virtual void SetControlFlag(uint8_t flag);       // the container's own error box
+    virtual Status SetScreenUpdating(uint8_t flag);  // refused: no screen
     virtual Status SetFontUnderline(uint8_t flag);
     virtual Status SetVisible(uint8_t flag);
-    virtual Status CreateServer();                            // answered by the spreadsheet layer
+    virtual Status CreateServer();  // answered by the spreadsheet layer
     virtual void SetCommandPrefix(std::string_view prefix);
 
-    Status SetLanguageId();                                   // the container's language := 1033
+    Status SetLanguageId();  // the container's language := 1033
 
 protected:
     Result<int32_t> GetLong(std::string_view name);

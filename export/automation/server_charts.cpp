@@ -151,7 +151,8 @@ Status location(Workbook& book, Chart& chart, const PathMember& m) {
         book.activeChart = c;
         return Status::Ok();
     }
-    return Status::Fail("El lugar " + NumberText(where.value) + " no existe: 1 en una hoja propia, 2 en una hoja de cálculo.");
+    return Status::Fail("El lugar " + NumberText(where.value) +
+                        " no existe: 1 en una hoja propia, 2 en una hoja de cálculo.");
 }
 
 Result<int32_t> colourIndex(const Variant& v) {
@@ -226,9 +227,11 @@ RefResult StepChart(AppState&, const Ref& at, const PathMember& m) {
             if (!ChartHasAxes(c.type)) return Refused("Un gráfico circular no tiene ejes.");
             const auto t = static_cast<int>(type.value);
             if (t == 3) return Refused("El gráfico no tiene eje de series: solo los gráficos en 3D lo tienen.");
-            if (t != 1 && t != 2) return Refused("El eje " + NumberText(type.value) + " no existe: 1 categorías, 2 valores.");
+            if (t != 1 && t != 2)
+                return Refused("El eje " + NumberText(type.value) + " no existe: 1 categorías, 2 valores.");
             if (HasArg(m, 1) && NumberArg(m, 1).value != 1)
-                return Refused("El eje secundario no está disponible en los gráficos del archivo .xlsx que se escribe.");
+                return Refused(
+                    "El eje secundario no está disponible en los gráficos del archivo .xlsx que se escribe.");
             return Reached(chartRef(book, c, Ref::Kind::Axis, t - 1));
         }
         if (Is(m, "Legend")) {
@@ -292,9 +295,12 @@ TextResult ReadChartMember(AppState&, const Ref& at, const PathMember& m) {
             Result<double> kind = NumberArg(m, 0);
             if (!kind.ok()) return ReplyFail(kind.status.message());
             const auto k = static_cast<int32_t>(kind.value);
-            if (k == xl::kNone) c.dataLabels = 0;
-            else if (k >= 2 && k <= 6) c.dataLabels = k;
-            else return ReplyFail("El tipo de etiqueta de datos " + std::to_string(k) + " no existe.");
+            if (k == xl::kNone)
+                c.dataLabels = 0;
+            else if (k >= 2 && k <= 6)
+                c.dataLabels = k;
+            else
+                return ReplyFail("El tipo de etiqueta de datos " + std::to_string(k) + " no existe.");
             return Reply("1");
         }
         break;
@@ -366,7 +372,8 @@ Status WriteChartMember(AppState&, const Ref& at, const PathMember& m, const Var
         return f.status;
     };
     auto text = [&](std::string& target) {
-        if (v.kind == Variant::Kind::Text && v.text.size() > 255) return Status::Fail("El título admite a lo más 255 caracteres.");
+        if (v.kind == Variant::Kind::Text && v.text.size() > 255)
+            return Status::Fail("El título admite a lo más 255 caracteres.");
         target = v.kind == Variant::Kind::Text ? v.text : NumberText(v.number);
         return Status::Ok();
     };
@@ -422,10 +429,12 @@ Status WriteChartMember(AppState&, const Ref& at, const PathMember& m, const Var
             valid = ci.status;
             target = border ? &f.borderColorIndex : Is(m, "ColorIndex") ? &f.interiorColorIndex : &f.patternColorIndex;
         } else if (border && Is(m, "Weight")) {
-            if (!BorderWeightKnown(n.value)) valid = Status::Fail("El grosor de línea " + std::to_string(n.value) + " no existe.");
+            if (!BorderWeightKnown(n.value))
+                valid = Status::Fail("El grosor de línea " + std::to_string(n.value) + " no existe.");
             target = &f.borderWeight;
         } else if (border && Is(m, "LineStyle")) {
-            if (!LineStyleKnown(n.value)) valid = Status::Fail("El estilo de línea " + std::to_string(n.value) + " no existe.");
+            if (!LineStyleKnown(n.value))
+                valid = Status::Fail("El estilo de línea " + std::to_string(n.value) + " no existe.");
             target = &f.borderLineStyle;
         } else if (!border && Is(m, "Pattern")) {
             if (!PatternKnown(n.value)) valid = Status::Fail("La trama " + std::to_string(n.value) + " no existe.");
@@ -442,7 +451,8 @@ Status WriteChartMember(AppState&, const Ref& at, const PathMember& m, const Var
             Result<int32_t> g = WholeOf(v);
             if (!g.ok()) return g.status;
             if (g.value == 2)
-                return Status::Fail("El eje secundario no está disponible en los gráficos del archivo .xlsx que se escribe.");
+                return Status::Fail(
+                    "El eje secundario no está disponible en los gráficos del archivo .xlsx que se escribe.");
             if (g.value != 1) return Status::Fail("El grupo de ejes " + std::to_string(g.value) + " no existe.");
             c.series[static_cast<size_t>(at.part)].axisGroup = 1;
             return Status::Ok();

@@ -140,8 +140,14 @@ Result<int32_t> horizontalCode(const Variant& v) {
     case 2: return {xl::kLeft, Status::Ok()};
     case 3: return {xl::kCenter, Status::Ok()};
     case 4: return {xl::kRight, Status::Ok()};
-    case xl::kGeneral: case xl::kLeft: case xl::kCenter: case xl::kRight: case xl::kFill: case xl::kJustify:
-    case xl::kCenterAcross: case xl::kDistributed: return n;
+    case xl::kGeneral:
+    case xl::kLeft:
+    case xl::kCenter:
+    case xl::kRight:
+    case xl::kFill:
+    case xl::kJustify:
+    case xl::kCenterAcross:
+    case xl::kDistributed: return n;
     default: return {0, Status::Fail("La alineación horizontal " + std::to_string(n.value) + " no existe.")};
     }
 }
@@ -155,7 +161,11 @@ Result<int32_t> verticalCode(const Variant& v) {
     case 3: return {xl::kBottom, Status::Ok()};
     case 4: return {xl::kJustify, Status::Ok()};
     case 5: return {xl::kDistributed, Status::Ok()};
-    case xl::kTop: case xl::kCenter: case xl::kBottom: case xl::kJustify: case xl::kDistributed: return n;
+    case xl::kTop:
+    case xl::kCenter:
+    case xl::kBottom:
+    case xl::kJustify:
+    case xl::kDistributed: return n;
     default: return {0, Status::Fail("La alineación vertical " + std::to_string(n.value) + " no existe.")};
     }
 }
@@ -172,7 +182,8 @@ Result<int32_t> colorFromIndex(const Variant& v, bool fill) {
 Result<int32_t> colorValue(const Variant& v) {
     Result<int32_t> n = WholeOf(v);
     if (!n.ok()) return n;
-    if (n.value < 0 || n.value > 0xFFFFFF) return {0, Status::Fail("El color " + std::to_string(n.value) + " no existe.")};
+    if (n.value < 0 || n.value > 0xFFFFFF)
+        return {0, Status::Fail("El color " + std::to_string(n.value) + " no existe.")};
     return n;
 }
 
@@ -264,12 +275,18 @@ Status autoFilter(Sheet& s, const CellRect& r) {
 Status autoFormat(Workbook& book, Sheet& s, const CellRect& r, int32_t format, bool fitWidths) {
     enum Family { Classic, Accounting, Colorful, List, Effects };
     Family family;
-    if ((format >= 1 && format <= 3) || format == 15 || format == 16) family = Classic;
-    else if ((format >= 4 && format <= 6) || format == 17) family = Accounting;
-    else if (format >= 7 && format <= 9) family = Colorful;
-    else if ((format >= 10 && format <= 12) || (format >= 18 && format <= 21)) family = List;
-    else if (format == 13 || format == 14) family = Effects;
-    else return Status::Fail("El formato automático " + std::to_string(format) + " no existe.");
+    if ((format >= 1 && format <= 3) || format == 15 || format == 16)
+        family = Classic;
+    else if ((format >= 4 && format <= 6) || format == 17)
+        family = Accounting;
+    else if (format >= 7 && format <= 9)
+        family = Colorful;
+    else if ((format >= 10 && format <= 12) || (format >= 18 && format <= 21))
+        family = List;
+    else if (format == 13 || format == 14)
+        family = Effects;
+    else
+        return Status::Fail("El formato automático " + std::to_string(format) + " no existe.");
     Result<CellRect> region = regionOrRange(s.cells, r);
     if (!region.ok()) return region.status;
     const CellRect t = region.value;
@@ -279,14 +296,15 @@ Status autoFormat(Workbook& book, Sheet& s, const CellRect& r, int32_t format, b
         if (family == Classic) x.borders = {2, 2, 2, 2};
         if (family == Effects) x.fill = PaletteColor(15);
     });
-    if (st) st = applyStyle(book, s, header, [&](Style& x) {
-        x.bold = true;
-        x.borders[1] = 2;
-        if (family == Colorful) {
-            x.fill = PaletteColor(11);
-            x.fontColor = PaletteColor(2);
-        }
-    });
+    if (st)
+        st = applyStyle(book, s, header, [&](Style& x) {
+            x.bold = true;
+            x.borders[1] = 2;
+            if (family == Colorful) {
+                x.fill = PaletteColor(11);
+                x.fontColor = PaletteColor(2);
+            }
+        });
     if (st && t.bottom > t.top) {
         for (int32_t row = body.top; st && row <= body.bottom; ++row) {
             const CellRect line{row, t.left, row, t.right};
@@ -423,7 +441,9 @@ Result<double> sameSize(const CellRect& r, bool columns, const std::function<dou
     const int32_t first = columns ? r.left : r.top, last = columns ? r.right : r.bottom;
     const double a = size(first);
     for (int32_t i = first + 1; i <= last; ++i)
-        if (size(i) != a) return {0, Status::Fail(columns ? "Las columnas tienen anchos distintos." : "Las filas tienen alturas distintas.")};
+        if (size(i) != a)
+            return {0, Status::Fail(columns ? "Las columnas tienen anchos distintos."
+                                            : "Las filas tienen alturas distintas.")};
     return {a < 0 ? normal : a, Status::Ok()};
 }
 
@@ -449,7 +469,8 @@ Result<std::function<void(Style&)>> fontChange(const PathMember& m, const Varian
     if (Is(m, "Size")) {
         Result<double> n = NumberOf(v);
         if (!n.ok()) return fail(n.status);
-        if (n.value < 1 || n.value > 409) return fail(Status::Fail("El tamaño de fuente " + NumberText(n.value) + " no es válido (1 a 409)."));
+        if (n.value < 1 || n.value > 409)
+            return fail(Status::Fail("El tamaño de fuente " + NumberText(n.value) + " no es válido (1 a 409)."));
         return {[size = n.value](Style& s) { s.fontSize = size; }, Status::Ok()};
     }
     if (Is(m, "Bold") || Is(m, "Italic")) {
@@ -463,9 +484,14 @@ Result<std::function<void(Style&)>> fontChange(const PathMember& m, const Varian
         if (!n.ok()) return fail(n.status);
         int32_t u;
         switch (n.value) {
-        case 0: case xl::kNone: u = xl::kNone; break;
-        case 1: case -1: case xl::kUnderlineSingle: case 4: u = xl::kUnderlineSingle; break;
-        case xl::kUnderlineDouble: case 5: u = xl::kUnderlineDouble; break;
+        case 0:
+        case xl::kNone: u = xl::kNone; break;
+        case 1:
+        case -1:
+        case xl::kUnderlineSingle:
+        case 4: u = xl::kUnderlineSingle; break;
+        case xl::kUnderlineDouble:
+        case 5: u = xl::kUnderlineDouble; break;
         default: return fail(Status::Fail("El subrayado " + std::to_string(n.value) + " no existe."));
         }
         return {[u](Style& s) { s.underline = u; }, Status::Ok()};
@@ -493,9 +519,11 @@ Result<CellRect> CurrentRegion(const Worksheet& w, int32_t row, int32_t column) 
     };
     for (bool grew = true; grew;) {
         grew = false;
-        while (r.bottom < w.lastRow() && anyIn(r.bottom + 1, r.left - 1, r.bottom + 1, r.right + 1)) ++r.bottom, grew = true;
+        while (r.bottom < w.lastRow() && anyIn(r.bottom + 1, r.left - 1, r.bottom + 1, r.right + 1))
+            ++r.bottom, grew = true;
         while (r.top > 1 && anyIn(r.top - 1, r.left - 1, r.top - 1, r.right + 1)) --r.top, grew = true;
-        while (r.right < w.lastColumn() && anyIn(r.top - 1, r.right + 1, r.bottom + 1, r.right + 1)) ++r.right, grew = true;
+        while (r.right < w.lastColumn() && anyIn(r.top - 1, r.right + 1, r.bottom + 1, r.right + 1))
+            ++r.right, grew = true;
         while (r.left > 1 && anyIn(r.top - 1, r.left - 1, r.bottom + 1, r.left - 1)) --r.left, grew = true;
     }
     if (r.single() && w.empty(row, column))
@@ -506,8 +534,10 @@ Result<CellRect> CurrentRegion(const Worksheet& w, int32_t row, int32_t column) 
 RefResult StepRange(AppState&, const Ref& at, const PathMember& m) {
     if (at.kind != Ref::Kind::Range) return Refused(UnknownMember(m.name, "este objeto"));
     Ref r = at;
-    if (Is(m, "Font")) r.kind = Ref::Kind::Font;
-    else if (Is(m, "Interior")) r.kind = Ref::Kind::Interior;
+    if (Is(m, "Font"))
+        r.kind = Ref::Kind::Font;
+    else if (Is(m, "Interior"))
+        r.kind = Ref::Kind::Interior;
     else if (Is(m, "Columns") || Is(m, "Rows")) {
         const bool columns = Is(m, "Columns");
         r.view = columns ? Ref::View::Columns : Ref::View::Rows;
@@ -516,9 +546,12 @@ RefResult StepRange(AppState&, const Ref& at, const PathMember& m) {
             if (!n.ok()) return Refused(n.status.message());
             const auto i = static_cast<int32_t>(n.value);
             if (i < 1 || i > (columns ? at.rect.columns() : at.rect.rows()))
-                return Refused(std::string(columns ? "La columna " : "La fila ") + NumberText(n.value) + " no está en el rango.");
-            if (columns) r.rect.left = r.rect.right = at.rect.left + i - 1;
-            else r.rect.top = r.rect.bottom = at.rect.top + i - 1;
+                return Refused(std::string(columns ? "La columna " : "La fila ") + NumberText(n.value) +
+                               " no está en el rango.");
+            if (columns)
+                r.rect.left = r.rect.right = at.rect.left + i - 1;
+            else
+                r.rect.top = r.rect.bottom = at.rect.top + i - 1;
         }
     } else if (Is(m, "EntireColumn")) {
         r.rect = {1, at.rect.left, kMaxRows, at.rect.right};
@@ -578,11 +611,13 @@ TextResult ReadRangeMember(AppState& app, const Ref& at, const PathMember& m) {
         return ReplyFlag(false);
     }
     if (Is(m, "ColumnWidth")) {
-        Result<double> wd = sameSize(r, true, [&](int32_t c) { return w.columnWidth(c); }, 8.43);
+        Result<double> wd = sameSize(
+            r, true, [&](int32_t c) { return w.columnWidth(c); }, 8.43);
         return wd.ok() ? ReplyNumber(wd.value) : ReplyFail(wd.status.message());
     }
     if (Is(m, "RowHeight")) {
-        Result<double> h = sameSize(r, false, [&](int32_t row) { return w.rowHeight(row); }, 15);
+        Result<double> h = sameSize(
+            r, false, [&](int32_t row) { return w.rowHeight(row); }, 15);
         return h.ok() ? ReplyNumber(h.value) : ReplyFail(h.status.message());
     }
     if (Is(m, "Merge")) return ReplyFrom(merge(app, s, r));
@@ -647,9 +682,8 @@ Status WriteRangeMember(AppState& app, const Ref& at, const PathMember& m, const
     if (Is(m, "NumberFormat")) {
         const std::string format = v.kind == Variant::Kind::Number ? NumberText(v.number) : v.text;
         if (format.size() > 255) return Status::Fail("El formato de número es demasiado largo.");
-        return applyStyle(book, s, r, [f = format.empty() ? std::string("General") : format](Style& x) {
-            x.numberFormat = f;
-        });
+        return applyStyle(book, s, r,
+                          [f = format.empty() ? std::string("General") : format](Style& x) { x.numberFormat = f; });
     }
     if (Is(m, "MergeCells")) {
         Result<bool> f = FlagOf(v);
@@ -664,8 +698,8 @@ Status WriteRangeMember(AppState& app, const Ref& at, const PathMember& m, const
         Result<double> n = NumberOf(v);
         if (!n.ok()) return n.status;
         if (n.value < 0 || n.value > (columns ? 255 : 409))
-            return Status::Fail(std::string(columns ? "El ancho " : "La altura ") + NumberText(n.value) + " no es válido" +
-                                (columns ? " (0 a 255)." : " (0 a 409)."));
+            return Status::Fail(std::string(columns ? "El ancho " : "La altura ") + NumberText(n.value) +
+                                " no es válido" + (columns ? " (0 a 255)." : " (0 a 409)."));
         if (Status st = checkNotProtected(s); !st) return st;
         if (columns)
             for (int32_t c = r.left; c <= r.right; ++c) w.setColumnWidth(c, n.value);

@@ -124,9 +124,12 @@ Status SpreadsheetAutomation::PasteText(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (c == '\n' || c == '\r') lines.push_back({std::string()});
-        else if (c == '\t') lines.back().emplace_back();
-        else lines.back().back() += c;
+        if (c == '\n' || c == '\r')
+            lines.push_back({std::string()});
+        else if (c == '\t')
+            lines.back().emplace_back();
+        else
+            lines.back().back() += c;
     }
     if (lines.size() > 1 && lines.back().size() == 1 && lines.back().front().empty()) lines.pop_back();
     size_t widest = 0;
@@ -166,7 +169,9 @@ Result<int32_t> SpreadsheetAutomation::GetSelectedColumnsWidth() { return GetLon
 Result<int32_t> SpreadsheetAutomation::GetColumnsWidthNamed(std::string_view columns) {
     return GetLong(ColumnsPath(columns) + ".ColumnWidth");
 }
-Result<int32_t> SpreadsheetAutomation::GetColumnWidth(int32_t n) { return GetLong("Columns(" + num(n) + ").ColumnWidth"); }
+Result<int32_t> SpreadsheetAutomation::GetColumnWidth(int32_t n) {
+    return GetLong("Columns(" + num(n) + ").ColumnWidth");
+}
 Result<int32_t> SpreadsheetAutomation::GetSelectionHorizontalAlignment() {
     return GetLong("Selection.HorizontalAlignment");
 }
@@ -191,7 +196,9 @@ Result<std::string> SpreadsheetAutomation::GetActiveSheetName() { return GetServ
 Result<std::string> SpreadsheetAutomation::GetSheetName(int32_t index) {
     return GetServerProperty("Sheets(" + num(index) + ").Name");
 }
-Result<int32_t> SpreadsheetAutomation::GetSelectionVerticalAlignment() { return GetLong("Selection.VerticalAlignment"); }
+Result<int32_t> SpreadsheetAutomation::GetSelectionVerticalAlignment() {
+    return GetLong("Selection.VerticalAlignment");
+}
 Result<int32_t> SpreadsheetAutomation::GetRangeVerticalAlignment(std::string_view range) {
     return GetLong(RangePath(range) + ".VerticalAlignment");
 }
@@ -215,8 +222,8 @@ Status SpreadsheetAutomation::AddChart(std::string_view sheetName, int16_t type,
 }
 
 Status SpreadsheetAutomation::FormatArea(const char* area, int16_t borderColorIndex, int16_t borderWeight,
-                                         int16_t borderLineStyle, int16_t interiorColorIndex,
-                                         int16_t patternColorIndex, int16_t pattern) {
+                                         int16_t borderLineStyle, int16_t interiorColorIndex, int16_t patternColorIndex,
+                                         int16_t pattern) {
     if (Status st = EvaluateCommand(std::string("ActiveChart.") + area + ".Select"); !st) return st;
     const std::pair<const char*, int16_t> writes[] = {
         {"Selection.Border.ColorIndex", borderColorIndex},
@@ -284,7 +291,8 @@ Status SpreadsheetAutomation::OpenWorkbook(std::string_view path) {
 }
 
 Status SpreadsheetAutomation::SetDocumentPaper(uint8_t paper, uint8_t orientation) {
-    if (Status st = SetServerProperty("Application.ActiveDocument.PageSetup.PaperSize", byteText(paper)); !st) return st;
+    if (Status st = SetServerProperty("Application.ActiveDocument.PageSetup.PaperSize", byteText(paper)); !st)
+        return st;
     return SetServerProperty("Application.ActiveDocument.PageSetup.Orientation", byteText(orientation));
 }
 
@@ -313,7 +321,8 @@ Result<std::string> SpreadsheetAutomation::ReadCell(int32_t row, int32_t column)
     return GetActiveCellValue();
 }
 
-Status SpreadsheetAutomation::GotoOrReplace(std::string_view text1, std::string_view text2, uint8_t flag, uint8_t mode) {
+Status SpreadsheetAutomation::GotoOrReplace(std::string_view text1, std::string_view text2, uint8_t flag,
+                                            uint8_t mode) {
     if (mode == 1) {
         if (Status st = EvaluateCommand("Application.Goto(" + QuoteArgument(text1) + ")"); !st) return st;
         return SetActiveCellValue(text2);
@@ -335,13 +344,17 @@ Status SpreadsheetAutomation::SaveWorkbookAsFull(std::string_view path, int32_t 
 // ---------------------------------------------------------------- selecting
 
 Status SpreadsheetAutomation::SelectRange(std::string_view range) { return Select(RangePath(range) + ".Select"); }
-Status SpreadsheetAutomation::SelectCell(int32_t row, int32_t column) { return Select(CellPath(row, column) + ".Select"); }
+Status SpreadsheetAutomation::SelectCell(int32_t row, int32_t column) {
+    return Select(CellPath(row, column) + ".Select");
+}
 Status SpreadsheetAutomation::SelectColumnsNamed(std::string_view columns) {
     return Select(ColumnsPath(columns) + ".Select");
 }
 Status SpreadsheetAutomation::SelectColumn(int32_t n) { return Select("Columns(" + num(n) + ").Select"); }
 Status SpreadsheetAutomation::SelectRow(int32_t n) { return Select("Rows(" + num(n) + ").Select"); }
-Status SpreadsheetAutomation::SelectSheet(int16_t index) { return EvaluateCommand("Sheets(" + num(index) + ").Select"); }
+Status SpreadsheetAutomation::SelectSheet(int16_t index) {
+    return EvaluateCommand("Sheets(" + num(index) + ").Select");
+}
 Status SpreadsheetAutomation::SelectSheetNamed(std::string_view name) {
     return EvaluateCommand("Sheets(" + QuoteArgument(name) + ").Select");
 }
@@ -386,7 +399,8 @@ Status SpreadsheetAutomation::SetDocumentMargins(int16_t top, int16_t bottom, in
     for (const auto& [name, cm] : margins) {
         Result<std::string> points = GetServerProperty("CentimetersToPoints(" + num(cm) + ")");
         if (!points.ok()) return points.status;
-        if (Status st = SetServerProperty(std::string("Application.ActiveDocument.PageSetup.") + name, points.value); !st)
+        if (Status st = SetServerProperty(std::string("Application.ActiveDocument.PageSetup.") + name, points.value);
+            !st)
             return st;
     }
     return Status::Ok();

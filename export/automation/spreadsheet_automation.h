@@ -151,15 +151,15 @@ public:
     Status SetGridlines(uint8_t axis, uint8_t major, uint8_t minor);
 
 private:
-    Status Select(const std::string& path);   // reads it and keeps the reply in OBJECT
+    Status Select(const std::string& path);  // reads it and keeps the reply in OBJECT
     Status FormatArea(const char* area, int16_t borderColorIndex, int16_t borderWeight, int16_t borderLineStyle,
                       int16_t interiorColorIndex, int16_t patternColorIndex, int16_t pattern);
     Status SetAxisTitle(int axis, std::string_view title);
 };
 
 // Addresses as they go into a path.
-std::string RangePath(std::string_view range);                 // Range("A5")
-std::string CellPath(int32_t row, int32_t column);             // Cells(5,2)
-std::string ColumnsPath(std::string_view columns);             // Columns("A:D")
+std::string RangePath(std::string_view range);      // Range("A5")
+std::string CellPath(int32_t row, int32_t column);  // Cells(5,2)
+std::string ColumnsPath(std::string_view columns);  // Columns("A:D")
 
 }  // namespace tv::automation

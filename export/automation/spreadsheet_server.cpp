@@ -126,8 +126,7 @@ namespace {
 Status noBook() { return Status::Fail("No hay ningún libro abierto: agregue uno primero."); }
 
 RefResult worksheetRef(Workbook& book, Sheet& s, const CellRect& r, Ref::View view = Ref::View::Cells) {
-    if (s.kind != Sheet::Kind::Worksheet)
-        return Refused("La hoja \"" + s.name + "\" es un gráfico y no tiene celdas.");
+    if (s.kind != Sheet::Kind::Worksheet) return Refused("La hoja \"" + s.name + "\" es un gráfico y no tiene celdas.");
     Ref ref;
     ref.kind = Ref::Kind::Range;
     ref.book = &book;
@@ -253,7 +252,8 @@ RefResult step(AppState& app, const Ref& at, const PathMember& m) {
     case Ref::Kind::App: {
         if (Is(m, "Application")) return Reached(Ref{});
         if (Is(m, "ActiveDocument"))
-            return Refused("Application.ActiveDocument no existe en una hoja de cálculo (es de un procesador de textos).");
+            return Refused(
+                "Application.ActiveDocument no existe en una hoja de cálculo (es de un procesador de textos).");
         if (Is(m, "Workbooks") && m.arguments.empty()) {
             Ref r;
             r.kind = Ref::Kind::Workbooks;
@@ -345,7 +345,9 @@ Status saveBook(Workbook& book, const std::string& path, bool backup) {
         std::error_code ec;
         if (fs::exists(target, ec)) {
             fs::copy_file(target, target + ".bak", fs::copy_options::overwrite_existing, ec);
-            if (ec) return Status::Fail("No se pudo guardar la copia de respaldo \"" + target + ".bak\": " + ec.message() + ".");
+            if (ec)
+                return Status::Fail("No se pudo guardar la copia de respaldo \"" + target + ".bak\": " + ec.message() +
+                                    ".");
         }
     }
     Status st = WriteXlsx(book, target);
@@ -368,7 +370,8 @@ TextResult closeWith(AppState& app, Workbook& book, const PathMember& m) {
         if (!save.ok()) return ReplyFail(save.status.message());
         if (save.value) {
             if (book.path.empty())
-                return ReplyFail("El libro \"" + book.name + "\" no se ha guardado nunca: guárdelo con un nombre primero.");
+                return ReplyFail("El libro \"" + book.name +
+                                 "\" no se ha guardado nunca: guárdelo con un nombre primero.");
             if (Status st = saveBook(book, book.path, false); !st) return ReplyFail(st.message());
         }
     }
@@ -378,7 +381,8 @@ TextResult closeWith(AppState& app, Workbook& book, const PathMember& m) {
 
 TextResult saveAs(Workbook& book, const PathMember& m) {
     Result<std::string> path = TextArg(m, 0);
-    if (!path.ok() || trim(path.value).empty()) return ReplyFail("Falta el nombre del archivo en que guardar el libro.");
+    if (!path.ok() || trim(path.value).empty())
+        return ReplyFail("Falta el nombre del archivo en que guardar el libro.");
     if (HasArg(m, 1)) {
         Result<double> format = NumberArg(m, 1);
         if (!format.ok() || format.value != 51)
@@ -402,7 +406,8 @@ TextResult international(const AppState& app, int32_t index) {
     };
     (void)app;
     auto it = us.find(index);
-    if (it == us.end()) return ReplyFail("No se conoce el dato de configuración regional " + std::to_string(index) + ".");
+    if (it == us.end())
+        return ReplyFail("No se conoce el dato de configuración regional " + std::to_string(index) + ".");
     return Reply(it->second);
 }
 
@@ -514,7 +519,8 @@ Status writePageSetup(Worksheet& w, const PathMember& m, const Variant& v) {
     if (Is(m, "PaperSize")) {
         Result<int32_t> n = WholeOf(v);
         if (!n.ok()) return n.status;
-        if (n.value < 1 || n.value > 41) return Status::Fail("El tamaño de papel " + std::to_string(n.value) + " no existe.");
+        if (n.value < 1 || n.value > 41)
+            return Status::Fail("El tamaño de papel " + std::to_string(n.value) + " no existe.");
         w.paperSize = n.value;
         return Status::Ok();
     }
@@ -547,7 +553,8 @@ TextResult read(AppState& app, const Ref& at, const PathMember& m) {
         if (Is(m, "FullName") || Is(m, "Path")) return Reply(at.book->path);
         if (Is(m, "SaveAs")) return saveAs(*at.book, m);
         if (Is(m, "Save")) {
-            if (at.book->path.empty()) return ReplyFail("El libro no se ha guardado nunca: guárdelo con un nombre primero.");
+            if (at.book->path.empty())
+                return ReplyFail("El libro no se ha guardado nunca: guárdelo con un nombre primero.");
             return ReplyFrom(saveBook(*at.book, at.book->path, false));
         }
         if (Is(m, "Close")) return closeWith(app, *at.book, m);
@@ -679,7 +686,9 @@ SpreadsheetApplication::~SpreadsheetApplication() = default;
 Result<std::string> SpreadsheetApplication::Read(std::string_view path) {
     return evaluate<TextResult>(
         *state_, path, [this](const Ref& at, const PathMember& m) { return read(*state_, at, m); },
-        [](const Status& st) { return TextResult{"0", st}; });
+        [](const Status& st) {
+            return TextResult{"0", st};
+        });
 }
 
 Status SpreadsheetApplication::Write(std::string_view path, const Variant& value) {
@@ -696,7 +705,9 @@ void SpreadsheetApplication::Quit() {
 }
 
 size_t SpreadsheetApplication::workbookCount() const { return state_->books.size(); }
-Workbook* SpreadsheetApplication::workbook(size_t i) { return i < state_->books.size() ? state_->books[i].get() : nullptr; }
+Workbook* SpreadsheetApplication::workbook(size_t i) {
+    return i < state_->books.size() ? state_->books[i].get() : nullptr;
+}
 Workbook* SpreadsheetApplication::activeWorkbook() { return state_->book(); }
 
 }  // namespace tv::automation

@@ -29,9 +29,29 @@ using AppState = SpreadsheetApplication::State;
 // The object a path has reached.
 struct Ref {
     enum class Kind {
-        App, Workbooks, Workbook, Sheets, Sheet, Range, Font, Interior, PageSetup, Window,
-        Charts, Chart, ChartTitle, Characters, Axis, AxisTitle, Legend, Area, AreaBorder, AreaInterior,
-        SeriesCollection, Series, DataTable,
+        App,
+        Workbooks,
+        Workbook,
+        Sheets,
+        Sheet,
+        Range,
+        Font,
+        Interior,
+        PageSetup,
+        Window,
+        Charts,
+        Chart,
+        ChartTitle,
+        Characters,
+        Axis,
+        AxisTitle,
+        Legend,
+        Area,
+        AreaBorder,
+        AreaInterior,
+        SeriesCollection,
+        Series,
+        DataTable,
     };
     enum class View { Cells, Columns, Rows };
     Kind kind = Kind::App;
@@ -40,7 +60,7 @@ struct Ref {
     CellRect rect;
     View view = View::Cells;
     Chart* chart = nullptr;
-    int part = 0;    // Axis: 0 category, 1 value, 2 series; Area: 0 chart area, 1 plot area; Series: index
+    int part = 0;         // Axis: 0 category, 1 value, 2 series; Area: 0 chart area, 1 plot area; Series: index
     bool ofAxis = false;  // Characters: of an axis title (else of the chart title)
 };
 
@@ -61,7 +81,7 @@ Result<int32_t> WholeOf(const Variant& v);
 Result<bool> FlagOf(const Variant& v);
 // The arguments of a member.
 Result<double> NumberArg(const PathMember& m, size_t i);
-Result<std::string> TextArg(const PathMember& m, size_t i);   // a text, or a number written as text
+Result<std::string> TextArg(const PathMember& m, size_t i);  // a text, or a number written as text
 bool HasArg(const PathMember& m, size_t i);
 // Whether a member is the one named (names are matched without regard to case).
 bool Is(const PathMember& m, std::string_view name);

@@ -129,8 +129,9 @@ uint32_t Worksheet::rowStyle(int32_t row) const {
 }
 
 uint32_t Worksheet::columnStyle(int32_t column) const {
-    return column >= 1 && column <= static_cast<int32_t>(columns_.size()) ? columns_[static_cast<size_t>(column - 1)].style
-                                                                          : 0;
+    return column >= 1 && column <= static_cast<int32_t>(columns_.size())
+               ? columns_[static_cast<size_t>(column - 1)].style
+               : 0;
 }
 
 void Worksheet::setRowStyle(int32_t row, uint32_t style) {

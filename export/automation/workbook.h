@@ -25,9 +25,9 @@ namespace tv::automation {
 // Codes of the spreadsheet application's automation interface that the
 // component passes through.
 namespace xl {
-inline constexpr int32_t kNone = -4142;          // no underline, no fill, no line
-inline constexpr int32_t kAutomatic = -4105;     // automatic colour
-inline constexpr int32_t kGeneral = 1;           // horizontal alignment
+inline constexpr int32_t kNone = -4142;       // no underline, no fill, no line
+inline constexpr int32_t kAutomatic = -4105;  // automatic colour
+inline constexpr int32_t kGeneral = 1;        // horizontal alignment
 inline constexpr int32_t kLeft = -4131;
 inline constexpr int32_t kCenter = -4108;
 inline constexpr int32_t kRight = -4152;
@@ -35,11 +35,11 @@ inline constexpr int32_t kFill = 5;
 inline constexpr int32_t kJustify = -4130;
 inline constexpr int32_t kCenterAcross = 7;
 inline constexpr int32_t kDistributed = -4117;
-inline constexpr int32_t kTop = -4160;           // vertical alignment
+inline constexpr int32_t kTop = -4160;  // vertical alignment
 inline constexpr int32_t kBottom = -4107;
 inline constexpr int32_t kUnderlineSingle = 2;
 inline constexpr int32_t kUnderlineDouble = -4119;
-inline constexpr int32_t kShiftDown = -4121;     // Insert
+inline constexpr int32_t kShiftDown = -4121;  // Insert
 inline constexpr int32_t kShiftToRight = -4161;
 }  // namespace xl
 
@@ -91,13 +91,13 @@ struct Style {
 };
 
 // The 56 colours of the colour index (1..56), as blue-green-red values.
-int32_t PaletteColor(int32_t index);          // -1 for an index outside 1..56
-int32_t PaletteIndex(int32_t bgr);            // the first index of that colour, or xl::kAutomatic
+int32_t PaletteColor(int32_t index);  // -1 for an index outside 1..56
+int32_t PaletteIndex(int32_t bgr);    // the first index of that colour, or xl::kAutomatic
 
 // One chart: on a chart sheet of its own or embedded in a worksheet.
 struct ChartSeries {
-    std::string name;                 // empty: "Serie n"
-    RangeAddress values;              // sheet name always set
+    std::string name;     // empty: "Serie n"
+    RangeAddress values;  // sheet name always set
     std::optional<RangeAddress> categories;
     int32_t axisGroup = 1;
 };
@@ -110,21 +110,21 @@ struct ChartAxis {
 struct ChartAreaFormat {
     bool set = false;
     int32_t borderColorIndex = xl::kAutomatic;
-    int32_t borderWeight = 2;          // thin
-    int32_t borderLineStyle = 1;       // continuous
+    int32_t borderWeight = 2;     // thin
+    int32_t borderLineStyle = 1;  // continuous
     int32_t interiorColorIndex = xl::kAutomatic;
     int32_t patternColorIndex = xl::kAutomatic;
-    int32_t pattern = 1;               // solid
+    int32_t pattern = 1;  // solid
 };
 struct Chart {
-    int32_t type = 51;                 // clustered columns
+    int32_t type = 51;  // clustered columns
     bool hasTitle = false;
     std::string title;
-    std::array<ChartAxis, 3> axes;     // category, value, series
+    std::array<ChartAxis, 3> axes;  // category, value, series
     bool hasLegend = true;
     int32_t legendPosition = xl::kRight;
     std::vector<ChartSeries> series;
-    int32_t dataLabels = 0;            // 0 none, else the kind applied
+    int32_t dataLabels = 0;  // 0 none, else the kind applied
     bool hasDataTable = false;
     bool dataTableLegendKey = false;
     ChartAreaFormat chartArea, plotArea;
@@ -146,8 +146,8 @@ public:
     uint32_t columnStyle(int32_t column) const;
     void setRowStyle(int32_t row, uint32_t style);
     void setColumnStyle(int32_t column, uint32_t style);
-    double rowHeight(int32_t row) const;      // points; -1 default
-    double columnWidth(int32_t column) const; // characters; -1 default
+    double rowHeight(int32_t row) const;       // points; -1 default
+    double columnWidth(int32_t column) const;  // characters; -1 default
     void setRowHeight(int32_t row, double h);
     void setColumnWidth(int32_t column, double w);
 
@@ -156,10 +156,10 @@ public:
     int32_t lastColumn() const;
     // The rectangle of cells that hold something (nullopt: an empty sheet).
     std::optional<CellRect> usedRange() const;
-    int32_t rowColumns(int32_t row) const;    // cells kept in that row
+    int32_t rowColumns(int32_t row) const;  // cells kept in that row
     // Every kept cell of a row, left to right (texts without copying).
-    using CellVisitor = std::function<void(int32_t column, CellValue::Kind kind, double number,
-                                           std::string_view text, uint32_t style)>;
+    using CellVisitor =
+        std::function<void(int32_t column, CellValue::Kind kind, double number, std::string_view text, uint32_t style)>;
     void visitRow(int32_t row, const CellVisitor& visit) const;
     size_t cellCount() const;
 
@@ -172,9 +172,9 @@ public:
     std::optional<CellRect> autoFilter;
     bool protectedSheet = false;
     std::string password;
-    std::array<std::string, 6> headersFooters;  // left, centre, right header; left, centre, right footer
-    int32_t paperSize = 0;                      // 0: the default
-    int32_t orientation = 0;                    // 1 portrait, 2 landscape, 0 default
+    std::array<std::string, 6> headersFooters;      // left, centre, right header; left, centre, right footer
+    int32_t paperSize = 0;                          // 0: the default
+    int32_t orientation = 0;                        // 1 portrait, 2 landscape, 0 default
     std::array<double, 4> margins{-1, -1, -1, -1};  // top, bottom, left, right, points; -1 default
     std::vector<std::unique_ptr<Chart>> charts;     // embedded
 
@@ -217,8 +217,8 @@ public:
     Kind kind;
     std::string name;
     bool visible = true;
-    Worksheet cells;                 // worksheets
-    std::unique_ptr<Chart> chart;    // chart sheets
+    Worksheet cells;               // worksheets
+    std::unique_ptr<Chart> chart;  // chart sheets
     CellRect selection{1, 1, 1, 1};
     int32_t activeRow = 1, activeColumn = 1;
 };
@@ -228,15 +228,15 @@ public:
     explicit Workbook(std::string name);
 
     std::string name;
-    std::string path;                // where it was last saved
+    std::string path;  // where it was last saved
     std::vector<std::unique_ptr<Sheet>> sheets;
-    int active = 0;                  // index of the active sheet
-    Chart* activeChart = nullptr;    // the chart being worked on (nullptr: none)
+    int active = 0;                // index of the active sheet
+    Chart* activeChart = nullptr;  // the chart being worked on (nullptr: none)
     // What Selection is: the active sheet's cells, or a part of the active chart.
     enum class ChartPart { None, ChartArea, PlotArea, Legend } chartPart = ChartPart::None;
 
     Sheet& activeSheet() { return *sheets[static_cast<size_t>(active)]; }
-    Sheet* sheet(std::string_view name);     // case ignored
+    Sheet* sheet(std::string_view name);  // case ignored
     int indexOf(const Sheet* s) const;
     // "Hoja2", "Gráfico1": the first free name with that stem.
     std::string freeName(std::string_view stem) const;

@@ -32,14 +32,28 @@ lxw_color_t rgbOf(int32_t bgr) {
 // Chart kinds of the automation interface and the file's own.
 const std::map<int32_t, uint8_t>& chartTypes() {
     static const std::map<int32_t, uint8_t> m = {
-        {1, LXW_CHART_AREA},           {76, LXW_CHART_AREA_STACKED},     {77, LXW_CHART_AREA_STACKED_PERCENT},
-        {57, LXW_CHART_BAR},           {58, LXW_CHART_BAR_STACKED},      {59, LXW_CHART_BAR_STACKED_PERCENT},
-        {51, LXW_CHART_COLUMN},        {52, LXW_CHART_COLUMN_STACKED},   {53, LXW_CHART_COLUMN_STACKED_PERCENT},
-        {-4120, LXW_CHART_DOUGHNUT},   {4, LXW_CHART_LINE},              {65, LXW_CHART_LINE},
-        {63, LXW_CHART_LINE_STACKED},  {64, LXW_CHART_LINE_STACKED_PERCENT}, {5, LXW_CHART_PIE},
-        {-4169, LXW_CHART_SCATTER},    {74, LXW_CHART_SCATTER_STRAIGHT_WITH_MARKERS},
-        {75, LXW_CHART_SCATTER_STRAIGHT}, {72, LXW_CHART_SCATTER_SMOOTH_WITH_MARKERS},
-        {73, LXW_CHART_SCATTER_SMOOTH}, {-4151, LXW_CHART_RADAR},        {81, LXW_CHART_RADAR_WITH_MARKERS},
+        {1, LXW_CHART_AREA},
+        {76, LXW_CHART_AREA_STACKED},
+        {77, LXW_CHART_AREA_STACKED_PERCENT},
+        {57, LXW_CHART_BAR},
+        {58, LXW_CHART_BAR_STACKED},
+        {59, LXW_CHART_BAR_STACKED_PERCENT},
+        {51, LXW_CHART_COLUMN},
+        {52, LXW_CHART_COLUMN_STACKED},
+        {53, LXW_CHART_COLUMN_STACKED_PERCENT},
+        {-4120, LXW_CHART_DOUGHNUT},
+        {4, LXW_CHART_LINE},
+        {65, LXW_CHART_LINE},
+        {63, LXW_CHART_LINE_STACKED},
+        {64, LXW_CHART_LINE_STACKED_PERCENT},
+        {5, LXW_CHART_PIE},
+        {-4169, LXW_CHART_SCATTER},
+        {74, LXW_CHART_SCATTER_STRAIGHT_WITH_MARKERS},
+        {75, LXW_CHART_SCATTER_STRAIGHT},
+        {72, LXW_CHART_SCATTER_SMOOTH_WITH_MARKERS},
+        {73, LXW_CHART_SCATTER_SMOOTH},
+        {-4151, LXW_CHART_RADAR},
+        {81, LXW_CHART_RADAR_WITH_MARKERS},
         {82, LXW_CHART_RADAR_FILLED},
     };
     return m;
@@ -47,14 +61,22 @@ const std::map<int32_t, uint8_t>& chartTypes() {
 
 const std::map<int32_t, uint8_t>& patterns() {
     static const std::map<int32_t, uint8_t> m = {
-        {-4125, LXW_CHART_PATTERN_PERCENT_50},  {-4126, LXW_CHART_PATTERN_PERCENT_75},
-        {-4124, LXW_CHART_PATTERN_PERCENT_25},  {17, LXW_CHART_PATTERN_PERCENT_10},
-        {18, LXW_CHART_PATTERN_PERCENT_5},      {-4128, LXW_CHART_PATTERN_DARK_HORIZONTAL},
-        {-4166, LXW_CHART_PATTERN_DARK_VERTICAL}, {-4121, LXW_CHART_PATTERN_DARK_DOWNWARD_DIAGONAL},
-        {-4162, LXW_CHART_PATTERN_DARK_UPWARD_DIAGONAL}, {9, LXW_CHART_PATTERN_SMALL_CHECK},
-        {10, LXW_CHART_PATTERN_PERCENT_70},     {11, LXW_CHART_PATTERN_LIGHT_HORIZONTAL},
-        {12, LXW_CHART_PATTERN_LIGHT_VERTICAL}, {13, LXW_CHART_PATTERN_LIGHT_DOWNWARD_DIAGONAL},
-        {14, LXW_CHART_PATTERN_LIGHT_UPWARD_DIAGONAL}, {15, LXW_CHART_PATTERN_SMALL_GRID},
+        {-4125, LXW_CHART_PATTERN_PERCENT_50},
+        {-4126, LXW_CHART_PATTERN_PERCENT_75},
+        {-4124, LXW_CHART_PATTERN_PERCENT_25},
+        {17, LXW_CHART_PATTERN_PERCENT_10},
+        {18, LXW_CHART_PATTERN_PERCENT_5},
+        {-4128, LXW_CHART_PATTERN_DARK_HORIZONTAL},
+        {-4166, LXW_CHART_PATTERN_DARK_VERTICAL},
+        {-4121, LXW_CHART_PATTERN_DARK_DOWNWARD_DIAGONAL},
+        {-4162, LXW_CHART_PATTERN_DARK_UPWARD_DIAGONAL},
+        {9, LXW_CHART_PATTERN_SMALL_CHECK},
+        {10, LXW_CHART_PATTERN_PERCENT_70},
+        {11, LXW_CHART_PATTERN_LIGHT_HORIZONTAL},
+        {12, LXW_CHART_PATTERN_LIGHT_VERTICAL},
+        {13, LXW_CHART_PATTERN_LIGHT_DOWNWARD_DIAGONAL},
+        {14, LXW_CHART_PATTERN_LIGHT_UPWARD_DIAGONAL},
+        {15, LXW_CHART_PATTERN_SMALL_GRID},
         {16, LXW_CHART_PATTERN_DOTTED_DIAMOND},
     };
     return m;
@@ -62,20 +84,24 @@ const std::map<int32_t, uint8_t>& patterns() {
 
 const std::map<int32_t, uint8_t>& lineStyles() {
     static const std::map<int32_t, uint8_t> m = {
-        {1, LXW_CHART_LINE_DASH_SOLID},        {-4115, LXW_CHART_LINE_DASH_DASH},
-        {-4118, LXW_CHART_LINE_DASH_ROUND_DOT}, {4, LXW_CHART_LINE_DASH_DASH_DOT},
-        {5, LXW_CHART_LINE_DASH_LONG_DASH_DOT_DOT}, {-4119, LXW_CHART_LINE_DASH_SOLID},
-        {13, LXW_CHART_LINE_DASH_SYSTEM_DASH_DOT},  {-4142, LXW_CHART_LINE_DASH_SOLID},
+        {1, LXW_CHART_LINE_DASH_SOLID},
+        {-4115, LXW_CHART_LINE_DASH_DASH},
+        {-4118, LXW_CHART_LINE_DASH_ROUND_DOT},
+        {4, LXW_CHART_LINE_DASH_DASH_DOT},
+        {5, LXW_CHART_LINE_DASH_LONG_DASH_DOT_DOT},
+        {-4119, LXW_CHART_LINE_DASH_SOLID},
+        {13, LXW_CHART_LINE_DASH_SYSTEM_DASH_DOT},
+        {-4142, LXW_CHART_LINE_DASH_SOLID},
     };
     return m;
 }
 
 float lineWidth(int32_t weight) {
     switch (weight) {
-    case 1: return 0.25f;      // hairline
-    case -4138: return 1.5f;   // medium
-    case 4: return 2.25f;      // thick
-    default: return 0.75f;     // thin
+    case 1: return 0.25f;     // hairline
+    case -4138: return 1.5f;  // medium
+    case 4: return 2.25f;     // thick
+    default: return 0.75f;    // thin
     }
 }
 
@@ -140,8 +166,10 @@ private:
         if (s.fontSize != 11) format_set_font_size(f, s.fontSize);
         if (s.bold) format_set_bold(f);
         if (s.italic) format_set_italic(f);
-        if (s.underline == xl::kUnderlineDouble) format_set_underline(f, LXW_UNDERLINE_DOUBLE);
-        else if (s.underline != xl::kNone) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (s.underline == xl::kUnderlineDouble)
+            format_set_underline(f, LXW_UNDERLINE_DOUBLE);
+        else if (s.underline != xl::kNone)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (s.fontColor >= 0) format_set_font_color(f, rgbOf(s.fontColor));
         if (s.fill >= 0) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
@@ -181,12 +209,13 @@ private:
         for (int32_t r = 1; r <= w.lastRow() && failed.ok(); ++r) {
             const auto row = static_cast<lxw_row_t>(r - 1);
             if (w.rowHeight(r) >= 0 || w.rowStyle(r) != 0)
-                worksheet_set_row(ws, row, w.rowHeight(r) < 0 ? LXW_DEF_ROW_HEIGHT : w.rowHeight(r), format(w.rowStyle(r)));
+                worksheet_set_row(ws, row, w.rowHeight(r) < 0 ? LXW_DEF_ROW_HEIGHT : w.rowHeight(r),
+                                  format(w.rowStyle(r)));
             for (const CellRect* m : mergesByRow) {
                 if (m->top != r) continue;
-                failed = check(worksheet_merge_range(ws, row, static_cast<lxw_col_t>(m->left - 1),
-                                                     static_cast<lxw_row_t>(m->bottom - 1),
-                                                     static_cast<lxw_col_t>(m->right - 1), "", format(w.styleAt(r, m->left))),
+                failed = check(worksheet_merge_range(
+                                   ws, row, static_cast<lxw_col_t>(m->left - 1), static_cast<lxw_row_t>(m->bottom - 1),
+                                   static_cast<lxw_col_t>(m->right - 1), "", format(w.styleAt(r, m->left))),
                                s, r, m->left);
                 if (!failed) return failed;
             }
@@ -197,10 +226,10 @@ private:
                 lxw_error e = LXW_NO_ERROR;
                 switch (kind) {
                 case CellValue::Kind::Number: e = worksheet_write_number(ws, row, col, number, f); break;
-                case CellValue::Kind::Text: e = worksheet_write_string(ws, row, col, CellFileText(text).c_str(), f); break;
-                case CellValue::Kind::Formula:
-                    e = worksheet_write_formula(ws, row, col, xml(text).c_str(), f);
+                case CellValue::Kind::Text:
+                    e = worksheet_write_string(ws, row, col, CellFileText(text).c_str(), f);
                     break;
+                case CellValue::Kind::Formula: e = worksheet_write_formula(ws, row, col, xml(text).c_str(), f); break;
                 case CellValue::Kind::Empty:
                     if (f != nullptr) e = worksheet_write_blank(ws, row, col, f);
                     break;
@@ -210,10 +239,9 @@ private:
         }
         if (!failed) return failed;
         if (w.autoFilter)
-            worksheet_autofilter(ws, static_cast<lxw_row_t>(w.autoFilter->top - 1),
-                                 static_cast<lxw_col_t>(w.autoFilter->left - 1),
-                                 static_cast<lxw_row_t>(w.autoFilter->bottom - 1),
-                                 static_cast<lxw_col_t>(w.autoFilter->right - 1));
+            worksheet_autofilter(
+                ws, static_cast<lxw_row_t>(w.autoFilter->top - 1), static_cast<lxw_col_t>(w.autoFilter->left - 1),
+                static_cast<lxw_row_t>(w.autoFilter->bottom - 1), static_cast<lxw_col_t>(w.autoFilter->right - 1));
         if (w.protectedSheet) worksheet_protect(ws, w.password.empty() ? nullptr : w.password.c_str(), nullptr);
         const auto& hf = w.headersFooters;
         auto sections = [](const std::string& l, const std::string& c, const std::string& r) {
@@ -228,10 +256,13 @@ private:
                 return Status::Fail("El encabezado de la hoja \"" + s.name + "\" es demasiado largo (255 caracteres).");
         if (std::string f = sections(hf[3], hf[4], hf[5]); !f.empty())
             if (Status st = check(worksheet_set_footer(ws, xml(f).c_str()), s); !st)
-                return Status::Fail("El pie de página de la hoja \"" + s.name + "\" es demasiado largo (255 caracteres).");
+                return Status::Fail("El pie de página de la hoja \"" + s.name +
+                                    "\" es demasiado largo (255 caracteres).");
         if (w.paperSize > 0) worksheet_set_paper(ws, static_cast<uint8_t>(w.paperSize));
-        if (w.orientation == 2) worksheet_set_landscape(ws);
-        else if (w.orientation == 1) worksheet_set_portrait(ws);
+        if (w.orientation == 2)
+            worksheet_set_landscape(ws);
+        else if (w.orientation == 1)
+            worksheet_set_portrait(ws);
         auto inches = [](double points) { return points < 0 ? -1.0 : points / 72.0; };
         if (w.margins != std::array<double, 4>{-1, -1, -1, -1})
             worksheet_set_margins(ws, inches(w.margins[2]), inches(w.margins[3]), inches(w.margins[0]),
@@ -249,8 +280,10 @@ private:
                                 static_cast<lxw_col_t>(s.selection.left - 1),
                                 static_cast<lxw_row_t>(std::min(s.selection.bottom, kMaxRows) - 1),
                                 static_cast<lxw_col_t>(std::min(s.selection.right, kMaxColumns) - 1));
-        if (active) worksheet_activate(ws);
-        else if (!s.visible) worksheet_hide(ws);
+        if (active)
+            worksheet_activate(ws);
+        else if (!s.visible)
+            worksheet_hide(ws);
         return Status::Ok();
     }
 
@@ -259,8 +292,10 @@ private:
         lxw_chart* c = s.chart ? makeChart(*s.chart) : nullptr;
         if (cs == nullptr || c == nullptr) return Status::Fail("No se pudo escribir el gráfico \"" + s.name + "\".");
         if (Status st = check(chartsheet_set_chart(cs, c), s); !st) return st;
-        if (active) chartsheet_activate(cs);
-        else if (!s.visible) chartsheet_hide(cs);
+        if (active)
+            chartsheet_activate(cs);
+        else if (!s.visible)
+            chartsheet_hide(cs);
         return Status::Ok();
     }
 
@@ -303,14 +338,22 @@ private:
             if (!se.name.empty()) chart_series_set_name(s, xml(se.name).c_str());
             switch (ch.dataLabels) {
             case 0: break;
-            case 3: chart_series_set_labels_options(s, 0, 0, 0); chart_series_set_labels_percentage(s); break;
+            case 3:
+                chart_series_set_labels_options(s, 0, 0, 0);
+                chart_series_set_labels_percentage(s);
+                break;
             case 4: chart_series_set_labels_options(s, 0, 1, 0); break;
-            case 5: chart_series_set_labels_options(s, 0, 1, 0); chart_series_set_labels_percentage(s); break;
+            case 5:
+                chart_series_set_labels_options(s, 0, 1, 0);
+                chart_series_set_labels_percentage(s);
+                break;
             default: chart_series_set_labels(s); break;
             }
         }
-        if (ch.hasTitle && !ch.title.empty()) chart_title_set_name(c, xml(ch.title).c_str());
-        else chart_title_off(c);
+        if (ch.hasTitle && !ch.title.empty())
+            chart_title_set_name(c, xml(ch.title).c_str());
+        else
+            chart_title_off(c);
         if (ChartHasAxes(ch.type)) {
             const lxw_chart_axis_type kinds[2] = {LXW_CHART_AXIS_TYPE_X, LXW_CHART_AXIS_TYPE_Y};
             for (int i = 0; i < 2; ++i) {
@@ -341,14 +384,18 @@ private:
         if (ch.chartArea.set) {
             areaFormat(ch.chartArea, line, fill, pattern, hasPattern);
             chart_chartarea_set_line(c, &line);
-            if (hasPattern) chart_chartarea_set_pattern(c, &pattern);
-            else chart_chartarea_set_fill(c, &fill);
+            if (hasPattern)
+                chart_chartarea_set_pattern(c, &pattern);
+            else
+                chart_chartarea_set_fill(c, &fill);
         }
         if (ch.plotArea.set) {
             areaFormat(ch.plotArea, line, fill, pattern, hasPattern);
             chart_plotarea_set_line(c, &line);
-            if (hasPattern) chart_plotarea_set_pattern(c, &pattern);
-            else chart_plotarea_set_fill(c, &fill);
+            if (hasPattern)
+                chart_plotarea_set_pattern(c, &pattern);
+            else
+                chart_plotarea_set_fill(c, &fill);
         }
         return c;
     }
@@ -433,7 +480,8 @@ Status WriteXlsx(const Workbook& book, const std::string& path) {
     if (!st) return st;
     if (closed != LXW_NO_ERROR) {
         const int saved = errno;
-        if (closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE) return failure(FileErrorText(saved));
+        if (closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE)
+            return failure(FileErrorText(saved));
         return failure(lxw_strerror(closed));
     }
     // The file gets the mode of the one it replaces, or that of any new file.

@@ -31,8 +31,7 @@ void FiltroArtExcel() {
     s.actionTip = QString::fromUtf8("Realizar la conversión");
     // The container of the window's spreadsheet application: nothing to see.
     s.addControls = [](ui::Window& w, int tab) {
-        w.add({ui::ControlKind::Region, kContainer, "?SMEXCEL", {}, QRect(500, 276, 10, 10), tab})
-            .setHidden(true);
+        w.add({ui::ControlKind::Region, kContainer, "?SMEXCEL", {}, QRect(500, 276, 10, 10), tab}).setHidden(true);
     };
     s.prepare = [&window](app::WindowController&, ui::Window& w) { window = &w; };
     s.action = [&](const reports::FilterChoices& choices, const std::string& filter) {

@@ -34,7 +34,7 @@ struct ExportValue {
     double number = 0;
     bool repaired = false;  // the stored text had bytes that are not UTF-8
 
-    static ExportValue Text(std::string_view t);   // trailing blanks dropped; blank is Empty; made readable
+    static ExportValue Text(std::string_view t);  // trailing blanks dropped; blank is Empty; made readable
     static ExportValue Number(double d);
     bool operator==(const ExportValue&) const = default;
 };
@@ -81,15 +81,15 @@ Status ReadSupplierRows(data::ThreadTableSet& set, std::string_view filter, cons
 struct ExportRequest {
     ExportKind kind = ExportKind::Articles;
     std::string filter;
-    double order = 1;           // articles only
-    std::string company;        // A1
-    std::string path;           // the .xlsx file to write
+    double order = 1;     // articles only
+    std::string company;  // A1
+    std::string path;     // the .xlsx file to write
 };
 // What an export wrote.
 struct ExportSummary {
-    int64_t rows = 0;            // data rows, blank group rows included
-    int64_t repairedTexts = 0;   // cells whose stored text was not UTF-8
-    std::string firstRepaired;   // the first of them ("B7"), or empty
+    int64_t rows = 0;           // data rows, blank group rows included
+    int64_t repairedTexts = 0;  // cells whose stored text was not UTF-8
+    std::string firstRepaired;  // the first of them ("B7"), or empty
 };
 
 // The whole export: binds the component to the container (creating the

@@ -16,9 +16,21 @@ void RegisterExportProcedures();
 // Control numbers of the supplier export window.
 namespace supplier_export {
 enum Control : int {
-    kSheet = 1, kTab = 2, kChoice = 3, kAll = 4, kRange = 5, kOne = 6,
-    kFirstPrompt = 7, kFirst = 8, kLastPrompt = 9, kLast = 10, kIdPrompt = 11, kId = 12,
-    kContainer = 13, kConvert = 14, kCancel = 15,
+    kSheet = 1,
+    kTab = 2,
+    kChoice = 3,
+    kAll = 4,
+    kRange = 5,
+    kOne = 6,
+    kFirstPrompt = 7,
+    kFirst = 8,
+    kLastPrompt = 9,
+    kLast = 10,
+    kIdPrompt = 11,
+    kId = 12,
+    kContainer = 13,
+    kConvert = 14,
+    kCancel = 15,
 };
 }  // namespace supplier_export
 

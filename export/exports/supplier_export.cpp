@@ -109,11 +109,14 @@ void tip(ui::Control& c, const char* text) {
 void buildWindow(ui::Window& w) {
     w.add({ControlKind::Sheet, kSheet, "?SHEET1", {}, QRect(4, 4, 352, 150)});
     w.add({ControlKind::Tab, kTab, "?TAB1", QStringLiteral("Filtro"), {}, kSheet});
-    w.add({ControlKind::OptionGroup, kChoice, "?LOC:PROVEEDORES", QStringLiteral("Proveedores:"), QRect(8, 8, 140, 104), kTab});
-    w.add({ControlKind::RadioButton, kAll, "?LOC:PROVEEDORES:Radio1", QStringLiteral("Todos"), QRect(10, 22, 120, 22), kChoice})
+    w.add({ControlKind::OptionGroup, kChoice, "?LOC:PROVEEDORES", QStringLiteral("Proveedores:"), QRect(8, 8, 140, 104),
+           kTab});
+    w.add({ControlKind::RadioButton, kAll, "?LOC:PROVEEDORES:Radio1", QStringLiteral("Todos"), QRect(10, 22, 120, 22),
+           kChoice})
         .as<QRadioButton>()
         ->setChecked(true);
-    w.add({ControlKind::RadioButton, kRange, "?LOC:PROVEEDORES:Radio2", QStringLiteral("Rango"), QRect(10, 48, 120, 22), kChoice});
+    w.add({ControlKind::RadioButton, kRange, "?LOC:PROVEEDORES:Radio2", QStringLiteral("Rango"), QRect(10, 48, 120, 22),
+           kChoice});
     w.add({ControlKind::RadioButton, kOne, "?LOC:PROVEEDORES:Radio3", QString::fromUtf8("Específico"),
            QRect(10, 74, 120, 22), kChoice});
     const std::string zero(trim(Picture::parse(kIdPicture)->format(Value(0))));
@@ -131,7 +134,8 @@ void buildWindow(ui::Window& w) {
     for (const auto& i : ids) {
         w.add({ControlKind::Prompt, i.prompt, std::string(i.name) + ":PROMPT", QString::fromUtf8(i.label),
                QRect(162, i.y + 2, 60, 20), kTab});
-        ui::Control& e = w.add({ControlKind::Entry, i.entry, i.name, QString::fromStdString(zero), QRect(226, i.y, 110, 24), kTab});
+        ui::Control& e =
+            w.add({ControlKind::Entry, i.entry, i.name, QString::fromStdString(zero), QRect(226, i.y, 110, 24), kTab});
         tip(e, i.help);
     }
     // The container of the window's spreadsheet application: nothing to see.
@@ -149,7 +153,8 @@ void buildWindow(ui::Window& w) {
 }  // namespace
 
 void FiltroExcelProv() {
-    ui::Window w(QString::fromUtf8("Conversión de proveedores a Excel"), QSize(360, 200), ui::Window::Placement::FrameChild);
+    ui::Window w(QString::fromUtf8("Conversión de proveedores a Excel"), QSize(360, 200),
+                 ui::Window::Placement::FrameChild);
     buildWindow(w);
     SupplierExportController c(w);
     c.FIRSTFIELD = kAll;

@@ -39,13 +39,10 @@ private:
 };
 
 DocumentForm::DocumentForm(std::string procedure, ui::Window& w, const DocumentKind& kind, DocumentFormSetup setup)
-    : FormController(std::move(procedure), w, kind.Header()),
-      kind_(kind),
-      setup_(setup),
+    : FormController(std::move(procedure), w, kind.Header()), kind_(kind), setup_(setup),
       folio_(data::decl(kind.Header()).fieldIndex(kind.folio.folioField)),
       supplier_(kind.supplier != nullptr ? data::decl(kind.Header()).fieldIndex(kind.supplier) : -1),
-      tracker_(kind.folio.lines),
-      guard_(std::make_unique<LineGuard>(*this)) {
+      tracker_(kind.folio.lines), guard_(std::make_unique<LineGuard>(*this)) {
     SetOkCancel(setup.ok, setup.cancel);
     SetFirstField(doc_form_ui::kFolioPrompt);
     Bind(doc_form_ui::kFolio, kind.folio.folioField, "n_10", {.required = true, .ditto = false});

@@ -11,7 +11,7 @@ enum Control : int {
     kFolio = 4,
     kFechaPrompt = 5,
     kFecha = 6,
-    kCalendar = 7,          // "Buscar fecha"
+    kCalendar = 7,  // "Buscar fecha"
 };
 
 }  // namespace tv::movements::doc_form_ui

@@ -17,11 +17,11 @@ struct DocumentKind {
     // that number's key, the counter new folios come from (none for a count:
     // its id is numbered by its table) and the lines.
     FolioRule folio;
-    const char* quantity = nullptr;      // "DEN:Cantidad"
-    const char* cost = nullptr;          // "DEN:CostoUnitario"; none: the line has no cost (a count's)
-    const char* date = nullptr;          // "ENT:Fecha"
-    const char* type = nullptr;          // "ENT:TIPO"; none: the header has no type
-    const char* supplier = nullptr;      // "ENT:PROVEEDOR"; none: the header names no supplier
+    const char* quantity = nullptr;  // "DEN:Cantidad"
+    const char* cost = nullptr;      // "DEN:CostoUnitario"; none: the line has no cost (a count's)
+    const char* date = nullptr;      // "ENT:Fecha"
+    const char* type = nullptr;      // "ENT:TIPO"; none: the header has no type
+    const char* supplier = nullptr;  // "ENT:PROVEEDOR"; none: the header names no supplier
     // The article's total each line's quantity is added to by the
     // completion ("ART:Entradas"); none: the completion sets the stock (a count).
     const char* articleTotal = nullptr;

@@ -4,8 +4,8 @@ namespace tv::movements::line_ui {
 
 enum Control : int {
     kSheet = 1,
-    kTab = 2,               // "Datos"
-    kGroup = 3,             // "Artículo:"
+    kTab = 2,    // "Datos"
+    kGroup = 3,  // "Artículo:"
     kCodigoPrompt = 4,
     kCodigo = 5,
     kCodigoLookup = 6,
@@ -24,7 +24,7 @@ enum Control : int {
     kImporte = 19,
     kOk = 20,
     kCancel = 21,
-    kExistenciaPrompt = 22, // issues: the stock on hand
+    kExistenciaPrompt = 22,  // issues: the stock on hand
     kExistencia = 23,
 };
 

@@ -66,8 +66,7 @@ void BuildLineFormWindow(ui::Window& w, const LineFormFields& f, const LineFormT
     const int up = RowsUp(f), shift = Shift(f, t), grow = Grow(f, t);
     w.add({ControlKind::Sheet, kSheet, "?CURRENTTAB", {}, QRect(4, 4, 462, 260 + grow)});
     w.add({ControlKind::Tab, kTab, "?TAB1", QStringLiteral("Datos"), {}, kSheet});
-    w.add({ControlKind::GroupBox, kGroup, "?GROUP1", QString::fromUtf8("Artículo:"), QRect(6, 4, 444, 122 - up),
-           kTab});
+    w.add({ControlKind::GroupBox, kGroup, "?GROUP1", QString::fromUtf8("Artículo:"), QRect(6, 4, 444, 122 - up), kTab});
     struct Row {
         int prompt;
         const char* promptText;
@@ -157,49 +156,43 @@ int DocumentLineForm::DispatchEvent(const ui::WindowEvent& e) {
 int DocumentLineForm::OnAccepted(int control) {
     if (Closed() || ViewMode()) return FormController::OnAccepted(control);
     switch (control) {
-        case kCodigo:
-            if (TakeControl(kCodigo) && !Number().isZero()) ArticleByNumber();
-            return 0;
-        case kCodigoLookup:
-            LookUpByNumber();
-            return 0;
-        case kBarras:
-            if (TakeControl(kBarras)) ArticleByBarcode(false);
-            return 0;
-        case kBarrasLookup:
-            ArticleByBarcode(true);
-            return 0;
-        case kCantidad:
-            // A quantity its document cannot keep is refused as it is left.
-            if (TakeControl(kCantidad)) CheckQuantity(Win().at(kCantidad));
-            return 0;
-        default:
-            return FormController::OnAccepted(control);
+    case kCodigo:
+        if (TakeControl(kCodigo) && !Number().isZero()) ArticleByNumber();
+        return 0;
+    case kCodigoLookup: LookUpByNumber(); return 0;
+    case kBarras:
+        if (TakeControl(kBarras)) ArticleByBarcode(false);
+        return 0;
+    case kBarrasLookup: ArticleByBarcode(true); return 0;
+    case kCantidad:
+        // A quantity its document cannot keep is refused as it is left.
+        if (TakeControl(kCantidad)) CheckQuantity(Win().at(kCantidad));
+        return 0;
+    default: return FormController::OnAccepted(control);
     }
 }
 
 bool DocumentLineForm::AcceptControl(ui::Control& c) {
     if (c.hidden() || c.disabled()) return true;
     switch (c.number()) {
-        case kCodigo:
-            if (!TakeControl(kCodigo)) return false;
-            if (Number().isZero()) {
-                // No article named: the line would move nothing.
-                ui::beep();
-                c.focus();
-                return false;
-            }
-            return ArticleByNumber();
-        case kCantidad:
-            return TakeControl(kCantidad) &&
-                   Check(Line().number(LineField(f_.quantity)).sign() > 0, c, "Cantidad no válida",
-                         "La cantidad debe ser mayor que cero.") &&
-                   CheckQuantity(c);
-        case kCosto:
-            return TakeControl(kCosto) && Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
-                                                "El costo unitario no puede ser negativo.");
-        default:
-            return FormController::AcceptControl(c);
+    case kCodigo:
+        if (!TakeControl(kCodigo)) return false;
+        if (Number().isZero()) {
+            // No article named: the line would move nothing.
+            ui::beep();
+            c.focus();
+            return false;
+        }
+        return ArticleByNumber();
+    case kCantidad:
+        return TakeControl(kCantidad) &&
+               Check(Line().number(LineField(f_.quantity)).sign() > 0, c, "Cantidad no válida",
+                     "La cantidad debe ser mayor que cero.") &&
+               CheckQuantity(c);
+    case kCosto:
+        return TakeControl(kCosto) && Check(Line().number(LineField(f_.cost)).sign() >= 0, c, "Costo no válido",
+                                            "El costo unitario no puede ser negativo.");
+    default: return FormController::AcceptControl(c);
     }
 }
 
@@ -277,8 +270,8 @@ void DocumentLineForm::ArticleByBarcode(bool fromButton) {
     if (fromButton && !SaveScreen()) return;
     if (!fromButton && trim(Line().get(barras).asText()).empty()) return;
     alias.set(aarBarras, Line().get(barras));
-    const bool found = !fromButton && Tables().gateway(TableId::AliasArticulos).ReadByKey("AAR:KeyCodigoBarras") ==
-                                          data::kDone;
+    const bool found =
+        !fromButton && Tables().gateway(TableId::AliasArticulos).ReadByKey("AAR:KeyCodigoBarras") == data::kDone;
     if (!found) {
         if (CallSubProcedure(kBarcodeList, kSelect) != kCompleted) {
             if (!fromButton) Win().at(kBarras).focus();

@@ -10,9 +10,9 @@
 #include <QSize>
 
 #include "app/form/form_controller.h"
+#include "data/tables.h"
 #include "movements/common/document_kind.h"
 #include "movements/common/stock.h"
-#include "data/tables.h"
 #include "platform/types/decimal.h"
 
 namespace tv::movements {
@@ -21,12 +21,12 @@ namespace tv::movements {
 struct LineFormFields {
     data::TableId lines{};
     data::TableId header{};
-    const char* link = nullptr;        // "DEN:ENTRADA"
-    const char* headerFolio = nullptr; // "ENT:Folio"
-    const char* article = nullptr;     // "DEN:CodigoArticulo"
-    const char* barcode = nullptr;     // "DEN:CODBARRAS"; none: no bar-code entry
-    const char* quantity = nullptr;    // "DEN:Cantidad"
-    const char* cost = nullptr;        // "DEN:CostoUnitario"; none (a count line): no cost, no amount
+    const char* link = nullptr;         // "DEN:ENTRADA"
+    const char* headerFolio = nullptr;  // "ENT:Folio"
+    const char* article = nullptr;      // "DEN:CodigoArticulo"
+    const char* barcode = nullptr;      // "DEN:CODBARRAS"; none: no bar-code entry
+    const char* quantity = nullptr;     // "DEN:Cantidad"
+    const char* cost = nullptr;         // "DEN:CostoUnitario"; none (a count line): no cost, no amount
     const char* articlePicture = "n_10";
     const char* barcodePicture = "s20";
 };
@@ -39,7 +39,7 @@ LineFormFields LineFieldsOf(const DocumentKind& k, const char* barcode);
 struct LineFormRow {
     int prompt = 0, control = 0;
     const char* promptText = "";
-    const char* name = "";             // "?DOR:Recibido"
+    const char* name = "";  // "?DOR:Recibido"
     const char* tip = "";
 };
 
@@ -48,7 +48,7 @@ struct LineFormTexts {
     const char* articlePrompt = "&Codigo:";
     const char* articleTip = "Codigo del articúlo";
     const char* lookupTip = "Buscar artículo por número";
-    const char* barcodePrompt = "";    // "Cod &Barras:"
+    const char* barcodePrompt = "";  // "Cod &Barras:"
     const char* descriptionPrompt = "";
     const char* unitPrompt = "";
     const char* quantityTip = "Cantidad de artículos";

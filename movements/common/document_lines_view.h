@@ -19,8 +19,8 @@ struct DocumentJoin {
     const char* field = nullptr;  // "UNI:Codigo"
     const char* from = nullptr;   // the field it matches: "ART:UM"
 
-    operator app::BrowseJoin() const { return {table, key, {{field, from}}}; }      // NOLINT: either kind of join
-    operator app::PrintoutJoin() const { return {table, key, {{field, from}}}; }    // NOLINT
+    operator app::BrowseJoin() const { return {table, key, {{field, from}}}; }    // NOLINT: either kind of join
+    operator app::PrintoutJoin() const { return {table, key, {{field, from}}}; }  // NOLINT
 };
 // The line's article.
 DocumentJoin ArticleJoin(const DocumentKind& k);

@@ -94,13 +94,14 @@ void RunDocumentList(app::BrowseController& c, app::BrowseListSetup headers, app
 void AddSupplierNames(ui::Window& w, int y, int nameWidth, int gap, int parent) {
     using namespace doc_supplier_ui;
     using ui::ControlKind;
-    w.add({ControlKind::FixedText, kSupplierLabel, "?STRING2", QStringLiteral("Proveedor:"), QRect(8, y, 70, 18), parent});
+    w.add({ControlKind::FixedText, kSupplierLabel, "?STRING2", QStringLiteral("Proveedor:"), QRect(8, y, 70, 18),
+           parent});
     w.add({ControlKind::DisplayString, kSupplierName, "?PVD:NOMBRE", {}, QRect(80, y, nameWidth, 18), parent});
     w.add({ControlKind::DisplayString, kSupplierName2, "?PVD:NOMBRE2", {}, QRect(80, y + gap, nameWidth, 18), parent});
     // Over the two names: a click there shows the supplier.
-    app::SetTipAndStatus(w.add({ControlKind::Region, kSupplierArea, "?REGION1", {},
-                                QRect(78, y - 2, nameWidth + 4, gap + 22), parent}),
-                         "Ver el proveedor");
+    app::SetTipAndStatus(
+        w.add({ControlKind::Region, kSupplierArea, "?REGION1", {}, QRect(78, y - 2, nameWidth + 4, gap + 22), parent}),
+        "Ver el proveedor");
 }
 
 void AddDocumentListControls(ui::Window& w, const DocumentListTexts& t) {

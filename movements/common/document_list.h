@@ -67,10 +67,10 @@ void RunDocumentList(app::BrowseController& c, app::BrowseListSetup headers, app
 // tab "Por Folio" with the documents' list, the lines' list under it, the
 // buttons in a row at `buttonsY` (Cerrar at the right) and "F3: Buscar".
 struct DocumentListTexts {
-    const char* headerTip;   // "Entradas registradas"
-    const char* linesTip;    // "Articulos de la entrada"
-    const char* viewTip;     // "Consultar entrada"
-    const char* printTip;    // "Imprimir entrada"
+    const char* headerTip;  // "Entradas registradas"
+    const char* linesTip;   // "Articulos de la entrada"
+    const char* viewTip;    // "Consultar entrada"
+    const char* printTip;   // "Imprimir entrada"
     int buttonsY;
 };
 void AddDocumentListControls(ui::Window& w, const DocumentListTexts& t);

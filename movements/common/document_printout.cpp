@@ -17,8 +17,10 @@ app::DocumentPrintoutSetup DocumentPrintout(const DocumentKind& k, std::string p
     s.lines = k.Lines();
     s.linkKey = k.LineRules().linkKey;
     s.range = range;
-    if (range == app::PrintoutRange::LineBufferValue) s.linkField = k.LineRules().linkField;
-    else s.header = k.Header();
+    if (range == app::PrintoutRange::LineBufferValue)
+        s.linkField = k.LineRules().linkField;
+    else
+        s.header = k.Header();
     s.joins = std::move(joins);
     if (k.cost != nullptr) s.compute = LineAmountStep(k);
     return s;

@@ -54,7 +54,8 @@ void AddFolioAndDate(TabControls& t, const DocumentKind& k, const FolioAndDate& 
 void AddTypeGroup(TabControls& t, const DocumentKind& k, const TypeGroup& g) {
     using namespace doc_type_ui;
     const std::string type = std::string("?") + k.type, description = std::string("?") + g.description;
-    t.Win().add({ControlKind::GroupBox, kTipoGroup, "?GROUP1", QStringLiteral("Tipo:"), QRect(6, 36, 728, 50), t.Tab()});
+    t.Win().add(
+        {ControlKind::GroupBox, kTipoGroup, "?GROUP1", QStringLiteral("Tipo:"), QRect(6, 36, 728, 50), t.Tab()});
     t.Prompt(kTipoPrompt, (type + ":Prompt").c_str(), "&Tipo:", QRect(16, 58, g.promptWidth, 20));
     t.Add(ControlKind::DropCombo, kTipo, type.c_str(), QRect(g.comboX, 56, 150, 22), g.tip);
     // The description ends where the group's other rows end.
@@ -82,7 +83,8 @@ std::optional<long> PickDate(long from, QWidget* parent) {
 
 void PickDateInto(app::FormController& form, const char* field) {
     const int fecha = data::decl(form.PrimaryId()).fieldIndex(field);
-    if (std::optional<long> d = PickDate(static_cast<long>(form.Buffer().number(fecha).toInt64()), form.Win().topWidget()))
+    if (std::optional<long> d =
+            PickDate(static_cast<long>(form.Buffer().number(fecha).toInt64()), form.Win().topWidget()))
         form.Buffer().set(fecha, Value(*d));
 }
 

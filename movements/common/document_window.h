@@ -15,10 +15,10 @@ namespace tv::movements {
 
 struct ButtonDecl {
     int control;
-    const char* name;   // "?OK"
-    const char* text;   // "Aceptar"
+    const char* name;  // "?OK"
+    const char* text;  // "Aceptar"
     const char* tip;
-    const char* icon;   // a program icon, or nullptr
+    const char* icon;  // a program icon, or nullptr
     QRect rect;
     int parent = 0;
 };

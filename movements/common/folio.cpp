@@ -145,12 +145,12 @@ bool HoldFolio(Posting& p, const FolioRule& rule, long long folio) {
     if (p.Failed()) return false;
     if (folio <= 0) return p.RefuseWith(kFolioCaption, kZeroText);
     switch (meetFolio(p, rule, folio, true)) {
-        case Met::Ours: return true;
-        case Met::Stored: return p.RefuseWith(kFolioCaption, storedText(rule, folio));
-        case Met::Held: return p.RefuseWith(kFolioCaption, heldText(folio));
-        case Met::Left: return p.RefuseWith(kFolioCaption, leftText(folio));
-        case Met::Failed: return false;
-        case Met::Free: break;
+    case Met::Ours: return true;
+    case Met::Stored: return p.RefuseWith(kFolioCaption, storedText(rule, folio));
+    case Met::Held: return p.RefuseWith(kFolioCaption, heldText(folio));
+    case Met::Left: return p.RefuseWith(kFolioCaption, leftText(folio));
+    case Met::Failed: return false;
+    case Met::Free: break;
     }
     storage::Connection& c = p.Tables().connection();
     const std::string owner = c.owner();
@@ -220,7 +220,8 @@ bool CancelNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, Line
 bool CloseNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, LineTracker& own, long long folio) {
     if (CancelNewDocument(tables, rule, own)) return true;
     // The tracker's lines are no form's now: the thread gives them back.
-    tables.LeaveBehind({rule.header, folio, rule.lines.lines, std::vector<int64_t>(own.Ids().begin(), own.Ids().end())});
+    tables.LeaveBehind(
+        {rule.header, folio, rule.lines.lines, std::vector<int64_t>(own.Ids().begin(), own.Ids().end())});
     own = LineTracker(rule.lines);
     return false;
 }
@@ -228,22 +229,23 @@ bool CloseNewDocument(data::ThreadTableSet& tables, const FolioRule& rule, LineT
 bool CheckFolio(Posting& p, const FolioRule& rule, long long folio, const LineTracker* own,
                 std::vector<Record>* lines) {
     if (p.Failed()) return false;
-    if (folio <= 0) return p.RefuseWith(kFolioCaption, "El folio es obligatorio y no puede ser cero; no se guardó nada.");
+    if (folio <= 0)
+        return p.RefuseWith(kFolioCaption, "El folio es obligatorio y no puede ser cero; no se guardó nada.");
     if (FolioStored(p.Tables(), rule, folio)) return p.Refuse(15, keyLabel(rule));
     switch (meetFolio(p, rule, folio, own != nullptr && own->Empty(), true)) {
-        case Met::Held:
-            return p.RefuseWith(kFolioCaption, "El folio " + folioText(folio) +
-                                                   " es de otro documento que se está capturando; no se guardó nada.");
-        case Met::Left: return p.RefuseWith(kFolioCaption, leftText(folio));
-        case Met::Failed: return false;
-        default: break;
+    case Met::Held:
+        return p.RefuseWith(kFolioCaption, "El folio " + folioText(folio) +
+                                               " es de otro documento que se está capturando; no se guardó nada.");
+    case Met::Left: return p.RefuseWith(kFolioCaption, leftText(folio));
+    case Met::Failed: return false;
+    default: break;
     }
     if (lines != nullptr) {
         *lines = ReadLines(p, rule.lines, Value(folio));
         if (p.Failed()) return false;
     }
-    if (own != nullptr && (lines != nullptr ? own->Foreign(p.Tables(), *lines)
-                                            : own->Foreign(p.Tables(), Value(folio))) > 0)
+    if (own != nullptr &&
+        (lines != nullptr ? own->Foreign(p.Tables(), *lines) : own->Foreign(p.Tables(), Value(folio))) > 0)
         return p.RefuseWith(kFolioCaption, "El folio " + folioText(folio) +
                                                " tiene artículos de otro documento que se está capturando; "
                                                "no se guardó nada.");

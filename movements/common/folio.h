@@ -20,12 +20,12 @@
 namespace tv::movements {
 
 struct FolioRule {
-    data::TableId header{};           // Entradas
-    const char* folioField = nullptr;   // "ENT:Folio"
-    const char* folioKey = nullptr;     // "ENT:KeyFolio"
-    const char* counterField = nullptr; // "FOL:ENTRADAS"
-    LineRule lines;                     // the document's lines (their link holds the folio)
-    const char* what = nullptr;         // how a message names a document: "una entrada de almacén"
+    data::TableId header{};              // Entradas
+    const char* folioField = nullptr;    // "ENT:Folio"
+    const char* folioKey = nullptr;      // "ENT:KeyFolio"
+    const char* counterField = nullptr;  // "FOL:ENTRADAS"
+    LineRule lines;                      // the document's lines (their link holds the folio)
+    const char* what = nullptr;          // how a message names a document: "una entrada de almacén"
 };
 
 // The counter's value (0 when there is no folio record).

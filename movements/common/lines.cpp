@@ -15,8 +15,7 @@ bool sameLink(const Value& a, const Value& b) {
 storage::Status readLines(data::ThreadTableSet& tables, const LineRule& rule, const Value& link,
                           const std::function<void(const Record&)>& each) {
     data::TableGateway& g = tables.gateway(rule.lines);
-    if (g.UseOnDemand() != data::kDone || g.file() == nullptr)
-        return storage::Status::make(storage::kFileNotFound);
+    if (g.UseOnDemand() != data::kDone || g.file() == nullptr) return storage::Status::make(storage::kFileNotFound);
     const data::TableDecl& d = g.declaration();
     const int key = d.keyIndex(rule.linkKey);
     const int field = d.fieldIndex(rule.linkField);
@@ -98,8 +97,8 @@ bool CheckQuantity(Posting& p, const Decimal& article, const Decimal& quantity) 
 bool CheckQuantityAndCost(Posting& p, const Decimal& article, const Decimal& quantity, const Decimal& cost) {
     if (!CheckQuantity(p, article, quantity)) return false;
     if (cost.sign() < 0)
-        return p.RefuseWith("Costo no válido", "El costo del artículo " + article.toText() +
-                                                   " no puede ser negativo; no se guardó nada.");
+        return p.RefuseWith("Costo no válido",
+                            "El costo del artículo " + article.toText() + " no puede ser negativo; no se guardó nada.");
     return true;
 }
 
@@ -121,8 +120,10 @@ bool CheckLineArticles(Posting& p, const LineRule& rule, const std::vector<Recor
 void LineTracker::AfterLineForm(const Record& line, uint8_t request, uint8_t response) {
     if (response != kCompleted) return;
     const long long id = line.number(line.layout().indexOf(rule_.idField)).toInt64();
-    if (request == kInsert) ids_.insert(id);
-    else if (request == kDelete) ids_.erase(id);
+    if (request == kInsert)
+        ids_.insert(id);
+    else if (request == kDelete)
+        ids_.erase(id);
 }
 
 void LineTracker::AddStored(const Record& line) {

@@ -129,11 +129,12 @@ bool ReadArticle(Posting& p, const Decimal& noArt, ArticleNeeds needs) {
     a.clear();
     a.setNumber(f.noArt, noArt);
     if (noArt.isZero()) return false;
-    const std::vector<int>* fields = needs == ArticleNeeds::Ordered ? &f.ordered
-                                     : needs == ArticleNeeds::Stock ? &f.stock
+    const std::vector<int>* fields = needs == ArticleNeeds::Ordered        ? &f.ordered
+                                     : needs == ArticleNeeds::Stock        ? &f.stock
                                      : needs == ArticleNeeds::StockAndCost ? &f.stockAndCost
-                                                                          : nullptr;
-    const bool found = fields ? p.Find(TableId::Articulo, "ART:KeyNoArt", *fields) : p.Find(TableId::Articulo, "ART:KeyNoArt");
+                                                                           : nullptr;
+    const bool found =
+        fields ? p.Find(TableId::Articulo, "ART:KeyNoArt", *fields) : p.Find(TableId::Articulo, "ART:KeyNoArt");
     if (found) return true;
     if (!p.Failed()) a.clear();
     return false;
@@ -195,10 +196,10 @@ bool AddLedgerRow(Posting& p, const LedgerRow& row) {
         const FieldSpec& column = p.Buffer(k).layout().field(field);
         if (FitsIn(column, *value)) continue;
         const std::string largest = QuantityText(largestHeld(column));
-        return p.RefuseWith("Existencia demasiado grande",
-                            ArticleRefused(p, row.article) + " quedaría con " + words + " de " + QuantityText(*value) +
-                                ", que no cabe en el kardex: sus cantidades van de -" + largest + " a " + largest +
-                                ". No se guardó nada.");
+        return p.RefuseWith("Existencia demasiado grande", ArticleRefused(p, row.article) + " quedaría con " + words +
+                                                               " de " + QuantityText(*value) +
+                                                               ", que no cabe en el kardex: sus cantidades van de -" +
+                                                               largest + " a " + largest + ". No se guardó nada.");
     }
     p.Buffer(k).clear();
     return p.Store(k, f.karArticulo, Value(row.article)) && p.Store(k, f.karFecha, Value(row.date)) &&

@@ -60,9 +60,9 @@ std::string ArticleNamed(const Record& articulo, const Decimal& noArt);
 // until the unit ends (see Posting::Find).
 enum class ArticleNeeds {
     Whole,
-    Ordered,        // ART:Pedido
-    Stock,          // ART:ExistenciaAnterior, ART:Entradas, ART:Salidas
-    StockAndCost,   // those and ART:COSTOPROMEDIO
+    Ordered,       // ART:Pedido
+    Stock,         // ART:ExistenciaAnterior, ART:Entradas, ART:Salidas
+    StockAndCost,  // those and ART:COSTOPROMEDIO
 };
 // Reads article `noArt` into the thread's Articulo buffer: true when it is
 // stored; false when not (nothing recorded) or on a read error (recorded).
@@ -80,10 +80,10 @@ bool RaiseArticleTotal(Posting& p, std::string_view field, const Decimal& amount
 // The description of a document's type (TEN or TSA) into `out` ("" when
 // the document names no stored type); false only on a read error (recorded).
 struct TypeRule {
-    data::TableId table{};          // TipEntradas
-    const char* key = nullptr;      // "TEN:KeyCodigo"
-    const char* code = nullptr;     // "TEN:Codigo"
-    const char* text = nullptr;     // "TEN:Descripcion"
+    data::TableId table{};       // TipEntradas
+    const char* key = nullptr;   // "TEN:KeyCodigo"
+    const char* code = nullptr;  // "TEN:Codigo"
+    const char* text = nullptr;  // "TEN:Descripcion"
 };
 bool ReadTypeDescription(Posting& p, const TypeRule& rule, const Value& code, std::string& out);
 

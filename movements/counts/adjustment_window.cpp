@@ -7,12 +7,12 @@
 #include <QProgressBar>
 
 #include "app/browse/message_box.h"
+#include "app/form/form_buttons.h"
 #include "app/window/window_controller.h"
+#include "movements/common/document_window.h"
 #include "movements/counts/count_adjustment.h"
 #include "movements/counts/count_controls.h"
 #include "movements/counts/counts.h"
-#include "app/form/form_buttons.h"
-#include "movements/common/document_window.h"
 #include "platform/ui/window.h"
 
 namespace tv::movements::counts {
@@ -44,9 +44,8 @@ private:
         for (int c : {kOk, kCancel}) Win().at(c).setDisabled(true);
         Bar()->setValue(0);
         lastPaint_ = {};
-        const AdjustmentResult r = AdjustInventory(data::tables(), id_, [this](long long done, long long total) {
-            Progress(done, total);
-        });
+        const AdjustmentResult r =
+            AdjustInventory(data::tables(), id_, [this](long long done, long long total) { Progress(done, total); });
         for (int c : {kOk, kCancel}) Win().at(c).setDisabled(false);
         running_ = false;
         if (!r.applied) {

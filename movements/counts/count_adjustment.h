@@ -33,17 +33,17 @@ std::string AdjustmentReference(long date);
 
 // What an article's line does to it.
 struct LineAdjustment {
-    Decimal in;    // counted above stock: into the receipts total
-    Decimal out;   // counted below stock: into the issues total
+    Decimal in;   // counted above stock: into the receipts total
+    Decimal out;  // counted below stock: into the issues total
     bool Changes() const { return !in.isZero() || !out.isZero(); }
 };
 LineAdjustment AdjustmentFor(const Decimal& stock, const Decimal& counted);
 
 struct AdjustmentResult {
-    bool applied = false;       // committed (also when nothing needed a change)
-    bool countFound = false;    // a count with that id is stored
-    long long lines = 0;        // lines of the count
-    long long rows = 0;         // ledger rows written (lines that changed an article)
+    bool applied = false;                  // committed (also when nothing needed a change)
+    bool countFound = false;               // a count with that id is stored
+    long long lines = 0;                   // lines of the count
+    long long rows = 0;                    // ledger rows written (lines that changed an article)
     std::vector<Decimal> missingArticles;  // articles of lines not applied: no such article (each once)
 };
 
@@ -63,16 +63,15 @@ bool AdjustCountInBuffer(data::ThreadTableSet& tables, const LineTracker* own = 
 
 // The physical count as the shared windows, printouts and tests take it: its
 // lines carry its id, numbered by its table; its completion is the adjustment.
-inline constexpr DocumentKind kCount{
-    .folio = {.header = data::TableId::Fisico,
-              .folioField = "FIS:ID",
-              .folioKey = "FIS:KeyId",
-              .lines = {data::TableId::DetFisico, "DFI:ID", "DFI:KeyId", "DFI:KeyInventario", "DFI:INVENTARIO",
-                        "DFI:CodigoArticulo"}},
-    .quantity = "DFI:Existencia",
-    .date = "FIS:Fecha",
-    .keptAsStored = false,
-    .complete = AdjustCountInBuffer};
+inline constexpr DocumentKind kCount{.folio = {.header = data::TableId::Fisico,
+                                               .folioField = "FIS:ID",
+                                               .folioKey = "FIS:KeyId",
+                                               .lines = {data::TableId::DetFisico, "DFI:ID", "DFI:KeyId",
+                                                         "DFI:KeyInventario", "DFI:INVENTARIO", "DFI:CodigoArticulo"}},
+                                     .quantity = "DFI:Existencia",
+                                     .date = "FIS:Fecha",
+                                     .keptAsStored = false,
+                                     .complete = AdjustCountInBuffer};
 
 // The notice of the lines that were not applied ("" when there are none).
 std::string MissingArticlesText(const std::vector<Decimal>& articles);

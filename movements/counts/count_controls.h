@@ -4,31 +4,31 @@ namespace tv::movements::counts {
 
 namespace list_ui {
 enum Control : int {
-    kCountsList = 1,    // ?BROWSE:1 "Inventarios registrados"
-    kView = 2,          // ?VIEW:2 "&Ver"
-    kInsert = 3,        // ?INSERT:3 "&Agregar"
-    kChange = 4,        // ?CHANGE:3 "&Cambiar"
-    kDelete = 5,        // ?DELETE:3 "&Borrar"
-    kHint = 6,          // ?STRING1 "F3: Buscar"
-    kSheet = 7,         // ?CURRENTTAB
-    kPrint = 8,         // ?PRINT "Im&primir", of the lines list
-    kClose = 10,        // ?CLOSE "Cerrar"
-    kTab = 20,          // ?TAB:2 "Por fecha"
-    kAdjust = 21,       // ?BUTTON7 "Ac&tualizar el inventario"
-    kLinesList = 30,    // ?LIST "Productos del inventario físico"
+    kCountsList = 1,  // ?BROWSE:1 "Inventarios registrados"
+    kView = 2,        // ?VIEW:2 "&Ver"
+    kInsert = 3,      // ?INSERT:3 "&Agregar"
+    kChange = 4,      // ?CHANGE:3 "&Cambiar"
+    kDelete = 5,      // ?DELETE:3 "&Borrar"
+    kHint = 6,        // ?STRING1 "F3: Buscar"
+    kSheet = 7,       // ?CURRENTTAB
+    kPrint = 8,       // ?PRINT "Im&primir", of the lines list
+    kClose = 10,      // ?CLOSE "Cerrar"
+    kTab = 20,        // ?TAB:2 "Por fecha"
+    kAdjust = 21,     // ?BUTTON7 "Ac&tualizar el inventario"
+    kLinesList = 30,  // ?LIST "Productos del inventario físico"
 };
 }  // namespace list_ui
 
 namespace form_ui {
 enum Control : int {
     kSheet = 1,
-    kTab = 2,                // "Datos"
+    kTab = 2,  // "Datos"
     kFechaPrompt = 3,
     kFecha = 4,
-    kCalendar = 5,           // "Buscar fecha"
+    kCalendar = 5,  // "Buscar fecha"
     kDescripcionPrompt = 6,
     kDescripcion = 7,
-    kLinesLabel = 8,         // "Artículos del inventario:"
+    kLinesLabel = 8,  // "Artículos del inventario:"
     kLines = 9,
     kLineInsert = 10,
     kLineChange = 11,
@@ -48,12 +48,12 @@ inline constexpr int kReferencia = 25;  // ?DFI:REFERENCIA
 
 namespace adjust_ui {
 enum Control : int {
-    kSheet = 1,              // ?SHEET1
-    kTab = 2,                // ?TAB1, without a caption
-    kPrompt = 3,             // ?STRING1
-    kProgress = 4,           // ?PROGRESO
-    kOk = 5,                 // "&Aceptar"
-    kCancel = 6,             // "&Cancelar"
+    kSheet = 1,     // ?SHEET1
+    kTab = 2,       // ?TAB1, without a caption
+    kPrompt = 3,    // ?STRING1
+    kProgress = 4,  // ?PROGRESO
+    kOk = 5,        // "&Aceptar"
+    kCancel = 6,    // "&Cancelar"
 };
 }  // namespace adjust_ui
 

@@ -88,10 +88,18 @@ void UpdateFisico() {
     t.Prompt(kDescripcionPrompt, "?FIS:DESCRIPCION:Prompt", "&Descripcion:", QRect(8, 38, 80, 20));
     t.Add(ControlKind::Entry, kDescripcion, "?FIS:DESCRIPCION", QRect(96, 36, 480, 22),
           "Descripción del inventario físico");
-    AddFormLines(t, {.label = kLinesLabel, .list = kLines, .insert = kLineInsert, .change = kLineChange,
-                     .del = kLineDelete, .heading = "Artículos del inventario:", .headingRect = QRect(8, 68, 200, 18),
-                     .listRect = QRect(8, 88, 868, 220), .listTip = "Productos del inventario", .buttonsY = 314,
-                     .insertTip = "Agregar artículo al inventario", .changeTip = "Modificar artículo del inventario",
+    AddFormLines(t, {.label = kLinesLabel,
+                     .list = kLines,
+                     .insert = kLineInsert,
+                     .change = kLineChange,
+                     .del = kLineDelete,
+                     .heading = "Artículos del inventario:",
+                     .headingRect = QRect(8, 68, 200, 18),
+                     .listRect = QRect(8, 88, 868, 220),
+                     .listTip = "Productos del inventario",
+                     .buttonsY = 314,
+                     .insertTip = "Agregar artículo al inventario",
+                     .changeTip = "Modificar artículo del inventario",
                      .deleteTip = "Eliminar articulo del inventario"});
     app::AddOkCancel(w, kOk, kCancel, QRect(716, 404, 86, 28));
 
@@ -101,10 +109,10 @@ void UpdateFisico() {
     form.Bind(kFecha, "FIS:Fecha", "d6");
     form.Bind(kDescripcion, "FIS:Descripcion", "s60");
     form.SetSubProcedure(kLineForm, [] { UpdateProdInventario(); });
-    app::BrowseListSetup lines = CountLinesList(
-        kLines,
-        "47R(2)|M*~No Art~@n_10@280L(2)|M*~Descripcion~@s70@90L(2)|M*~UM~@s40@80L(2)|M*~Referencia~@s20@"
-        "40R(2)|M*~Existencia~@n10.2@");
+    app::BrowseListSetup lines =
+        CountLinesList(kLines,
+                       "47R(2)|M*~No Art~@n_10@280L(2)|M*~Descripcion~@s70@90L(2)|M*~UM~@s40@80L(2)|M*~Referencia~@s20@"
+                       "40R(2)|M*~Existencia~@n10.2@");
     lines.buttons.insert = kLineInsert;
     lines.buttons.change = kLineChange;
     lines.buttons.del = kLineDelete;

@@ -80,7 +80,7 @@ void UpdateProdInventario() {
         w.add({ControlKind::Prompt, r.prompt, std::string(r.name) + ":Prompt", QString::fromUtf8(r.promptText),
                QRect(16, r.y + 2, 100, 20), kTab});
         app::SetTipAndStatus(w.add({ControlKind::Entry, r.control, r.name, {}, QRect(120, r.y, r.width, 22), kTab}),
-                        r.tipText);
+                             r.tipText);
     }
     // The read-only article data is passed over by Tab (a click still
     // selects its text).
@@ -92,8 +92,8 @@ void UpdateProdInventario() {
     // The look-up buttons come after "Cancelar" in the tab order: from the
     // last entry Tab and Enter go straight to "Aceptar", as in the other
     // line forms.
-    for (const auto& [n, name, x, y] : {std::tuple{kCodigoLookup, "?CALLLOOKUP", 222, 26},
-                                        std::tuple{kBarrasLookup, "?CALLLOOKUP:2", 282, 104}})
+    for (const auto& [n, name, x, y] :
+         {std::tuple{kCodigoLookup, "?CALLLOOKUP", 222, 26}, std::tuple{kBarrasLookup, "?CALLLOOKUP:2", 282, 104}})
         AddButton(w, {n, name, "", "Buscar artículo", "LUPA.ICO", QRect(x, y, 26, 22), kTab});
 
     LineForm form(w);

@@ -2,8 +2,8 @@
 // selected one; from here a count is printed and applied to stock.
 #include "app/browse/browse_controller.h"
 #include "app/browse/message_box.h"
-#include "app/list/find.h"
 #include "app/form/form_buttons.h"
+#include "app/list/find.h"
 #include "movements/common/document_list.h"
 #include "movements/common/document_window.h"
 #include "movements/counts/count_controls.h"
@@ -76,14 +76,13 @@ void BrowseFisico() {
                "Actualizar el inventario de acuerdo al inventario físico");
     tab.Add(ControlKind::List, kLinesList, "?LIST", QRect(6, 40, 854, 200), "Productos del inventario físico");
     top.Button(kClose, "?CLOSE", "Cerrar", QRect(788, 486, 84, 28), "Cierra la ventana", "WAClose.ico");
-    w.add({ControlKind::FixedText, kHint, "?STRING1", QString::fromUtf8(list::findtext::kHint),
-           QRect(8, 492, 80, 18)});
+    w.add({ControlKind::FixedText, kHint, "?STRING1", QString::fromUtf8(list::findtext::kHint), QRect(8, 492, 80, 18)});
 
     CountList c("BrowseFisico", w);
-    app::BrowseListSetup lines = CountLinesList(
-        kLinesList,
-        "47R(2)|M*~No Art~@n_10@280L(2)|M*~Descripcion~@s70@67L(2)|M*~UM~@s40@87L(2)|M*~Referencia~@s20@"
-        "40R(2)|M*~Existencia~@n10.2@");
+    app::BrowseListSetup lines =
+        CountLinesList(kLinesList,
+                       "47R(2)|M*~No Art~@n_10@280L(2)|M*~Descripcion~@s70@67L(2)|M*~UM~@s40@87L(2)|M*~Referencia~@s20@"
+                       "40R(2)|M*~Existencia~@n10.2@");
     lines.buttons.print = kPrint;
     RunDocumentList(c,
                     DocumentHeaderList(kCount, {},

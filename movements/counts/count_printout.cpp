@@ -15,16 +15,17 @@ namespace {
 report::ReportLayout CountSheetLayout() {
     report::ReportLayout l = DocumentLayout("DetFisico Report", 1300, 1571);
     l.pageHeader.items = DocumentPageTop("Inventario físico");
-    l.pageHeader.items.insert(l.pageHeader.items.end(), {
-        Item::value("FIS:Descripcion", "s60", 52, 688, 5000),
-        Item::value("FIS:Fecha", "d6", 7000, 688, 992, Align::Right),
-        Item::fixed("No Art", 50, 1042, 700, Align::Right),
-        Item::fixed("Descripción", 844, 1042),
-        Item::fixed("UM", 4700, 1042),
-        Item::fixed("Existencia", 5719, 1042, 800, Align::Right),
-        Item::fixed("Referencia", 6750, 1042),
-        Item::line(0, 1260, 8000, 0),
-    });
+    l.pageHeader.items.insert(l.pageHeader.items.end(),
+                              {
+                                  Item::value("FIS:Descripcion", "s60", 52, 688, 5000),
+                                  Item::value("FIS:Fecha", "d6", 7000, 688, 992, Align::Right),
+                                  Item::fixed("No Art", 50, 1042, 700, Align::Right),
+                                  Item::fixed("Descripción", 844, 1042),
+                                  Item::fixed("UM", 4700, 1042),
+                                  Item::fixed("Existencia", 5719, 1042, 800, Align::Right),
+                                  Item::fixed("Referencia", 6750, 1042),
+                                  Item::line(0, 1260, 8000, 0),
+                              });
     l.detail.height = 250;
     l.detail.items = {
         Item::value("DFI:CodigoArticulo", "n_10", 50, 50, 700, Align::Right),
@@ -41,9 +42,9 @@ report::ReportLayout CountSheetLayout() {
 }  // namespace
 
 void ReporteFisico() {
-    app::DocumentPrintoutSetup s = DocumentPrintout(kCount, "ReporteFisico", CountSheetLayout(),
-                                                    app::PrintoutRange::HeaderRelation,
-                                                    {HeaderJoin(kCount), ArticleJoin(kCount), UnitJoin()});
+    app::DocumentPrintoutSetup s =
+        DocumentPrintout(kCount, "ReporteFisico", CountSheetLayout(), app::PrintoutRange::HeaderRelation,
+                         {HeaderJoin(kCount), ArticleJoin(kCount), UnitJoin()});
     s.addedOrder = "dfi:CodigoArticulo";
     app::RunDocumentPrintout(s);
 }

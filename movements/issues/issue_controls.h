@@ -9,8 +9,8 @@ namespace tv::movements::issues {
 namespace list_ui {
 using namespace doc_list_ui;
 enum Control : int {
-    kTypeLabel = 32,    // "Recibe:"
-    kTypeName = 33,     // the selected issue's type
+    kTypeLabel = 32,  // "Recibe:"
+    kTypeName = 33,   // the selected issue's type
 };
 }  // namespace list_ui
 
@@ -31,7 +31,7 @@ enum Control : int {
     kNombre = 22,
     kReferenciaPrompt = 23,
     kReferencia = 24,
-    kLinesLabel = 25,       // "Productos de la salida:"
+    kLinesLabel = 25,  // "Productos de la salida:"
     kLines = 26,
     kLineInsert = 27,
     kLineChange = 28,

@@ -99,8 +99,13 @@ class IssueForm : public DocumentForm {
 public:
     explicit IssueForm(ui::Window& w)
         : DocumentForm("UpdateSalidas", w, kIssue,
-                       {.linesControl = kLines, .lineInsert = kLineInsert, .lineChange = kLineChange,
-                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel}),
+                       {.linesControl = kLines,
+                        .lineInsert = kLineInsert,
+                        .lineChange = kLineChange,
+                        .lineDelete = kLineDelete,
+                        .lineForm = kLineForm,
+                        .ok = kOk,
+                        .cancel = kCancel}),
           supplier_(*this, kProveedor) {
         AddComponent(&supplier_);
     }
@@ -145,10 +150,13 @@ private:
 void UpdateSalidas() {
     ui::Window w(QStringLiteral("Form Salidas"), QSize(756, 552), ui::Window::Placement::FrameChild);
     TabControls t = AddFormSheet(w, QRect(4, 4, 748, 504), "Datos");
-    AddFolioAndDate(t, kIssue, {.folioX = 112, .datePrompt = QRect(240, 10, 50, 20),
-                                .folioTip = "Folio de la salida", .dateTip = "Fecha de salida"});
-    AddTypeGroup(t, kIssue, {.promptWidth = 90, .comboX = 112, .description = "TSA:Descripcion",
-                             .tip = "Tipo de salida"});
+    AddFolioAndDate(t, kIssue,
+                    {.folioX = 112,
+                     .datePrompt = QRect(240, 10, 50, 20),
+                     .folioTip = "Folio de la salida",
+                     .dateTip = "Fecha de salida"});
+    AddTypeGroup(t, kIssue,
+                 {.promptWidth = 90, .comboX = 112, .description = "TSA:Descripcion", .tip = "Tipo de salida"});
     w.add({ControlKind::GroupBox, kRecibeGroup, "?GROUP2", QStringLiteral("Recibe:"), QRect(6, 92, 728, 50), kTab});
     t.Prompt(kDeptoPrompt, "?SAL:RECIBE:Prompt", "&Departamento:", QRect(16, 114, 94, 20));
     t.Add(ControlKind::DropCombo, kDepto, "?SAL:RECIBE", QRect(112, 112, 150, 22), "Departamento de la empresa");
@@ -162,21 +170,35 @@ void UpdateSalidas() {
     t.Add(ControlKind::DisplayString, kNombre, "?PVD:Nombre", QRect(360, 170, 270, 20), "Nombre del proveedor");
     t.Prompt(kReferenciaPrompt, "?SAL:Referencia:Prompt", "&Referencia:", QRect(8, 210, 90, 20));
     t.Add(ControlKind::Entry, kReferencia, "?SAL:Referencia", QRect(112, 208, 180, 22), "Referencia de salida");
-    AddFormLines(t, {.label = kLinesLabel, .list = kLines, .insert = kLineInsert, .change = kLineChange,
-                     .del = kLineDelete, .heading = "Productos de la salida:", .headingRect = QRect(8, 240, 200, 18),
-                     .listRect = QRect(8, 260, 724, 170), .listTip = "Productos de la salida", .buttonsY = 436,
-                     .insertTip = "Agregar producto a la salida", .changeTip = "Modificar el producto",
+    AddFormLines(t, {.label = kLinesLabel,
+                     .list = kLines,
+                     .insert = kLineInsert,
+                     .change = kLineChange,
+                     .del = kLineDelete,
+                     .heading = "Productos de la salida:",
+                     .headingRect = QRect(8, 240, 200, 18),
+                     .listRect = QRect(8, 260, 724, 170),
+                     .listTip = "Productos de la salida",
+                     .buttonsY = 436,
+                     .insertTip = "Agregar producto a la salida",
+                     .changeTip = "Modificar el producto",
                      .deleteTip = "Eliminar el producto de la salida"});
     app::AddOkCancel(w, kOk, kCancel, QRect(572, 516, 86, 28));
 
     IssueForm form(w);
     form.Bind(kFecha, "SAL:Fecha", "d6", {.required = true});
     form.Bind(kReferencia, "SAL:Referencia", "s20");
-    app::LookupDropCombo type(form, {.control = kTipo, .table = TableId::TipSalidas, .codeField = "TSA:Codigo",
-                                     .nameField = "TSA:Descripcion", .targetField = "SAL:TIPO",
+    app::LookupDropCombo type(form, {.control = kTipo,
+                                     .table = TableId::TipSalidas,
+                                     .codeField = "TSA:Codigo",
+                                     .nameField = "TSA:Descripcion",
+                                     .targetField = "SAL:TIPO",
                                      .keyOrder = "TSA:KeyCodigo"});
-    app::LookupDropCombo department(form, {.control = kDepto, .table = TableId::Deptos, .codeField = "DEP:Id",
-                                           .nameField = "DEP:Nombre", .targetField = "SAL:RECIBE",
+    app::LookupDropCombo department(form, {.control = kDepto,
+                                           .table = TableId::Deptos,
+                                           .codeField = "DEP:Id",
+                                           .nameField = "DEP:Nombre",
+                                           .targetField = "SAL:RECIBE",
                                            .keyOrder = "DEP:KeyId"});
     form.AddLookup(type);
     form.AddLookup(department);
@@ -185,7 +207,11 @@ void UpdateSalidas() {
                  kIssue, kLines,
                  {"[54R(2)|M*~Código~@n_10@160L(2)|M*~Descripción~@s40@21R(2)|M*~UM~@n_3@]|M~Artículo~45R(2)|M*~"
                   "Cantidad~@n10.2@60R(2)|M*~Costo Unitario~@n10.2@56R(2)|M*~Importe~@n14.2@",
-                  {{"DES:CodigoArticulo"}, {"ART:Descripcion"}, {"ART:UM"}, {"DES:Cantidad"}, {"DES:CostoUnitario"},
+                  {{"DES:CodigoArticulo"},
+                   {"ART:Descripcion"},
+                   {"ART:UM"},
+                   {"DES:Cantidad"},
+                   {"DES:CostoUnitario"},
                    LineAmountColumn("loc:importe", kIssue)},
                   "Código|@n_10|des:CodigoArticulo|Descripción|@s40|ART:Descripcion|UM|@n_3|ART:UM|Cantidad|@n10.2|"
                   "des:Cantidad|Costo Unitario|@n10.2|des:CostoUnitario|Importe|@n14.2|loc:importe|"},

@@ -43,16 +43,20 @@ protected:
         DocumentLineForm::ShowRelated();
         const bool found = !Number().isZero() && Article().number(Article().layout().indexOf("ART:NoArt")) == Number();
         const Decimal stock = found ? StockOnHand(Article()) : Decimal();
-        Win().at(kExistencia).setText(
-            QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(stock))))));
+        Win()
+            .at(kExistencia)
+            .setText(QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(stock))))));
     }
 };
 
 }  // namespace
 
 void UpdateProductoSalida() {
-    const LineFormTexts texts{.barcodePrompt = "&Codigo Barras:", .descriptionPrompt = "&Descripción:",
-                              .unitPrompt = "&UM:", .amountPrompt = "&Importe", .withStock = true};
+    const LineFormTexts texts{.barcodePrompt = "&Codigo Barras:",
+                              .descriptionPrompt = "&Descripción:",
+                              .unitPrompt = "&UM:",
+                              .amountPrompt = "&Importe",
+                              .withStock = true};
     ui::Window w(QStringLiteral("Form DetSalidas"), LineFormSize(kFields, texts), ui::Window::Placement::FrameChild);
     BuildLineFormWindow(w, kFields, texts);
     IssueLineForm form(w);

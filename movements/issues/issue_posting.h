@@ -19,8 +19,8 @@ namespace tv::movements::issues {
 // What an issue asks of one article beyond its stock.
 struct ShortStock {
     Decimal article;
-    Decimal onHand;   // the stock as stored
-    Decimal wanted;   // every line of the article in the issue
+    Decimal onHand;  // the stock as stored
+    Decimal wanted;  // every line of the article in the issue
 };
 inline constexpr const char* kShortStockText = "Existencia insuficiente";
 // The refusal's text at completion, naming the article.
@@ -41,20 +41,19 @@ bool PostIssue(Posting& p, const LineTracker* own);
 bool CompleteIssue(data::ThreadTableSet& tables, const LineTracker* own = nullptr);
 
 // The goods issue as the shared windows, printouts and tests take it.
-inline constexpr DocumentKind kIssue{
-    .folio = {.header = data::TableId::Salidas,
-              .folioField = "SAL:Folio",
-              .folioKey = "SAL:KeyFolio",
-              .counterField = "FOL:SALIDAS",
-              .lines = {data::TableId::DetSalidas, "DES:ID", "DES:KeyId", "DES:KeySalida", "DES:SALIDA",
-                        "DES:CodigoArticulo"},
-              .what = "una salida de almacén"},
-    .quantity = "DES:Cantidad",
-    .cost = "DES:CostoUnitario",
-    .date = "SAL:Fecha",
-    .type = "SAL:TIPO",
-    .supplier = "SAL:PROVEEDOR",
-    .articleTotal = "ART:Salidas",
-    .complete = CompleteIssue};
+inline constexpr DocumentKind kIssue{.folio = {.header = data::TableId::Salidas,
+                                               .folioField = "SAL:Folio",
+                                               .folioKey = "SAL:KeyFolio",
+                                               .counterField = "FOL:SALIDAS",
+                                               .lines = {data::TableId::DetSalidas, "DES:ID", "DES:KeyId",
+                                                         "DES:KeySalida", "DES:SALIDA", "DES:CodigoArticulo"},
+                                               .what = "una salida de almacén"},
+                                     .quantity = "DES:Cantidad",
+                                     .cost = "DES:CostoUnitario",
+                                     .date = "SAL:Fecha",
+                                     .type = "SAL:TIPO",
+                                     .supplier = "SAL:PROVEEDOR",
+                                     .articleTotal = "ART:Salidas",
+                                     .complete = CompleteIssue};
 
 }  // namespace tv::movements::issues

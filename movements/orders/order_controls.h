@@ -13,7 +13,7 @@ using namespace doc_supplier_ui;
 enum Control : int {
     kLocatePrompt = 11,  // "&Localizar:"
     kLocate = 12,
-    kWizard = 36,        // "Asistente para generar orden de compra"
+    kWizard = 36,  // "Asistente para generar orden de compra"
 };
 }  // namespace list_ui
 
@@ -27,7 +27,7 @@ enum Control : int {
     kEntrega = 11,
     kElaboraPrompt = 12,
     kElabora = 13,
-    kProveedorGroup = 14,   // "Proveedor:"
+    kProveedorGroup = 14,  // "Proveedor:"
     kProveedorPrompt = 15,
     kProveedor = 16,
     kProveedorLookup = 17,  // "Buscar proveedor"
@@ -37,15 +37,15 @@ enum Control : int {
     kReferencia = 21,
     kPrioridadPrompt = 22,
     kPrioridad = 23,
-    kLinesLabel = 24,       // "Productos de la orden de compra:"
+    kLinesLabel = 24,  // "Productos de la orden de compra:"
     kLines = 25,
     kLineInsert = 26,
     kLineChange = 27,
     kLineDelete = 28,
-    kTotalPrompt = 29,      // "Total:"
+    kTotalPrompt = 29,  // "Total:"
     kTotalCantidad = 30,
     kTotalImporte = 31,
-    kNotasTab = 32,         // "Notas"
+    kNotasTab = 32,  // "Notas"
     kNotasPrompt = 33,
     kNotas = 34,
     kOk = 35,
@@ -67,12 +67,12 @@ enum Control : int {
 
 namespace pending_ui {
 enum Control : int {
-    kList = 1,              // "Articulos"
+    kList = 1,  // "Articulos"
     kSheet = 2,
-    kTab = 3,               // "Por No de Artículo"
-    kViewArticle = 4,       // "C&onsultar el artículo"
-    kReport = 5,            // "Im&presión"
-    kHint = 6,              // "F3: Buscar"
+    kTab = 3,          // "Por No de Artículo"
+    kViewArticle = 4,  // "C&onsultar el artículo"
+    kReport = 5,       // "Im&presión"
+    kHint = 6,         // "F3: Buscar"
 };
 }  // namespace pending_ui
 

@@ -32,30 +32,33 @@ class OrderForm : public DocumentForm {
 public:
     explicit OrderForm(ui::Window& w)
         : DocumentForm("UpdateOrdenes", w, kOrder,
-                       {.linesControl = kLines, .lineInsert = kLineInsert, .lineChange = kLineChange,
-                        .lineDelete = kLineDelete, .lineForm = kLineForm, .ok = kOk, .cancel = kCancel,
-                        .supplierEntry = kProveedor, .supplierList = kSupplierList}) {}
+                       {.linesControl = kLines,
+                        .lineInsert = kLineInsert,
+                        .lineChange = kLineChange,
+                        .lineDelete = kLineDelete,
+                        .lineForm = kLineForm,
+                        .ok = kOk,
+                        .cancel = kCancel,
+                        .supplierEntry = kProveedor,
+                        .supplierList = kSupplierList}) {}
 
     int OnAccepted(int control) override {
         if (Closed() || ViewMode()) return DocumentForm::OnAccepted(control);
         switch (control) {
-            case kFecha:
-            case kPlazo:
-                if (TakeControl(control)) Deliver();
-                return 0;
-            case kCalendar:
-                PickDate({kFolio, kFecha, kPlazo, kEntrega, kElabora, kProveedor, kReferencia, kPrioridad});
-                Deliver();
-                return 0;
-            case kProveedor:
-                SupplierEntered();
-                return 0;
-            case kProveedorLookup:
-                if (SaveScreen({kFolio, kFecha, kPlazo, kEntrega, kElabora, kProveedor, kReferencia, kPrioridad}))
-                    LookUpSupplier();
-                return 0;
-            default:
-                return DocumentForm::OnAccepted(control);
+        case kFecha:
+        case kPlazo:
+            if (TakeControl(control)) Deliver();
+            return 0;
+        case kCalendar:
+            PickDate({kFolio, kFecha, kPlazo, kEntrega, kElabora, kProveedor, kReferencia, kPrioridad});
+            Deliver();
+            return 0;
+        case kProveedor: SupplierEntered(); return 0;
+        case kProveedorLookup:
+            if (SaveScreen({kFolio, kFecha, kPlazo, kEntrega, kElabora, kProveedor, kReferencia, kPrioridad}))
+                LookUpSupplier();
+            return 0;
+        default: return DocumentForm::OnAccepted(control);
         }
     }
 
@@ -94,8 +97,11 @@ void UpdateOrdenes() {
     ui::Window w(QStringLiteral("Orden de compra"), QSize(756, 560), ui::Window::Placement::FrameChild);
     TabControls t = AddFormSheet(w, QRect(4, 4, 748, 510), "Datos");
     w.add({ControlKind::Tab, kNotasTab, "?TAB2", QStringLiteral("Notas"), {}, kSheet});
-    AddFolioAndDate(t, kOrder, {.folioX = 96, .datePrompt = QRect(230, 10, 60, 20),
-                                .folioTip = "Folio de la orden de compra", .dateTip = "Fecha de elaboración"});
+    AddFolioAndDate(t, kOrder,
+                    {.folioX = 96,
+                     .datePrompt = QRect(230, 10, 60, 20),
+                     .folioTip = "Folio de la orden de compra",
+                     .dateTip = "Fecha de elaboración"});
     t.Prompt(kPlazoPrompt, "?ORD:Plazo:Prompt", "Plazo:", QRect(8, 38, 80, 20));
     t.Add(ControlKind::Entry, kPlazo, "?ORD:Plazo", QRect(96, 36, 60, 22), "Días de plazo para entrega");
     t.Prompt(kEntregaPrompt, "?ORD:Entrega:Prompt", "&Entrega:", QRect(230, 38, 60, 20));
@@ -115,11 +121,18 @@ void UpdateOrdenes() {
     t.Prompt(kPrioridadPrompt, "?ORD:Prioridad:Prompt", "P&rioridad:", QRect(300, 152, 70, 20));
     t.Add(ControlKind::DropCombo, kPrioridad, "?ORD:Prioridad", QRect(376, 150, 100, 22),
           "Prioridad de la orden de compra", "ALTA|MEDIA|BAJA");
-    AddFormLines(t, {.label = kLinesLabel, .list = kLines, .insert = kLineInsert, .change = kLineChange,
-                     .del = kLineDelete, .heading = "Productos de la orden de compra:",
-                     .headingRect = QRect(8, 182, 240, 18), .listRect = QRect(8, 202, 726, 200),
-                     .listTip = "Productos de la orden de compra", .buttonsY = 408,
-                     .insertTip = "Agregar producto a la orden", .changeTip = "Modificar el producto de la orden",
+    AddFormLines(t, {.label = kLinesLabel,
+                     .list = kLines,
+                     .insert = kLineInsert,
+                     .change = kLineChange,
+                     .del = kLineDelete,
+                     .heading = "Productos de la orden de compra:",
+                     .headingRect = QRect(8, 182, 240, 18),
+                     .listRect = QRect(8, 202, 726, 200),
+                     .listTip = "Productos de la orden de compra",
+                     .buttonsY = 408,
+                     .insertTip = "Agregar producto a la orden",
+                     .changeTip = "Modificar el producto de la orden",
                      .deleteTip = "Eliminar el producto de la orden"});
     t.Prompt(kTotalPrompt, "?ORD:TOTALARTICULO:Prompt", "Total:", QRect(284, 414, 44, 20));
     t.Add(ControlKind::DisplayString, kTotalCantidad, "?ORD:TOTALARTICULO", QRect(330, 414, 124, 20),
@@ -146,7 +159,11 @@ void UpdateOrdenes() {
                  kOrder, kLines,
                  {"40R(2)|M*~Articulo~@n_10@120L(2)|M*~Descripcion~@s40@50L(2)|M*~UM~@s40@44R(2)|M*~Cantidad~@n10.2@"
                   "44R(2)|M*~Costo~@n10.2@50R(2)|M*~Importe~@n-14.2@",
-                  {{"DOR:Articulo"}, {"ART:Descripcion"}, {"UNI:UM"}, {"DOR:Cantidad"}, {"DOR:Costo"},
+                  {{"DOR:Articulo"},
+                   {"ART:Descripcion"},
+                   {"UNI:UM"},
+                   {"DOR:Cantidad"},
+                   {"DOR:Costo"},
                    LineAmountColumn("loc:importe", kOrder)},
                   "Articulo|@n_10|dor:Articulo|Descripcion|@s40|ART:Descripcion|UM|@s40|UNI:UM|Cantidad|@n10.2|"
                   "dor:Cantidad|Costo|@n10.2|dor:Costo|Importe|@n-14.2|loc:importe|"}));

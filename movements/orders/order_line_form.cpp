@@ -27,10 +27,11 @@ protected:
     // With the amount, the quantity still to receive.
     void ShowRelated() override {
         DocumentLineForm::ShowRelated();
-        const Decimal pending = (Line().number(LineField("DOR:Cantidad")) - Line().number(LineField("DOR:Recibido")))
-                                    .rounded(2);
-        Win().at(kPorRecibir).setText(
-            QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(pending))))));
+        const Decimal pending =
+            (Line().number(LineField("DOR:Cantidad")) - Line().number(LineField("DOR:Recibido"))).rounded(2);
+        Win()
+            .at(kPorRecibir)
+            .setText(QString::fromStdString(std::string(trim(Picture::parse("n-14.2")->format(Value(pending))))));
     }
 
     // With the line, the order's total quantity must fit the order.

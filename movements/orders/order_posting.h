@@ -33,8 +33,8 @@ Decimal ReceivedPercent(const Decimal& ordered, const Decimal& received);
 
 // What the lines of an order add up to.
 struct OrderTotals {
-    Decimal quantity;   // the sum of DOR:Cantidad
-    Decimal amount;     // the sum of the lines' amounts (each rounded to 2 places)
+    Decimal quantity;  // the sum of DOR:Cantidad
+    Decimal amount;    // the sum of the lines' amounts (each rounded to 2 places)
 };
 OrderTotals TotalsOf(const std::vector<Record>& lines);
 // The totals of the lines stored under `folio` (a form's running totals).

@@ -92,9 +92,9 @@ report::ReportLayout OrderLayout() {
 }  // namespace
 
 void ImprimirOrdenCompra() {
-    app::RunDocumentPrintout(DocumentPrintout(kOrder, "ImprimirOrdenCompra", OrderLayout(),
-                                              app::PrintoutRange::HeaderRelation,
-                                              {ArticleJoin(kOrder), UnitJoin(), HeaderJoin(kOrder), SupplierJoin(kOrder)}));
+    app::RunDocumentPrintout(
+        DocumentPrintout(kOrder, "ImprimirOrdenCompra", OrderLayout(), app::PrintoutRange::HeaderRelation,
+                         {ArticleJoin(kOrder), UnitJoin(), HeaderJoin(kOrder), SupplierJoin(kOrder)}));
 }
 
 }  // namespace tv::movements::orders

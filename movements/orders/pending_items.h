@@ -21,8 +21,8 @@ Decimal WidestPending();
 
 struct PendingItem {
     long long noArt = 0;
-    std::string description;   // blanks cut
-    std::string unit;          // UNI:UM, blank when the unit is not stored
+    std::string description;  // blanks cut
+    std::string unit;         // UNI:UM, blank when the unit is not stored
     Decimal ordered, received, pending;
     bool operator==(const PendingItem&) const = default;
 };

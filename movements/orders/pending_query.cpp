@@ -44,7 +44,6 @@ private:
     }
 };
 
-
 app::BrowseListSetup ListSetup() {
     app::BrowseListSetup s;
     s.listControl = kList;
@@ -81,18 +80,16 @@ void ConsultaArtPendientes() {
                  ui::Window::Placement::FrameChild);
     w.add({ControlKind::Sheet, kSheet, "?CURRENTTAB", {}, QRect(4, 4, 892, 352)});
     w.add({ControlKind::Tab, kTab, "?TAB1", QString::fromUtf8("Por No de Artículo"), {}, kSheet});
-    app::SetTipAndStatus(w.add({ControlKind::List, kList, "?BROWSE:1", {}, QRect(6, 6, 874, 310), kTab}),
-                         "Articulos");
-    ui::Control& view = w.add({ControlKind::Button, kViewArticle, "?VIEW:2", QString::fromUtf8("C&onsultar el artículo"),
-                               QRect(560, 364, 160, 28)});
+    app::SetTipAndStatus(w.add({ControlKind::List, kList, "?BROWSE:1", {}, QRect(6, 6, 874, 310), kTab}), "Articulos");
+    ui::Control& view = w.add({ControlKind::Button, kViewArticle, "?VIEW:2",
+                               QString::fromUtf8("C&onsultar el artículo"), QRect(560, 364, 160, 28)});
     view.setIcon(ui::programIcon("WAView.ico"));
     app::SetTipAndStatus(view, "Consultar el artículo");
     ui::Control& report =
         w.add({ControlKind::Button, kReport, "?IMPRESION", QString::fromUtf8("Im&presión"), QRect(728, 364, 160, 28)});
     report.setIcon(ui::programIcon("WAPrint.ico"));
     app::SetTipAndStatus(report, "Impresión del reporte");
-    w.add({ControlKind::FixedText, kHint, "?STRING1", QString::fromUtf8(list::findtext::kHint),
-           QRect(8, 370, 80, 18)});
+    w.add({ControlKind::FixedText, kHint, "?STRING1", QString::fromUtf8(list::findtext::kHint), QRect(8, 370, 80, 18)});
 
     PendingQuery c("ConsultaArtPendientes", w);
     app::BrowseList& list = c.AddList(ListSetup());

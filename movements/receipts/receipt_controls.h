@@ -27,8 +27,8 @@ enum Control : int {
     kOrden = 20,
     kReferenciaPrompt = 21,
     kReferencia = 22,
-    kLlamar = 23,           // "Llamar datos"
-    kLinesLabel = 24,       // "Artículos de la entrada:"
+    kLlamar = 23,      // "Llamar datos"
+    kLinesLabel = 24,  // "Artículos de la entrada:"
     kLines = 25,
     kLineInsert = 26,
     kLineChange = 27,

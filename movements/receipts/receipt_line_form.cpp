@@ -9,8 +9,10 @@ namespace tv::movements::receipts {
 
 void UpdateArtEntrada() {
     const LineFormFields fields = LineFieldsOf(kReceipt, "DEN:CODBARRAS");
-    const LineFormTexts texts{.barcodePrompt = "Cod &Barras:", .descriptionPrompt = "&Descripcion:",
-                              .unitPrompt = "UM:", .amountPrompt = "&Importe:"};
+    const LineFormTexts texts{.barcodePrompt = "Cod &Barras:",
+                              .descriptionPrompt = "&Descripcion:",
+                              .unitPrompt = "UM:",
+                              .amountPrompt = "&Importe:"};
     ui::Window w(QStringLiteral("Form DetEntradas"), LineFormSize(fields, texts), ui::Window::Placement::FrameChild);
     BuildLineFormWindow(w, fields, texts);
     DocumentLineForm form("UpdateArtEntrada", w, fields);

@@ -124,8 +124,10 @@ bool FulfilOrder(Posting& p, const Decimal& orderFolio, const std::vector<Record
     for (std::size_t i = 0; i < orderLines.size(); ++i) {
         if (!changed[i]) continue;
         dor = orderLines[i];
-        if (!p.Find(TableId::DetOrdenes, "DOR:KeyId")) return p.Failed() ? false : p.RefuseWith(
-            "Orden de compra", "Una línea de la orden de compra ya no existe; no se guardó nada.");
+        if (!p.Find(TableId::DetOrdenes, "DOR:KeyId"))
+            return p.Failed() ? false
+                              : p.RefuseWith("Orden de compra",
+                                             "Una línea de la orden de compra ya no existe; no se guardó nada.");
         if (!p.Store(TableId::DetOrdenes, f.dorRecibido, Value(state[i].received)) || !p.Update(TableId::DetOrdenes))
             return false;
     }
@@ -188,8 +190,8 @@ bool PostReceipt(Posting& p, const LineTracker* own) {
     std::vector<Record> lines;
     if (!CheckFolio(p, kReceipt.folio, folio.toInt64(), own, &lines)) return false;
     std::string concepto;
-    if (!ReadTypeDescription(p, {TableId::TipEntradas, "TEN:KeyCodigo", "TEN:Codigo", "TEN:Descripcion"},
-                             h.get(f.tipo), concepto))
+    if (!ReadTypeDescription(p, {TableId::TipEntradas, "TEN:KeyCodigo", "TEN:Codigo", "TEN:Descripcion"}, h.get(f.tipo),
+                             concepto))
         return false;
     const std::string document = DocumentText("ENT-", folio.toInt64());
     long long n = 0;
@@ -261,11 +263,10 @@ std::optional<std::string> CallUpNotice(const CalledUp& c, long long folio) {
         if (c.copied > 0) return std::nullopt;
         return "La orden de compra " + n + " no tiene artículos por recibir.";
     }
-    std::string text = c.missing.size() == 1
-                           ? "El artículo " + ArticleList(c.missing) + " de la orden de compra " + n +
-                                 " ya no existe: no se copió a la entrada."
-                           : "Los artículos " + ArticleList(c.missing) + " de la orden de compra " + n +
-                                 " ya no existen: no se copiaron a la entrada.";
+    std::string text = c.missing.size() == 1 ? "El artículo " + ArticleList(c.missing) + " de la orden de compra " + n +
+                                                   " ya no existe: no se copió a la entrada."
+                                             : "Los artículos " + ArticleList(c.missing) + " de la orden de compra " +
+                                                   n + " ya no existen: no se copiaron a la entrada.";
     if (c.copied == 0) text += " No hay otros artículos por recibir.";
     return text;
 }

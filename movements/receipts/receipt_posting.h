@@ -18,9 +18,9 @@ namespace tv::movements::receipts {
 
 // A line's average cost, with its working values (2 places each, of any size).
 struct AverageCost {
-    Decimal stockValue;   // stock before the line x average
-    Decimal lineValue;    // quantity x cost
-    Decimal newStock;     // stock before the line + quantity
+    Decimal stockValue;  // stock before the line x average
+    Decimal lineValue;   // quantity x cost
+    Decimal newStock;    // stock before the line + quantity
     Decimal newAverage;
 };
 // The article's average after a line of `quantity` at `cost`, with `stock`
@@ -51,27 +51,26 @@ bool PostReceipt(Posting& p, const LineTracker* own);
 bool CompleteReceipt(data::ThreadTableSet& tables, const LineTracker* own = nullptr);
 
 // The goods receipt as the shared windows, printouts and tests take it.
-inline constexpr DocumentKind kReceipt{
-    .folio = {.header = data::TableId::Entradas,
-              .folioField = "ENT:Folio",
-              .folioKey = "ENT:KeyFolio",
-              .counterField = "FOL:ENTRADAS",
-              .lines = {data::TableId::DetEntradas, "DEN:ID", "DEN:KeyId", "DEN:KeyEntrada", "DEN:ENTRADA",
-                        "DEN:CodigoArticulo"},
-              .what = "una entrada de almacén"},
-    .quantity = "DEN:Cantidad",
-    .cost = "DEN:CostoUnitario",
-    .date = "ENT:Fecha",
-    .type = "ENT:TIPO",
-    .supplier = "ENT:PROVEEDOR",
-    .articleTotal = "ART:Entradas",
-    .complete = CompleteReceipt};
+inline constexpr DocumentKind kReceipt{.folio = {.header = data::TableId::Entradas,
+                                                 .folioField = "ENT:Folio",
+                                                 .folioKey = "ENT:KeyFolio",
+                                                 .counterField = "FOL:ENTRADAS",
+                                                 .lines = {data::TableId::DetEntradas, "DEN:ID", "DEN:KeyId",
+                                                           "DEN:KeyEntrada", "DEN:ENTRADA", "DEN:CodigoArticulo"},
+                                                 .what = "una entrada de almacén"},
+                                       .quantity = "DEN:Cantidad",
+                                       .cost = "DEN:CostoUnitario",
+                                       .date = "ENT:Fecha",
+                                       .type = "ENT:TIPO",
+                                       .supplier = "ENT:PROVEEDOR",
+                                       .articleTotal = "ART:Entradas",
+                                       .complete = CompleteReceipt};
 
 // What "Llamar datos" did with the order named by the receipt.
 struct CalledUp {
-    bool orderFound = true;         // no order has the folio: nothing done
-    int copied = 0;                 // lines copied
-    std::vector<Decimal> missing;   // pending lines whose article no longer exists (not copied)
+    bool orderFound = true;        // no order has the folio: nothing done
+    int copied = 0;                // lines copied
+    std::vector<Decimal> missing;  // pending lines whose article no longer exists (not copied)
 };
 
 // "Llamar datos": the lines of the order named by the receipt in the

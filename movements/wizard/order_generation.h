@@ -20,9 +20,9 @@ namespace tv::movements::wizard {
 
 // The header values of the wizard's first page.
 struct OrderHeader {
-    long fecha = 0;           // blank: 0
-    Decimal plazo;            // days
-    long entrega = 0;         // DeliveryDate(fecha, plazo)
+    long fecha = 0;    // blank: 0
+    Decimal plazo;     // days
+    long entrega = 0;  // DeliveryDate(fecha, plazo)
     std::string elabora;
     std::string proveedor;
     std::string referencia;
@@ -32,10 +32,10 @@ struct OrderHeader {
 // What a generation did.
 struct Generated {
     bool stored = false;
-    long long folio = 0;            // the stored order's folio
-    int lines = 0;                  // lines stored
-    Decimal quantity;               // ORD:TOTALARTICULO: the sum of the lines stored
-    std::vector<Decimal> skipped;   // picked articles that no longer exist (not stored)
+    long long folio = 0;           // the stored order's folio
+    int lines = 0;                 // lines stored
+    Decimal quantity;              // ORD:TOTALARTICULO: the sum of the lines stored
+    std::vector<Decimal> skipped;  // picked articles that no longer exist (not stored)
 };
 
 // Why picked lines cannot go into an order as they stand (a quantity not

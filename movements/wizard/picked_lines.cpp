@@ -36,9 +36,9 @@ const Fields& F() {
 std::string SelectionFilter(Selection s) {
     // The texts as the list has always used them (blanks included).
     switch (s) {
-        case Selection::BelowMinimum: return "( ART:ExistenciaAnterior + ART:Entradas - ART:Salidas ) < ART:StockMinimo ";
-        case Selection::BelowIdeal: return " ( ART:ExistenciaAnterior + ART:Entradas - ART:Salidas ) < ART:StockIdeal ";
-        case Selection::All: break;
+    case Selection::BelowMinimum: return "( ART:ExistenciaAnterior + ART:Entradas - ART:Salidas ) < ART:StockMinimo ";
+    case Selection::BelowIdeal: return " ( ART:ExistenciaAnterior + ART:Entradas - ART:Salidas ) < ART:StockIdeal ";
+    case Selection::All: break;
     }
     return {};
 }
@@ -76,8 +76,7 @@ bool ClearPicked(data::ThreadTableSet& tables) {
         return false;
     }
     bool failed = g.SetPositionToStart() != data::kDone;
-    while (!failed && g.ReadNextQuiet() == data::kDone)
-        failed = g.DeleteCurrentRecord(false) != data::kDone;
+    while (!failed && g.ReadNextQuiet() == data::kDone) failed = g.DeleteCurrentRecord(false) != data::kDone;
     // The walk ends at the end of the rows, not at a read error.
     failed = failed || g.ATEOF == 0;
     const bool ok = !failed && tx.commit();

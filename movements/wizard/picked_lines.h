@@ -30,10 +30,10 @@ Decimal SuggestedQuantity(const Record& a, Selection s);
 
 // One picked line.
 struct PickedLine {
-    long long id = 0;     // TOR:ID
-    Decimal article;      // TOR:Articulo
-    Decimal quantity;     // TOR:Cantidad
-    Decimal cost;         // TOR:Costo
+    long long id = 0;  // TOR:ID
+    Decimal article;   // TOR:Articulo
+    Decimal quantity;  // TOR:Cantidad
+    Decimal cost;      // TOR:Costo
 };
 
 // Every picked line in the order they were picked; false on a read error
@@ -52,8 +52,8 @@ PickOutcome PickArticle(data::ThreadTableSet& tables, const Decimal& noArt, Sele
 
 // What the picked lines add up to.
 struct PickedTotals {
-    Decimal quantity;   // the sum of the quantities
-    Decimal amount;     // the sum of quantity x cost, each rounded to 2 places
+    Decimal quantity;  // the sum of the quantities
+    Decimal amount;    // the sum of quantity x cost, each rounded to 2 places
 };
 PickedTotals TotalsOf(const std::vector<PickedLine>& lines);
 

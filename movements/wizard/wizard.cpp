@@ -42,8 +42,7 @@ constexpr const char* kFinished = "Generación terminada";
 
 class WizardController : public app::BrowseController {
 public:
-    explicit WizardController(ui::Window& w)
-        : BrowseController("Asistente", w), header_(HeaderLayout()) {
+    explicit WizardController(ui::Window& w) : BrowseController("Asistente", w), header_(HeaderLayout()) {
         articles_ = &AddList(ArticlesSetup());
         lines_ = &AddList(LinesSetup([this] { RecomputeTotals(); }, [this] { return QuantityRefusal(); }));
         SetProcedure(kSupplierList, [] { catalog::BrowseProveedores(); });
@@ -77,41 +76,28 @@ public:
         if (Closed()) return 0;
         if (pages_ && pages_->take({ui::EventKind::Accepted, control})) return 0;
         switch (control) {
-            case kFecha:
-            case kPlazo:
-                if (Take(control, true)) ShowDelivery();
-                return 0;
-            case kProveedor:
-                if (Take(control, true)) CheckSupplier();
-                return 0;
-            case kElabora:
-            case kReferencia:
-            case kPrioridad:
-                Take(control, true);
-                return 0;
-            case kCalendar:
-                PickDate();
-                return 0;
-            case kProveedorLookup:
-                LookUpSupplier();
-                return 0;
-            case kTipoMinimo:
-            case kTipoIdeal:
-            case kTipoTodos:
-                SelectArticles();
-                return 0;
-            case kAdd:
-                Add();
-                return 0;
-            case kGenerate:
-                Generate();
-                return 0;
-            case kCancel:
-            case kOk:
-                // Both close without generating: the picked lines would be lost.
-                return OnCloseRequest();
-            default:
-                return BrowseController::OnAccepted(control);
+        case kFecha:
+        case kPlazo:
+            if (Take(control, true)) ShowDelivery();
+            return 0;
+        case kProveedor:
+            if (Take(control, true)) CheckSupplier();
+            return 0;
+        case kElabora:
+        case kReferencia:
+        case kPrioridad: Take(control, true); return 0;
+        case kCalendar: PickDate(); return 0;
+        case kProveedorLookup: LookUpSupplier(); return 0;
+        case kTipoMinimo:
+        case kTipoIdeal:
+        case kTipoTodos: SelectArticles(); return 0;
+        case kAdd: Add(); return 0;
+        case kGenerate: Generate(); return 0;
+        case kCancel:
+        case kOk:
+            // Both close without generating: the picked lines would be lost.
+            return OnCloseRequest();
+        default: return BrowseController::OnAccepted(control);
         }
     }
 
@@ -226,8 +212,7 @@ private:
 
     void ShowSupplierNames() {
         // The names of the supplier last found or picked; none for a blank code.
-        const bool named = !Code().empty() &&
-                           trim(Supplier().get(PvdField("PVD:Codigo")).asText()) == Code();
+        const bool named = !Code().empty() && trim(Supplier().get(PvdField("PVD:Codigo")).asText()) == Code();
         auto name = [&](const char* f) {
             return named ? QString::fromStdString(std::string(rtrim(Supplier().get(PvdField(f)).asText()))) : QString();
         };
@@ -268,8 +253,10 @@ private:
 
     void SelectArticles() {
         Selection s = Selection::BelowMinimum;
-        if (Win().at(kTipoIdeal).as<QRadioButton>()->isChecked()) s = Selection::BelowIdeal;
-        else if (Win().at(kTipoTodos).as<QRadioButton>()->isChecked()) s = Selection::All;
+        if (Win().at(kTipoIdeal).as<QRadioButton>()->isChecked())
+            s = Selection::BelowIdeal;
+        else if (Win().at(kTipoTodos).as<QRadioButton>()->isChecked())
+            s = Selection::All;
         selection_ = s;
         const std::string filter = SelectionFilter(s);
         if (filtered_ && filter == articles_->View().filter()) return;
@@ -284,20 +271,17 @@ private:
         const Decimal noArt =
             Tables().buffer(TableId::Articulo).number(data::decl(TableId::Articulo).fieldIndex("ART:NoArt"));
         switch (PickArticle(Tables(), noArt, selection_)) {
-            case PickOutcome::AlreadyListed:
-                app::ShowMessage("", kAlreadyListed, app::MessageIcon::None);
-                return;
-            case PickOutcome::NoArticle:
-                app::ShowMessage("", "El artículo " + noArt.toText() + " ya no existe.", app::MessageIcon::None);
-                articles_->ReloadInPlace();
-                return;
-            case PickOutcome::Failed:
-                break;
-            case PickOutcome::Added: {
-                data::TableGateway& g = Tables().gateway(TableId::Temporden);
-                if (g.file() == nullptr || !lines_->LocateRow(g.file()->currentRow())) lines_->ResetFromStart();
-                break;
-            }
+        case PickOutcome::AlreadyListed: app::ShowMessage("", kAlreadyListed, app::MessageIcon::None); return;
+        case PickOutcome::NoArticle:
+            app::ShowMessage("", "El artículo " + noArt.toText() + " ya no existe.", app::MessageIcon::None);
+            articles_->ReloadInPlace();
+            return;
+        case PickOutcome::Failed: break;
+        case PickOutcome::Added: {
+            data::TableGateway& g = Tables().gateway(TableId::Temporden);
+            if (g.file() == nullptr || !lines_->LocateRow(g.file()->currentRow())) lines_->ResetFromStart();
+            break;
+        }
         }
         lines_->RefreshButtons();
         RecomputeTotals();

@@ -22,23 +22,23 @@ using ui::ControlKind;
 using namespace wizard_ui;
 
 std::shared_ptr<const RecordLayout> HeaderLayout() {
-    static const auto layout = std::make_shared<RecordLayout>(
-        "Asistente", "LOC",
-        std::vector<FieldSpec>{{"FOLIO", FieldType::Decimal, 11, 0},
-                               {"FECHA", FieldType::Date, 0, 0},
-                               {"PLAZO", FieldType::Decimal, 3, 0},
-                               {"ENTREGA", FieldType::Date, 0, 0},
-                               {"ELABORA", FieldType::String, 40, 0},
-                               // The whole supplier code, as the order keeps it.
-                               {"PROVEEDOR", FieldType::String, 15, 0},
-                               {"REFERENCIA", FieldType::String, 20, 0},
-                               {"PRIORIDAD", FieldType::String, 5, 0}});
+    static const auto layout =
+        std::make_shared<RecordLayout>("Asistente", "LOC",
+                                       std::vector<FieldSpec>{{"FOLIO", FieldType::Decimal, 11, 0},
+                                                              {"FECHA", FieldType::Date, 0, 0},
+                                                              {"PLAZO", FieldType::Decimal, 3, 0},
+                                                              {"ENTREGA", FieldType::Date, 0, 0},
+                                                              {"ELABORA", FieldType::String, 40, 0},
+                                                              // The whole supplier code, as the order keeps it.
+                                                              {"PROVEEDOR", FieldType::String, 15, 0},
+                                                              {"REFERENCIA", FieldType::String, 20, 0},
+                                                              {"PRIORIDAD", FieldType::String, 5, 0}});
     return layout;
 }
 
 const std::vector<HeaderEntry>& HeaderEntries() {
     static const std::vector<HeaderEntry> entries{
-        {kFecha, "FECHA", "d6"},           {kPlazo, "PLAZO", "n-4.0"},         {kElabora, "ELABORA", "s40"},
+        {kFecha, "FECHA", "d6"},          {kPlazo, "PLAZO", "n-4.0"},         {kElabora, "ELABORA", "s40"},
         {kProveedor, "PROVEEDOR", "s15"}, {kReferencia, "REFERENCIA", "s20"}, {kPrioridad, "PRIORIDAD", "s5"}};
     return entries;
 }
@@ -92,8 +92,7 @@ void firstPage(ui::Window& w) {
     entry(kElabora, "?ELABORA", QRect(120, 114, 320, 22), "Nombre de quien elabora");
     prompt(kProveedorPrompt, "?PROVEEDOR:Prompt", "&Proveedor:", 20, 146);
     entry(kProveedor, "?PROVEEDOR", QRect(120, 146, 130, 22), "Código del proveedor");
-    ui::Control& look =
-        w.add({ControlKind::Button, kProveedorLookup, "?LOOKUP", {}, QRect(252, 146, 26, 22), p});
+    ui::Control& look = w.add({ControlKind::Button, kProveedorLookup, "?LOOKUP", {}, QRect(252, 146, 26, 22), p});
     tip(look, "Buscar proveedor");
     look.setIcon(ui::programIcon("LUPA.ICO"));
     prompt(kNombrePrompt, "?PVD:Nombre:Prompt", "&Nombre:", 20, 178);
@@ -201,7 +200,10 @@ app::BrowseListSetup LinesSetup(std::function<void()> changed, std::function<app
     s.format =
         "[48R(2)|M*~No.~@n_10@240L(2)|M*~Descripción~@s70@]|M~Artículo~60R(2)|M*~Cantidad~@n10.2@"
         "60R(2)|M*~Costo~@n10.2@70R(2)|M*~Importe~@n13.2@";
-    s.columns = {{"TOR:Articulo"}, {"AAR:Descripcion"}, {"TOR:Cantidad"}, {"TOR:Costo"},
+    s.columns = {{"TOR:Articulo"},
+                 {"AAR:Descripcion"},
+                 {"TOR:Cantidad"},
+                 {"TOR:Costo"},
                  LineAmountColumn("Importe", TableId::Temporden, "TOR:Cantidad", "TOR:Costo")};
     s.orders = {{"TOR:KeyArticulo", app::ScrollStepKind::Integer, "TOR:Articulo"}};
     s.findColumns =

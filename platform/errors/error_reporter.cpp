@@ -26,7 +26,7 @@ std::string substituteWith(std::string_view text, const ThreadErrorStatus& st, c
         const std::string* value;
     };
     const Placeholder names[] = {
-        {"%File", &st.file},           {"%Field", &st.field},         {"%Message", &st.message},
+        {"%File", &st.file},           {"%Field", &st.field},      {"%Message", &st.message},
         {"%ErrorText", &st.errorText}, {"%Procedure", &procedure},
     };
     std::string out;
@@ -162,24 +162,24 @@ Answer ErrorReporter::show(int number, bool neverFatal) {
         } else {
             box.caption = m->title;
             switch (m->level) {
-                case 1:
-                    box.buttons = m->buttons == MessageBox::Buttons::Ok ? MessageBox::Buttons::YesNo : m->buttons;
-                    box.preset = m->preset == Answer::Ok ? Answer::Yes : m->preset;
-                    box.icon = MessageBox::Icon::Question;
-                    break;
-                case 2:
-                case 3:
-                    isFatal = !neverFatal;
-                    if (isFatal) box.text += kFatalSuffix;
-                    box.buttons = MessageBox::Buttons::Ok;
-                    box.preset = Answer::Ok;
-                    box.icon = MessageBox::Icon::Error;
-                    break;
-                default:
-                    box.buttons = MessageBox::Buttons::Ok;
-                    box.preset = Answer::Ok;
-                    box.icon = MessageBox::Icon::Information;
-                    break;
+            case 1:
+                box.buttons = m->buttons == MessageBox::Buttons::Ok ? MessageBox::Buttons::YesNo : m->buttons;
+                box.preset = m->preset == Answer::Ok ? Answer::Yes : m->preset;
+                box.icon = MessageBox::Icon::Question;
+                break;
+            case 2:
+            case 3:
+                isFatal = !neverFatal;
+                if (isFatal) box.text += kFatalSuffix;
+                box.buttons = MessageBox::Buttons::Ok;
+                box.preset = Answer::Ok;
+                box.icon = MessageBox::Icon::Error;
+                break;
+            default:
+                box.buttons = MessageBox::Buttons::Ok;
+                box.preset = Answer::Ok;
+                box.icon = MessageBox::Icon::Information;
+                break;
             }
         }
         presenter = presenter_;
@@ -198,12 +198,9 @@ Answer ErrorReporter::show(int number, bool neverFatal) {
     }
     // A box can only answer with its own buttons.
     switch (box.buttons) {
-        case MessageBox::Buttons::Ok:
-            return Answer::Ok;
-        case MessageBox::Buttons::YesNo:
-            return answer == Answer::Yes || answer == Answer::No ? answer : Answer::No;
-        case MessageBox::Buttons::YesNoCancel:
-            return answer == Answer::Ok ? box.preset : answer;
+    case MessageBox::Buttons::Ok: return Answer::Ok;
+    case MessageBox::Buttons::YesNo: return answer == Answer::Yes || answer == Answer::No ? answer : Answer::No;
+    case MessageBox::Buttons::YesNoCancel: return answer == Answer::Ok ? box.preset : answer;
     }
     return answer;
 }

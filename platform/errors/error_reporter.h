@@ -34,7 +34,7 @@ public:
 
 struct MessageDef {
     int number = 0;
-    int level = 5;             // 1 question, 5 notice, 2 and 3 fatal
+    int level = 5;  // 1 question, 5 notice, 2 and 3 fatal
     std::string title;
     std::string text;
     MessageBox::Buttons buttons = MessageBox::Buttons::Ok;  // questions: YesNo or YesNoCancel
@@ -45,9 +45,9 @@ class ErrorReporter {
 public:
     static ErrorReporter& instance();
 
-    void setUp();                        // loads the message table
+    void setUp();  // loads the message table
     bool isSetUp() const;
-    void setPresenter(MessagePresenter* p);   // nullptr: a fallback writes to stderr and answers the preset
+    void setPresenter(MessagePresenter* p);  // nullptr: a fallback writes to stderr and answers the preset
     MessagePresenter* presenter() const;
     // What a fatal message does after it was shown; default std::exit(1).
     void setFatalHandler(std::function<void(int number)> h);  // nullptr: the default again

@@ -40,34 +40,46 @@ struct ExprError {
 };
 
 enum class Op {
-    Neg, Not,                              // unary
-    Add, Sub, Mul, Div, Mod, Concat,       // arithmetic, text joining
-    Eq, Ne, Lt, Le, Gt, Ge,                // comparisons (1 or 0)
-    And, Or                                // logic (1 or 0)
+    Neg,
+    Not,  // unary
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Concat,  // arithmetic, text joining
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,  // comparisons (1 or 0)
+    And,
+    Or  // logic (1 or 0)
 };
 
 // Whether comparison `op` holds for a three-way result c (<0, 0, >0).
 inline bool holds(Op op, int c) {
     switch (op) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Le: return c <= 0;
-        case Op::Gt: return c > 0;
-        case Op::Ge: return c >= 0;
-        default: return false;
+    case Op::Eq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Lt: return c < 0;
+    case Op::Le: return c <= 0;
+    case Op::Gt: return c > 0;
+    case Op::Ge: return c >= 0;
+    default: return false;
     }
 }
 
 struct Node {
     enum class Kind { Number, Text, Name, Unary, Binary, Call };
     Kind kind = Kind::Number;
-    std::size_t position = 0;  // where it starts in the text
-    Decimal number;            // Number
-    std::string text;          // Text: the value; Name: as written; Call: upper-case function name
-    Op op = Op::Add;           // Unary, Binary
+    std::size_t position = 0;                 // where it starts in the text
+    Decimal number;                           // Number
+    std::string text;                         // Text: the value; Name: as written; Call: upper-case function name
+    Op op = Op::Add;                          // Unary, Binary
     std::vector<std::unique_ptr<Node>> args;  // operands / call arguments
-    int height = 1;            // levels of the subtree (bounded by kMaxDepth)
+    int height = 1;                           // levels of the subtree (bounded by kMaxDepth)
 };
 
 // A parsed expression: immutable, cheap to copy, shareable between threads.

@@ -51,8 +51,8 @@ private:
         skipBlanks();
         std::size_t b = i_;
         if (i_ < s_.size() && (std::isalpha(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_')) {
-            while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_' ||
-                                      s_[i_] == ':'))
+            while (i_ < s_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_' || s_[i_] == ':'))
                 ++i_;
         }
         if (b == i_) throw Fail{i_, "se esperaba el nombre de un campo"};
@@ -99,8 +99,10 @@ std::string formatOrder(const std::vector<OrderItem>& items) {
     for (const auto& it : items) {
         if (!s.empty()) s += ',';
         s += it.descending ? '-' : '+';
-        if (it.upper) s += "UPPER(" + it.name + ")";
-        else s += it.name;
+        if (it.upper)
+            s += "UPPER(" + it.name + ")";
+        else
+            s += it.name;
     }
     return s;
 }

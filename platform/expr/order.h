@@ -16,9 +16,9 @@
 namespace tv::expr {
 
 struct OrderItem {
-    std::string name;        // as written, e.g. "ART:NoArt"
+    std::string name;  // as written, e.g. "ART:NoArt"
     bool descending = false;
-    bool upper = false;      // compared through UPPER()
+    bool upper = false;  // compared through UPPER()
     bool operator==(const OrderItem&) const = default;
 };
 

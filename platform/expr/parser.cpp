@@ -19,9 +19,7 @@ std::string normalizeName(std::string_view name) {
 namespace {
 
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':';
-}
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr int kMaxNesting = 64;
@@ -46,8 +44,7 @@ public:
         if (tok_.kind == Token::Kind::End) throw Fail{0, "la expresión está vacía"};
         auto n = parseOr(0);
         if (tok_.kind != Token::Kind::End) {
-            if (tok_.kind == Token::Kind::RParen)
-                throw Fail{tok_.pos, "sobra un ')'"};
+            if (tok_.kind == Token::Kind::RParen) throw Fail{tok_.pos, "sobra un ')'"};
             throw Fail{tok_.pos, "se esperaba un operador o el final de la expresión"};
         }
         return n;
@@ -60,8 +57,7 @@ private:
 
     // --- tokens ----------------------------------------------------------
     void advance() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
-            ++i_;
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
         tok_ = Token{};
         tok_.pos = i_;
         if (i_ >= s_.size()) return;
@@ -73,8 +69,7 @@ private:
                 ++i_;
                 while (i_ < s_.size() && isDigit(s_[i_])) ++i_;
             }
-            if (i_ < s_.size() && isNameChar(s_[i_]))
-                throw Fail{i_, "número mal escrito"};
+            if (i_ < s_.size() && isNameChar(s_[i_])) throw Fail{i_, "número mal escrito"};
             tok_.kind = Token::Kind::Number;
             tok_.text = std::string(s_.substr(b, i_ - b));
             return;
@@ -108,29 +103,37 @@ private:
         }
         ++i_;
         switch (c) {
-            case '(': tok_.kind = Token::Kind::LParen; return;
-            case ')': tok_.kind = Token::Kind::RParen; return;
-            case ',': tok_.kind = Token::Kind::Comma; return;
-            case '+': case '-': case '*': case '/': case '%': case '&': case '=':
-                tok_.kind = Token::Kind::Op;
-                tok_.text = std::string(1, c);
-                if (c == '=' && i_ < s_.size() && (s_[i_] == '<' || s_[i_] == '>'))
-                    tok_.text += s_[i_++];
-                return;
-            case '<': case '>': case '~': case '!':
-                tok_.kind = Token::Kind::Op;
-                tok_.text = std::string(1, c);
-                if (i_ < s_.size()) {
-                    char d = s_[i_];
-                    if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
-                        (c == '~' && (d == '=' || d == '<' || d == '>')) || (c == '!' && d == '=')) {
-                        tok_.text += d;
-                        ++i_;
-                    }
+        case '(': tok_.kind = Token::Kind::LParen; return;
+        case ')': tok_.kind = Token::Kind::RParen; return;
+        case ',': tok_.kind = Token::Kind::Comma; return;
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '&':
+        case '=':
+            tok_.kind = Token::Kind::Op;
+            tok_.text = std::string(1, c);
+            if (c == '=' && i_ < s_.size() && (s_[i_] == '<' || s_[i_] == '>')) tok_.text += s_[i_++];
+            return;
+        case '<':
+        case '>':
+        case '~':
+        case '!':
+            tok_.kind = Token::Kind::Op;
+            tok_.text = std::string(1, c);
+            if (i_ < s_.size()) {
+                char d = s_[i_];
+                if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
+                    (c == '~' && (d == '=' || d == '<' || d == '>')) || (c == '!' && d == '=')) {
+                    tok_.text += d;
+                    ++i_;
                 }
-                if (tok_.text == "!") throw Fail{tok_.pos, "carácter no válido '!'"};
-                return;
-            default: break;
+            }
+            if (tok_.text == "!") throw Fail{tok_.pos, "carácter no válido '!'"};
+            return;
+        default: break;
         }
         std::string shown(1, c);
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -142,9 +145,7 @@ private:
         throw Fail{tok_.pos, "carácter no válido '" + shown + "'"};
     }
 
-    bool isKeyword(const char* kw) const {
-        return tok_.kind == Token::Kind::Name && normalizeName(tok_.text) == kw;
-    }
+    bool isKeyword(const char* kw) const { return tok_.kind == Token::Kind::Name && normalizeName(tok_.text) == kw; }
     bool isOp(const char* op) const { return tok_.kind == Token::Kind::Op && tok_.text == op; }
 
     // --- tree building ----------------------------------------------------
@@ -163,8 +164,7 @@ private:
         return n;
     }
 
-    static std::unique_ptr<Node> makeBinary(Op op, std::size_t pos, std::unique_ptr<Node> a,
-                                            std::unique_ptr<Node> b) {
+    static std::unique_ptr<Node> makeBinary(Op op, std::size_t pos, std::unique_ptr<Node> a, std::unique_ptr<Node> b) {
         auto n = std::make_unique<Node>();
         n->kind = Node::Kind::Binary;
         n->op = op;
@@ -235,10 +235,14 @@ private:
         auto left = parseTerm(depth);
         for (;;) {
             Op op;
-            if (isOp("+")) op = Op::Add;
-            else if (isOp("-")) op = Op::Sub;
-            else if (isOp("&")) op = Op::Concat;
-            else break;
+            if (isOp("+"))
+                op = Op::Add;
+            else if (isOp("-"))
+                op = Op::Sub;
+            else if (isOp("&"))
+                op = Op::Concat;
+            else
+                break;
             std::size_t pos = tok_.pos;
             advance();
             left = makeBinary(op, pos, std::move(left), parseTerm(depth));
@@ -250,10 +254,14 @@ private:
         auto left = parseUnary(depth);
         for (;;) {
             Op op;
-            if (isOp("*")) op = Op::Mul;
-            else if (isOp("/")) op = Op::Div;
-            else if (isOp("%")) op = Op::Mod;
-            else break;
+            if (isOp("*"))
+                op = Op::Mul;
+            else if (isOp("/"))
+                op = Op::Div;
+            else if (isOp("%"))
+                op = Op::Mod;
+            else
+                break;
             std::size_t pos = tok_.pos;
             advance();
             left = makeBinary(op, pos, std::move(left), parseUnary(depth));
@@ -284,51 +292,46 @@ private:
         auto n = std::make_unique<Node>();
         n->position = tok_.pos;
         switch (tok_.kind) {
-            case Token::Kind::Number: {
-                auto d = Decimal::parse(tok_.text);
-                if (!d) throw Fail{tok_.pos, "número demasiado grande: " + tok_.text};
-                n->kind = Node::Kind::Number;
-                n->number = *d;
-                advance();
+        case Token::Kind::Number: {
+            auto d = Decimal::parse(tok_.text);
+            if (!d) throw Fail{tok_.pos, "número demasiado grande: " + tok_.text};
+            n->kind = Node::Kind::Number;
+            n->number = *d;
+            advance();
+            return n;
+        }
+        case Token::Kind::Text:
+            n->kind = Node::Kind::Text;
+            n->text = tok_.text;
+            advance();
+            return n;
+        case Token::Kind::LParen: {
+            std::size_t open = tok_.pos;
+            advance();
+            auto inner = parseOr(depth + 1);
+            if (tok_.kind != Token::Kind::RParen)
+                throw Fail{tok_.kind == Token::Kind::End ? open : tok_.pos,
+                           tok_.kind == Token::Kind::End ? "falta el ')' que cierra este '('" : "se esperaba ')'"};
+            advance();
+            return inner;
+        }
+        case Token::Kind::Name: {
+            std::string name = tok_.text;
+            std::string upper = normalizeName(name);
+            if (upper == "AND" || upper == "OR" || upper == "NOT")
+                throw Fail{tok_.pos, "se esperaba un valor antes de " + upper};
+            advance();
+            if (tok_.kind != Token::Kind::LParen) {
+                n->kind = Node::Kind::Name;
+                n->text = std::move(name);
                 return n;
             }
-            case Token::Kind::Text:
-                n->kind = Node::Kind::Text;
-                n->text = tok_.text;
-                advance();
-                return n;
-            case Token::Kind::LParen: {
-                std::size_t open = tok_.pos;
-                advance();
-                auto inner = parseOr(depth + 1);
-                if (tok_.kind != Token::Kind::RParen)
-                    throw Fail{tok_.kind == Token::Kind::End ? open : tok_.pos,
-                               tok_.kind == Token::Kind::End ? "falta el ')' que cierra este '('"
-                                                             : "se esperaba ')'"};
-                advance();
-                return inner;
-            }
-            case Token::Kind::Name: {
-                std::string name = tok_.text;
-                std::string upper = normalizeName(name);
-                if (upper == "AND" || upper == "OR" || upper == "NOT")
-                    throw Fail{tok_.pos, "se esperaba un valor antes de " + upper};
-                advance();
-                if (tok_.kind != Token::Kind::LParen) {
-                    n->kind = Node::Kind::Name;
-                    n->text = std::move(name);
-                    return n;
-                }
-                return parseCall(std::move(n), upper, depth);
-            }
-            case Token::Kind::End:
-                throw Fail{tok_.pos, "falta un valor al final de la expresión"};
-            case Token::Kind::RParen:
-                throw Fail{tok_.pos, "se esperaba un valor antes de ')'"};
-            case Token::Kind::Comma:
-                throw Fail{tok_.pos, "se esperaba un valor antes de ','"};
-            case Token::Kind::Op:
-                throw Fail{tok_.pos, "se esperaba un valor antes de '" + tok_.text + "'"};
+            return parseCall(std::move(n), upper, depth);
+        }
+        case Token::Kind::End: throw Fail{tok_.pos, "falta un valor al final de la expresión"};
+        case Token::Kind::RParen: throw Fail{tok_.pos, "se esperaba un valor antes de ')'"};
+        case Token::Kind::Comma: throw Fail{tok_.pos, "se esperaba un valor antes de ','"};
+        case Token::Kind::Op: throw Fail{tok_.pos, "se esperaba un valor antes de '" + tok_.text + "'"};
         }
         throw Fail{tok_.pos, "se esperaba un valor"};
     }
@@ -340,9 +343,8 @@ private:
 
     std::unique_ptr<Node> parseCall(std::unique_ptr<Node> n, const std::string& upper, int depth) {
         static const FunctionSpec kFunctions[] = {
-            {"MATCH", 2, 3}, {"UPPER", 1, 1}, {"LOWER", 1, 1}, {"CLIP", 1, 1},
-            {"LEN", 1, 1},   {"SUB", 2, 3},   {"INSTRING", 2, 4}, {"ABS", 1, 1},
-            {"INT", 1, 1},
+            {"MATCH", 2, 3}, {"UPPER", 1, 1},    {"LOWER", 1, 1}, {"CLIP", 1, 1}, {"LEN", 1, 1},
+            {"SUB", 2, 3},   {"INSTRING", 2, 4}, {"ABS", 1, 1},   {"INT", 1, 1},
         };
         const FunctionSpec* fn = nullptr;
         for (const auto& f : kFunctions)

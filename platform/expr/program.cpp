@@ -53,19 +53,16 @@ bool Binding::isTextField() const {
 
 Value Binding::get() const {
     switch (kind_) {
-        case Kind::Field:
-            return isTextField() ? Value(record_->text(index_)) : Value(record_->number(index_));
-        case Kind::Number: return Value(*number_);
-        case Kind::Text: return Value(*text_);
-        case Kind::Getter: return getter_ ? getter_() : Value();
-        case Kind::Constant: return constant_;
+    case Kind::Field: return isTextField() ? Value(record_->text(index_)) : Value(record_->number(index_));
+    case Kind::Number: return Value(*number_);
+    case Kind::Text: return Value(*text_);
+    case Kind::Getter: return getter_ ? getter_() : Value();
+    case Kind::Constant: return constant_;
     }
     return Value();
 }
 
-void NameTable::bind(std::string_view name, Binding b) {
-    names_.insert_or_assign(normalizeName(name), std::move(b));
-}
+void NameTable::bind(std::string_view name, Binding b) { names_.insert_or_assign(normalizeName(name), std::move(b)); }
 
 void NameTable::bindRecord(const Record& record) {
     const RecordLayout& layout = record.layout();
@@ -77,9 +74,7 @@ void NameTable::unbind(std::string_view name) {
     if (it != names_.end()) names_.erase(it);
 }
 
-bool NameTable::contains(std::string_view name) const {
-    return names_.find(normalizeName(name)) != names_.end();
-}
+bool NameTable::contains(std::string_view name) const { return names_.find(normalizeName(name)) != names_.end(); }
 
 std::optional<Binding> NameTable::resolve(std::string_view name) const {
     auto it = names_.find(normalizeName(name));
@@ -115,8 +110,10 @@ struct Tmp {
         own = std::move(s);
     }
     void setValue(Value v) {
-        if (const std::string* t = v.textPtr()) setOwn(*t);
-        else setNum(*v.numberPtr());
+        if (const std::string* t = v.textPtr())
+            setOwn(*t);
+        else
+            setNum(*v.numberPtr());
     }
     Decimal asNumber() const { return isText ? Decimal::leadingNumber(text()) : num; }
     std::string asString() const { return isText ? std::string(text()) : Value(num).asText(); }
@@ -227,8 +224,10 @@ class ConstValue : public CNode {
 public:
     explicit ConstValue(Value v) : v_(std::move(v)) {}
     void eval(Tmp& out) const override {
-        if (const std::string* t = v_.textPtr()) out.setRef(*t);
-        else out.setNum(*v_.numberPtr());
+        if (const std::string* t = v_.textPtr())
+            out.setRef(*t);
+        else
+            out.setNum(*v_.numberPtr());
     }
 
 private:
@@ -280,20 +279,20 @@ public:
         b_->eval(r);
         Decimal x = out.asNumber(), y = r.asNumber();
         switch (op_) {
-            case Op::Add: out.setNum(x + y); break;
-            case Op::Sub: out.setNum(x - y); break;
-            case Op::Mul: out.setNum(x * y); break;
-            case Op::Div: out.setNum(x / y); break;
-            case Op::Mod: {
-                if (y.isZero()) {
-                    out.setNum(Decimal());
-                } else {
-                    Decimal q = (x / y).truncated(0);
-                    out.setNum(x - y * q);
-                }
-                break;
+        case Op::Add: out.setNum(x + y); break;
+        case Op::Sub: out.setNum(x - y); break;
+        case Op::Mul: out.setNum(x * y); break;
+        case Op::Div: out.setNum(x / y); break;
+        case Op::Mod: {
+            if (y.isZero()) {
+                out.setNum(Decimal());
+            } else {
+                Decimal q = (x / y).truncated(0);
+                out.setNum(x - y * q);
             }
-            default: out.setNum(Decimal()); break;
+            break;
+        }
+        default: out.setNum(Decimal()); break;
         }
     }
 
@@ -376,45 +375,56 @@ private:
 class Func : public CNode {
 public:
     Func(std::string name, std::vector<NodePtr> args) : name_(std::move(name)), args_(std::move(args)) {
-        if (name_ == "UPPER") f_ = F::Upper;
-        else if (name_ == "LOWER") f_ = F::Lower;
-        else if (name_ == "CLIP") f_ = F::Clip;
-        else if (name_ == "LEN") f_ = F::Len;
-        else if (name_ == "SUB") f_ = F::Sub;
-        else if (name_ == "INSTRING") f_ = F::Instring;
-        else if (name_ == "ABS") f_ = F::Abs;
-        else f_ = F::Int;
+        if (name_ == "UPPER")
+            f_ = F::Upper;
+        else if (name_ == "LOWER")
+            f_ = F::Lower;
+        else if (name_ == "CLIP")
+            f_ = F::Clip;
+        else if (name_ == "LEN")
+            f_ = F::Len;
+        else if (name_ == "SUB")
+            f_ = F::Sub;
+        else if (name_ == "INSTRING")
+            f_ = F::Instring;
+        else if (name_ == "ABS")
+            f_ = F::Abs;
+        else
+            f_ = F::Int;
     }
 
     void eval(Tmp& out) const override {
         switch (f_) {
-            case F::Upper:
-            case F::Lower:
-            case F::Clip: {
-                args_[0]->eval(out);
-                std::string s = out.asString();
-                if (f_ == F::Upper) s = toUpper(s);
-                else if (f_ == F::Lower) s = toLower(s);
-                else s = std::string(rtrim(s));
-                out.setOwn(std::move(s));
-                return;
-            }
-            case F::Len: {
-                args_[0]->eval(out);
-                std::string s = out.asString();
-                out.setNum(Decimal(static_cast<long long>(charCount(s))));
-                return;
-            }
-            case F::Abs:
-                args_[0]->eval(out);
-                out.setNum(out.asNumber().abs());
-                return;
-            case F::Int:
-                args_[0]->eval(out);
-                out.setNum(out.asNumber().truncated(0));
-                return;
-            case F::Sub: subString(out); return;
-            case F::Instring: inString(out); return;
+        case F::Upper:
+        case F::Lower:
+        case F::Clip: {
+            args_[0]->eval(out);
+            std::string s = out.asString();
+            if (f_ == F::Upper)
+                s = toUpper(s);
+            else if (f_ == F::Lower)
+                s = toLower(s);
+            else
+                s = std::string(rtrim(s));
+            out.setOwn(std::move(s));
+            return;
+        }
+        case F::Len: {
+            args_[0]->eval(out);
+            std::string s = out.asString();
+            out.setNum(Decimal(static_cast<long long>(charCount(s))));
+            return;
+        }
+        case F::Abs:
+            args_[0]->eval(out);
+            out.setNum(out.asNumber().abs());
+            return;
+        case F::Int:
+            args_[0]->eval(out);
+            out.setNum(out.asNumber().truncated(0));
+            return;
+        case F::Sub: subString(out); return;
+        case F::Instring: inString(out); return;
         }
     }
 
@@ -469,9 +479,8 @@ private:
         long long start = std::clamp(numArg(3, 1), 1LL, limit);
         long long found = 0;
         if (!sub.empty() && sub.size() <= str.size()) {
-            for (long long pos = start; pos + static_cast<long long>(sub.size()) - 1 <=
-                                        static_cast<long long>(str.size());
-                 pos += step) {
+            for (long long pos = start;
+                 pos + static_cast<long long>(sub.size()) - 1 <= static_cast<long long>(str.size()); pos += step) {
                 if (std::equal(sub.begin(), sub.end(), str.begin() + (pos - 1))) {
                     // Counted in steps from the first character (with step 1:
                     // the character position).
@@ -495,58 +504,61 @@ struct CompileFail {
 
 NodePtr build(const Node& n, const NameResolver& names) {
     switch (n.kind) {
-        case Node::Kind::Number: return std::make_unique<ConstNum>(n.number);
-        case Node::Kind::Text: return std::make_unique<ConstText>(n.text);
-        case Node::Kind::Name: {
-            std::optional<Binding> b = names.resolve(n.text);
-            if (!b) throw CompileFail{n.position, "nombre desconocido: " + n.text};
-            switch (b->kind()) {
-                case Binding::Kind::Field:
-                    if (b->isTextField()) return std::make_unique<FieldText>(b->record(), b->index());
-                    return std::make_unique<FieldNum>(b->record(), b->index());
-                case Binding::Kind::Number: return std::make_unique<VarNum>(b->numberVar());
-                case Binding::Kind::Text: return std::make_unique<VarText>(b->textVar());
-                case Binding::Kind::Getter: return std::make_unique<GetterNode>(b->getterFn());
-                case Binding::Kind::Constant: return std::make_unique<ConstValue>(b->constantValue());
+    case Node::Kind::Number: return std::make_unique<ConstNum>(n.number);
+    case Node::Kind::Text: return std::make_unique<ConstText>(n.text);
+    case Node::Kind::Name: {
+        std::optional<Binding> b = names.resolve(n.text);
+        if (!b) throw CompileFail{n.position, "nombre desconocido: " + n.text};
+        switch (b->kind()) {
+        case Binding::Kind::Field:
+            if (b->isTextField()) return std::make_unique<FieldText>(b->record(), b->index());
+            return std::make_unique<FieldNum>(b->record(), b->index());
+        case Binding::Kind::Number: return std::make_unique<VarNum>(b->numberVar());
+        case Binding::Kind::Text: return std::make_unique<VarText>(b->textVar());
+        case Binding::Kind::Getter: return std::make_unique<GetterNode>(b->getterFn());
+        case Binding::Kind::Constant: return std::make_unique<ConstValue>(b->constantValue());
+        }
+        throw CompileFail{n.position, "nombre desconocido: " + n.text};
+    }
+    case Node::Kind::Unary: {
+        NodePtr a = build(*n.args[0], names);
+        if (n.op == Op::Neg) return std::make_unique<Negate>(std::move(a));
+        return std::make_unique<NotNode>(std::move(a));
+    }
+    case Node::Kind::Binary: {
+        NodePtr a = build(*n.args[0], names);
+        NodePtr b = build(*n.args[1], names);
+        switch (n.op) {
+        case Op::And: return std::make_unique<Logic>(true, std::move(a), std::move(b));
+        case Op::Or: return std::make_unique<Logic>(false, std::move(a), std::move(b));
+        case Op::Concat: return std::make_unique<ConcatNode>(std::move(a), std::move(b));
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge: return std::make_unique<Compare>(n.op, std::move(a), std::move(b));
+        default: return std::make_unique<Arith>(n.op, std::move(a), std::move(b));
+        }
+    }
+    case Node::Kind::Call: {
+        if (n.text == "MATCH") {
+            const Node* pat = n.args[1].get();
+            const Node* mode = n.args.size() > 2 ? n.args[2].get() : nullptr;
+            if (mode && mode->kind == Node::Kind::Number && !matchModeSupported(mode->number.toInt64()))
+                throw CompileFail{mode->position, "modo de MATCH no soportado: " + mode->number.toText()};
+            bool modeConst = !mode || mode->kind == Node::Kind::Number;
+            if (pat->kind == Node::Kind::Text && modeConst) {
+                int m = mode ? static_cast<int>(mode->number.toInt64()) : kMatchWild;
+                return std::make_unique<MatchConst>(build(*n.args[0], names), pat->text, m);
             }
-            throw CompileFail{n.position, "nombre desconocido: " + n.text};
+            return std::make_unique<MatchDyn>(build(*n.args[0], names), build(*pat, names),
+                                              mode ? build(*mode, names) : nullptr);
         }
-        case Node::Kind::Unary: {
-            NodePtr a = build(*n.args[0], names);
-            if (n.op == Op::Neg) return std::make_unique<Negate>(std::move(a));
-            return std::make_unique<NotNode>(std::move(a));
-        }
-        case Node::Kind::Binary: {
-            NodePtr a = build(*n.args[0], names);
-            NodePtr b = build(*n.args[1], names);
-            switch (n.op) {
-                case Op::And: return std::make_unique<Logic>(true, std::move(a), std::move(b));
-                case Op::Or: return std::make_unique<Logic>(false, std::move(a), std::move(b));
-                case Op::Concat: return std::make_unique<ConcatNode>(std::move(a), std::move(b));
-                case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-                    return std::make_unique<Compare>(n.op, std::move(a), std::move(b));
-                default: return std::make_unique<Arith>(n.op, std::move(a), std::move(b));
-            }
-        }
-        case Node::Kind::Call: {
-            if (n.text == "MATCH") {
-                const Node* pat = n.args[1].get();
-                const Node* mode = n.args.size() > 2 ? n.args[2].get() : nullptr;
-                if (mode && mode->kind == Node::Kind::Number &&
-                    !matchModeSupported(mode->number.toInt64()))
-                    throw CompileFail{mode->position, "modo de MATCH no soportado: " + mode->number.toText()};
-                bool modeConst = !mode || mode->kind == Node::Kind::Number;
-                if (pat->kind == Node::Kind::Text && modeConst) {
-                    int m = mode ? static_cast<int>(mode->number.toInt64()) : kMatchWild;
-                    return std::make_unique<MatchConst>(build(*n.args[0], names), pat->text, m);
-                }
-                return std::make_unique<MatchDyn>(build(*n.args[0], names), build(*pat, names),
-                                                  mode ? build(*mode, names) : nullptr);
-            }
-            std::vector<NodePtr> args;
-            for (const auto& a : n.args) args.push_back(build(*a, names));
-            return std::make_unique<Func>(n.text, std::move(args));
-        }
+        std::vector<NodePtr> args;
+        for (const auto& a : n.args) args.push_back(build(*a, names));
+        return std::make_unique<Func>(n.text, std::move(args));
+    }
     }
     throw CompileFail{n.position, "expresión no válida"};
 }

@@ -37,11 +37,9 @@ class Program {
 public:
     // nullopt (and *error filled) when a name is unknown or a MATCH mode
     // given as a constant is not supported.
-    static std::optional<Program> compile(const Expression& e, const NameResolver& names,
-                                          ExprError* error = nullptr);
+    static std::optional<Program> compile(const Expression& e, const NameResolver& names, ExprError* error = nullptr);
     // Parse and compile in one step.
-    static std::optional<Program> compile(std::string_view text, const NameResolver& names,
-                                          ExprError* error = nullptr);
+    static std::optional<Program> compile(std::string_view text, const NameResolver& names, ExprError* error = nullptr);
 
     // The value. A getter that throws makes the value 0.
     Value evaluate() const;
@@ -51,14 +49,12 @@ public:
     const Expression& expression() const { return expr_; }
 
 private:
-    Program(Expression e, std::shared_ptr<const detail::CNode> root)
-        : expr_(std::move(e)), root_(std::move(root)) {}
+    Program(Expression e, std::shared_ptr<const detail::CNode> root) : expr_(std::move(e)), root_(std::move(root)) {}
     Expression expr_;
     std::shared_ptr<const detail::CNode> root_;
 };
 
 // Parses, compiles and evaluates once (for one-off uses and tests).
-std::optional<Value> evaluateOnce(std::string_view text, const NameResolver& names,
-                                  ExprError* error = nullptr);
+std::optional<Value> evaluateOnce(std::string_view text, const NameResolver& names, ExprError* error = nullptr);
 
 }  // namespace tv::expr

@@ -69,9 +69,8 @@ public:
 
     // Inserts in a queue sorted by `keys`, after the rows equal to it.
     std::size_t insertSorted(const std::vector<SortKey>& keys, Row row) {
-        auto it = std::upper_bound(rows_.begin(), rows_.end(), row, [&](const Row& a, const Row& b) {
-            return compareRows(keys, a, b) < 0;
-        });
+        auto it = std::upper_bound(rows_.begin(), rows_.end(), row,
+                                   [&](const Row& a, const Row& b) { return compareRows(keys, a, b) < 0; });
         auto pos = static_cast<std::size_t>(it - rows_.begin());
         rows_.insert(it, std::move(row));
         return pos;
@@ -80,9 +79,8 @@ public:
     // In a queue sorted by `keys`: the first row not before `probe` (may be
     // size()); `exact` says whether that row equals it on every key.
     std::size_t lowerBound(const std::vector<SortKey>& keys, const Row& probe, bool* exact = nullptr) const {
-        auto it = std::lower_bound(rows_.begin(), rows_.end(), probe, [&](const Row& a, const Row& b) {
-            return compareRows(keys, a, b) < 0;
-        });
+        auto it = std::lower_bound(rows_.begin(), rows_.end(), probe,
+                                   [&](const Row& a, const Row& b) { return compareRows(keys, a, b) < 0; });
         if (exact) *exact = it != rows_.end() && compareRows(keys, *it, probe) == 0;
         return static_cast<std::size_t>(it - rows_.begin());
     }

@@ -57,11 +57,19 @@ bool wildMatch(const char* s, size_t n, const char* p, size_t m) {
 bool isLowerAccentByte(unsigned char b) {
     // Second bytes of äáåæçéíñóöúü after 0xC3.
     switch (b) {
-        case 0xA4: case 0xA1: case 0xA5: case 0xA6: case 0xA7: case 0xA9:
-        case 0xAD: case 0xB1: case 0xB3: case 0xB6: case 0xBA: case 0xBC:
-            return true;
-        default:
-            return false;
+    case 0xA4:
+    case 0xA1:
+    case 0xA5:
+    case 0xA6:
+    case 0xA7:
+    case 0xA9:
+    case 0xAD:
+    case 0xB1:
+    case 0xB3:
+    case 0xB6:
+    case 0xBA:
+    case 0xBC: return true;
+    default: return false;
     }
 }
 
@@ -70,19 +78,19 @@ bool isLowerAccentByte(unsigned char b) {
 char32_t foldUpper(char32_t c) {
     if (c >= U'a' && c <= U'z') return c - 32;
     switch (c) {
-        case U'ä': return U'Ä';
-        case U'á': return U'Á';
-        case U'å': return U'Å';
-        case U'æ': return U'Æ';
-        case U'ç': return U'Ç';
-        case U'é': return U'É';
-        case U'í': return U'Í';
-        case U'ñ': return U'Ñ';
-        case U'ó': return U'Ó';
-        case U'ö': return U'Ö';
-        case U'ú': return U'Ú';
-        case U'ü': return U'Ü';
-        default: return c;
+    case U'ä': return U'Ä';
+    case U'á': return U'Á';
+    case U'å': return U'Å';
+    case U'æ': return U'Æ';
+    case U'ç': return U'Ç';
+    case U'é': return U'É';
+    case U'í': return U'Í';
+    case U'ñ': return U'Ñ';
+    case U'ó': return U'Ó';
+    case U'ö': return U'Ö';
+    case U'ú': return U'Ú';
+    case U'ü': return U'Ü';
+    default: return c;
     }
 }
 
@@ -113,8 +121,10 @@ void decodeUtf8(std::string_view s, bool upper, std::vector<char32_t>& out) {
         }
         bool ok = len != 0 && i + len <= n;
         for (size_t k = 1; ok && k < len; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (b[i + k] & 0x3F);
+            if ((b[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (b[i + k] & 0x3F);
         }
         if (!ok) {
             cp = 0xDC00 + c;
@@ -150,7 +160,7 @@ inline uint64_t asciiUpper8(uint64_t x) {
     uint64_t geA = x + 0x1F1F1F1F1F1F1F1FULL;  // high bit set where byte >= 'a'
     uint64_t gtZ = x + 0x0505050505050505ULL;  // high bit set where byte > 'z'
     uint64_t lower = (geA ^ gtZ) & kHigh;
-    return x ^ (lower >> 2);                   // clears 0x20 of 'a'..'z'
+    return x ^ (lower >> 2);  // clears 0x20 of 'a'..'z'
 }
 
 // Without trailing blanks, eight bytes at a time: fields are padded.
@@ -199,8 +209,10 @@ void foldUpperInto(std::string_view s, std::string& out) {
 
 Matcher::Matcher(std::string_view pattern, int mode) : noCase_((mode & kMatchNoCase) != 0) {
     pattern = rtrim(pattern);
-    if (noCase_) foldUpperInto(pattern, pattern_);
-    else pattern_ = std::string(pattern);
+    if (noCase_)
+        foldUpperInto(pattern, pattern_);
+    else
+        pattern_ = std::string(pattern);
     const bool wild = (mode & ~kMatchNoCase) != kMatchSimple;
     if (!wild) {
         shape_ = Shape::Exact;
@@ -217,8 +229,7 @@ Matcher::Matcher(std::string_view pattern, int mode) : noCase_((mode & kMatchNoC
         return;
     }
     literal_ = std::string(inner);
-    shape_ = lead ? (trail || p.size() == 1 ? Shape::Contains : Shape::Suffix)
-                  : (trail ? Shape::Prefix : Shape::Exact);
+    shape_ = lead ? (trail || p.size() == 1 ? Shape::Contains : Shape::Suffix) : (trail ? Shape::Prefix : Shape::Exact);
 }
 
 bool Matcher::matches(std::string_view value) const {
@@ -229,12 +240,11 @@ bool Matcher::matches(std::string_view value) const {
         v = scratch_;
     }
     switch (shape_) {
-        case Shape::Exact: return v == literal_;
-        case Shape::Prefix: return v.substr(0, literal_.size()) == literal_;
-        case Shape::Suffix:
-            return v.size() >= literal_.size() && v.substr(v.size() - literal_.size()) == literal_;
-        case Shape::Contains: return v.find(literal_) != std::string_view::npos;
-        case Shape::General: break;
+    case Shape::Exact: return v == literal_;
+    case Shape::Prefix: return v.substr(0, literal_.size()) == literal_;
+    case Shape::Suffix: return v.size() >= literal_.size() && v.substr(v.size() - literal_.size()) == literal_;
+    case Shape::Contains: return v.find(literal_) != std::string_view::npos;
+    case Shape::General: break;
     }
     return wildMatch(v.data(), v.size(), pattern_.data(), pattern_.size());
 }

@@ -55,8 +55,8 @@ public:
 
 private:
     enum class Shape { Exact, Prefix, Suffix, Contains, General };
-    std::string pattern_;   // folded to upper case when case is ignored
-    std::string literal_;   // the pattern without its outer "*" (simple shapes)
+    std::string pattern_;  // folded to upper case when case is ignored
+    std::string literal_;  // the pattern without its outer "*" (simple shapes)
     Shape shape_ = Shape::Exact;
     bool noCase_ = false;
     mutable std::string scratch_;  // the folded value, reused: no allocation per row

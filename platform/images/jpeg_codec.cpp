@@ -7,8 +7,8 @@
 #include <memory>
 
 // jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace tv {
 namespace {
@@ -118,13 +118,13 @@ bool runDecode(DecodeState& s, const unsigned char* data, std::size_t size) {
 
     bool cmyk = false;
     switch (s.cinfo.jpeg_color_space) {
-        case JCS_GRAYSCALE: s.cinfo.out_color_space = JCS_GRAYSCALE; break;
-        case JCS_CMYK:
-        case JCS_YCCK:
-            s.cinfo.out_color_space = JCS_CMYK;
-            cmyk = true;
-            break;
-        default: s.cinfo.out_color_space = JCS_RGB; break;
+    case JCS_GRAYSCALE: s.cinfo.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        s.cinfo.out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    default: s.cinfo.out_color_space = JCS_RGB; break;
     }
     jpeg_start_decompress(&s.cinfo);
 
@@ -239,8 +239,7 @@ std::vector<unsigned char> encodeJpeg(const QImage& image, int quality) {
     std::memset(&state->cinfo, 0, sizeof state->cinfo);
     installErrorManager(state->err);
     state->cinfo.err = &state->err.pub;
-    state->source = image.format() == QImage::Format_Grayscale8 ? image
-                                                                 : image.convertToFormat(QImage::Format_RGB888);
+    state->source = image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_RGB888);
     const bool ok = runEncode(*state, quality);
     std::vector<unsigned char> out;
     if (ok && state->buffer != nullptr) out.assign(state->buffer, state->buffer + state->size);

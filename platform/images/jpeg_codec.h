@@ -16,7 +16,7 @@ inline constexpr int kMaxPictureSide = 30000;
 inline constexpr long long kMaxPicturePixels = 64LL * 1024 * 1024;
 
 struct JpegDecodeResult {
-    QImage image;        // Format_RGB32 on success, null otherwise
+    QImage image;  // Format_RGB32 on success, null otherwise
     bool tooLarge = false;
     std::string detail;  // libjpeg's own (English) reason, for logs and tests
 };

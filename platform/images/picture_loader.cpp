@@ -38,9 +38,8 @@ PictureResult decodeWithQt(const unsigned char* data, std::size_t size, const ch
     reader.setDecideFormatFromContent(false);
     if (!reader.canRead()) return failure(picture_errors::kDamaged);
     const QSize declared = reader.size();
-    if (declared.isValid() &&
-        (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide ||
-         static_cast<long long>(declared.width()) * declared.height() > kMaxPicturePixels))
+    if (declared.isValid() && (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide ||
+                               static_cast<long long>(declared.width()) * declared.height() > kMaxPicturePixels))
         return failure(picture_errors::kTooLarge);
     QImage image;
     if (!reader.read(&image) || image.isNull()) return failure(picture_errors::kDamaged);
@@ -66,18 +65,17 @@ PictureFormat detectPictureFormat(const unsigned char* data, std::size_t size) {
 PictureResult decodePicture(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size == 0) return failure(picture_errors::kEmpty);
     switch (detectPictureFormat(data, size)) {
-        case PictureFormat::Jpeg: {
-            JpegDecodeResult jpeg = decodeJpeg(data, size);
-            if (jpeg.image.isNull())
-                return failure(jpeg.tooLarge ? picture_errors::kTooLarge : picture_errors::kDamaged);
-            PictureResult r;
-            r.image = std::move(jpeg.image);
-            return r;
-        }
-        case PictureFormat::Bmp: return decodeWithQt(data, size, "bmp");
-        case PictureFormat::Gif: return decodeWithQt(data, size, "gif");
-        case PictureFormat::Png: return decodeWithQt(data, size, "png");
-        case PictureFormat::Unknown: break;
+    case PictureFormat::Jpeg: {
+        JpegDecodeResult jpeg = decodeJpeg(data, size);
+        if (jpeg.image.isNull()) return failure(jpeg.tooLarge ? picture_errors::kTooLarge : picture_errors::kDamaged);
+        PictureResult r;
+        r.image = std::move(jpeg.image);
+        return r;
+    }
+    case PictureFormat::Bmp: return decodeWithQt(data, size, "bmp");
+    case PictureFormat::Gif: return decodeWithQt(data, size, "gif");
+    case PictureFormat::Png: return decodeWithQt(data, size, "png");
+    case PictureFormat::Unknown: break;
     }
     return failure(picture_errors::kUnknownFormat);
 }

@@ -27,7 +27,7 @@ const QColor kFold(0xD5, 0xDD, 0xE6);
 const QColor kGreen(0x2E, 0x9B, 0x3A);
 const QColor kRed(0xD0, 0x2B, 0x2B);
 const QColor kBlue(0x2F, 0x6D, 0xB5);
-const QColor kCard(0xC8, 0x8A, 0x4C);   // cardboard
+const QColor kCard(0xC8, 0x8A, 0x4C);  // cardboard
 const QColor kNavy(0x1F, 0x3A, 0x68);
 
 QPen pen(const QColor& c, qreal w) {
@@ -59,7 +59,8 @@ void sheet(QPainter& p, QRectF r = QRectF(5, 3, 19, 25), bool lines = true) {
     p.drawPath(fold);
     if (!lines) return;
     p.setPen(pen(QColor(0x9A, 0xA6, 0xB2), 1.2));
-    for (qreal y = r.top() + 9; y < r.bottom() - 3; y += 4) p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+    for (qreal y = r.top() + 9; y < r.bottom() - 3; y += 4)
+        p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
 }
 
 void plusBadge(QPainter& p, QPointF c, qreal radius) {

@@ -481,7 +481,7 @@ bool IniStore::change(const Edit& edit) {
     bool ok;
     {
         Fd tmpGuard(tfd);
-        struct stat st{};
+        struct stat st {};
         mode_t mode = (::stat(path_.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0600;
         ok = ::fchmod(tfd, mode) == 0 && writeAll(tfd, out) && ::fsync(tfd) == 0;
         if (!ok) setError(errnoText("cannot write", tmpl));

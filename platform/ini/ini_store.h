@@ -51,8 +51,7 @@ public:
     bool isSetUp() const;
 
     // The value of `key` in `section`, or `defaultValue` when either is missing.
-    std::string read(std::string_view section, std::string_view key,
-                     std::string_view defaultValue = {}) const;
+    std::string read(std::string_view section, std::string_view key, std::string_view defaultValue = {}) const;
     std::optional<std::string> find(std::string_view section, std::string_view key) const;
 
     // Writes the value, creating the file, the folder, the section and the key

@@ -32,7 +32,7 @@ namespace {
 std::string prepareDir(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return "cannot create " + dir.string() + ": " + std::strerror(errno);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return "cannot examine " + dir.string() + ": " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return dir.string() + " is not a folder";
     if (st.st_uid != ::getuid()) return dir.string() + " belongs to another user";

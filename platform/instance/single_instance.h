@@ -12,9 +12,9 @@ namespace tv {
 class SingleInstanceLock {
 public:
     enum class Result {
-        Acquired,     // this copy is the only one
+        Acquired,       // this copy is the only one
         HeldElsewhere,  // another copy of this user holds the lock
-        Failed,       // the lock could not be set up (see error())
+        Failed,         // the lock could not be set up (see error())
     };
 
     // $XDG_RUNTIME_DIR when it is set to an absolute path, else a per-user

@@ -163,8 +163,8 @@ std::optional<Operator> operatorFromCode(std::string_view code) {
 }
 
 std::vector<Operator> operatorsFor(FieldType type) {
-    std::vector<Operator> ops{Operator::Equal, Operator::NotEqual, Operator::Greater,
-                              Operator::GreaterEqual, Operator::Less, Operator::LessEqual};
+    std::vector<Operator> ops{Operator::Equal,        Operator::NotEqual, Operator::Greater,
+                              Operator::GreaterEqual, Operator::Less,     Operator::LessEqual};
     if (type == FieldType::Text) {
         ops.push_back(Operator::Contains);
         ops.push_back(Operator::BeginsWith);
@@ -172,9 +172,7 @@ std::vector<Operator> operatorsFor(FieldType type) {
     return ops;
 }
 
-Operator defaultOperator(FieldType type) {
-    return type == FieldType::Text ? Operator::Contains : Operator::Equal;
-}
+Operator defaultOperator(FieldType type) { return type == FieldType::Text ? Operator::Contains : Operator::Equal; }
 
 bool isActive(const Field& field, const Condition& c) {
     if (field.type != FieldType::Text) return !isBlank(trim(c.value));
@@ -202,8 +200,7 @@ std::optional<std::string> conditionText(const Field& field, const Condition& c,
         return fail("el operador \"" + operatorCaption(c.op) + "\" sólo se usa con textos");
     if (field.type == FieldType::Text) return textCondition(field, c.op, c.value);
     std::string why;
-    auto literal = field.type == FieldType::Number ? numberLiteral(field, c.value, &why)
-                                                   : dateLiteral(c.value, &why);
+    auto literal = field.type == FieldType::Number ? numberLiteral(field, c.value, &why) : dateLiteral(c.value, &why);
     if (!literal) return fail(why);
     return field.name + " " + info(c.op).sign + " " + *literal;
 }

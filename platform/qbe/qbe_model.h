@@ -21,9 +21,9 @@ enum class FieldType { Text, Number, Date };
 
 // A column of the list as the query window offers it.
 struct Field {
-    std::string name;      // the name in expressions: "ART:NoArt"
-    std::string label;     // the column heading: "No Art"
-    std::string picture;   // the column's picture: "@n_10", "@s70", "@d6"
+    std::string name;     // the name in expressions: "ART:NoArt"
+    std::string label;    // the column heading: "No Art"
+    std::string picture;  // the column's picture: "@n_10", "@s70", "@d6"
     FieldType type = FieldType::Text;
     bool ignoreCase = true;  // texts: compared without regard to letter case
 };
@@ -44,9 +44,9 @@ std::vector<Operator> operatorsFor(FieldType type);
 Operator defaultOperator(FieldType type);
 
 struct Condition {
-    std::string field;   // Field::name
+    std::string field;  // Field::name
     Operator op = Operator::Equal;
-    std::string value;   // as typed
+    std::string value;  // as typed
     bool operator==(const Condition&) const = default;
 };
 
@@ -59,9 +59,9 @@ using Query = std::vector<Condition>;
 bool isActive(const Field& field, const Condition& c);
 
 struct FilterResult {
-    std::string filter;      // "" when no condition takes part: no filter
-    int badCondition = -1;   // index into the query of the condition refused
-    std::string error;       // Spanish, for the user: names the column
+    std::string filter;     // "" when no condition takes part: no filter
+    int badCondition = -1;  // index into the query of the condition refused
+    std::string error;      // Spanish, for the user: names the column
     bool ok() const { return error.empty(); }
 };
 

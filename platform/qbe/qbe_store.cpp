@@ -28,8 +28,7 @@ bool sameName(std::string_view a, std::string_view b) { return compareNoCase(tri
 
 }  // namespace
 
-SavedQueries::SavedQueries(IniStore& ini, std::string procedure)
-    : ini_(ini), section_("QBE-" + std::move(procedure)) {}
+SavedQueries::SavedQueries(IniStore& ini, std::string procedure) : ini_(ini), section_("QBE-" + std::move(procedure)) {}
 
 bool SavedQueries::fail(std::string why) {
     error_ = std::move(why);

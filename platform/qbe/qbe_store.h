@@ -41,7 +41,7 @@ public:
     // False when there is no such query or the file cannot be written.
     bool remove(std::string_view name);
 
-    std::string lastUsed() const;            // "" when none
+    std::string lastUsed() const;  // "" when none
     bool setLastUsed(std::string_view name);
 
     std::optional<WindowPosition> position() const;

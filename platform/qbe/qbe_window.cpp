@@ -87,8 +87,7 @@ bool confirm(const std::string& text) {
 class QbeWindow {
 public:
     QbeWindow(const QbeSetup& setup, IniStore& ini)
-        : setup_(setup), saved_(ini, setup.procedure),
-          window_(q(kWindowCaption), designedSize(setup.fields.size())) {}
+        : setup_(setup), saved_(ini, setup.procedure), window_(q(kWindowCaption), designedSize(setup.fields.size())) {}
 
     std::optional<QbeOutcome> run() {
         build();
@@ -100,28 +99,30 @@ public:
         for (bool done = false; !done;) {
             ui::WindowEvent e = window_.nextEvent();
             switch (e.kind) {
-                case EventKind::Accepted: done = onAccepted(e.control, result); break;
-                case EventKind::NewSelection:
-                    if (e.control == kSavedList) nameFromList();
-                    break;
-                case EventKind::ListMouse:
-                    if (e.control == kSavedList && e.clicks == 2 && e.row >= 0) loadSelected();
-                    break;
-                case EventKind::AlertKey:
-                    if (e.key == ui::kEnterKey) {
-                        // Enter moves on like Tab, as in every window; on a
-                        // button it presses the button.
-                        ui::Control* c = window_.control(e.control);
-                        if (c != nullptr && c->kind() == ControlKind::Button) done = onAccepted(e.control, result);
-                        else window_.pressKey(ui::kTabKey);
-                    } else if (e.key == ui::keyCode(Qt::Key_Escape)) {
-                        done = true;
-                    }
-                    break;
-                case EventKind::Resized: resizer_->apply(); break;
-                case EventKind::CloseWindow:
-                case EventKind::CloseDown: done = true; break;
-                default: break;
+            case EventKind::Accepted: done = onAccepted(e.control, result); break;
+            case EventKind::NewSelection:
+                if (e.control == kSavedList) nameFromList();
+                break;
+            case EventKind::ListMouse:
+                if (e.control == kSavedList && e.clicks == 2 && e.row >= 0) loadSelected();
+                break;
+            case EventKind::AlertKey:
+                if (e.key == ui::kEnterKey) {
+                    // Enter moves on like Tab, as in every window; on a
+                    // button it presses the button.
+                    ui::Control* c = window_.control(e.control);
+                    if (c != nullptr && c->kind() == ControlKind::Button)
+                        done = onAccepted(e.control, result);
+                    else
+                        window_.pressKey(ui::kTabKey);
+                } else if (e.key == ui::keyCode(Qt::Key_Escape)) {
+                    done = true;
+                }
+                break;
+            case EventKind::Resized: resizer_->apply(); break;
+            case EventKind::CloseWindow:
+            case EventKind::CloseDown: done = true; break;
+            default: break;
             }
         }
         savePosition();
@@ -147,8 +148,8 @@ private:
                      QRect(10, 8, 140, 20), kTabConditions});
         window_.add({ControlKind::FixedText, kHeadOperator, "?HEADOPERATOR", QStringLiteral("Operador"),
                      QRect(156, 8, 110, 20), kTabConditions});
-        window_.add({ControlKind::FixedText, kHeadValue, "?HEADVALUE", QStringLiteral("Valor"),
-                     QRect(272, 8, 230, 20), kTabConditions});
+        window_.add({ControlKind::FixedText, kHeadValue, "?HEADVALUE", QStringLiteral("Valor"), QRect(272, 8, 230, 20),
+                     kTabConditions});
         for (std::size_t i = 0; i < setup_.fields.size(); ++i) {
             const Field& f = setup_.fields[i];
             const int y = 32 + static_cast<int>(i) * kLineHeight;
@@ -165,8 +166,8 @@ private:
             value.setTip(q(f.type == FieldType::Date ? "Fecha dd/mm/aaaa" : "Valor a buscar en " + f.label));
         }
 
-        ui::Control& list = window_.add({ControlKind::List, kSavedList, "?QUERIES", {},
-                                         QRect(10, 10, kWidth - 60, sheetHeight - 110), kTabSaved});
+        ui::Control& list = window_.add(
+            {ControlKind::List, kSavedList, "?QUERIES", {}, QRect(10, 10, kWidth - 60, sheetHeight - 110), kTabSaved});
         list.setBackground(kEntryColour);
         auto* table = list.as<QTableWidget>();
         table->setColumnCount(1);
@@ -175,14 +176,15 @@ private:
         const int below = sheetHeight - 92;
         window_.add({ControlKind::Prompt, kNamePrompt, "?PROMPTNAME", QStringLiteral("&Nombre Consulta:"),
                      QRect(10, below, 120, 20), kTabSaved});
-        window_.add({ControlKind::Entry, kNameEntry, "?QUERYNAME", {}, QRect(134, below, kWidth - 184, 24),
-                     kTabSaved})
+        window_.add({ControlKind::Entry, kNameEntry, "?QUERYNAME", {}, QRect(134, below, kWidth - 184, 24), kTabSaved})
             .setBackground(kEntryColour);
-        window_.add({ControlKind::Button, kSaveButton, "?SAVEQUERY", QStringLiteral("&Salvar"),
-                     QRect(10, below + 34, 100, 28), kTabSaved})
+        window_
+            .add({ControlKind::Button, kSaveButton, "?SAVEQUERY", QStringLiteral("&Salvar"),
+                  QRect(10, below + 34, 100, 28), kTabSaved})
             .setTip(QStringLiteral("Guardar las condiciones con este nombre"));
-        window_.add({ControlKind::Button, kDeleteButton, "?DELETEQUERY", QStringLiteral("&Borrar"),
-                     QRect(120, below + 34, 100, 28), kTabSaved})
+        window_
+            .add({ControlKind::Button, kDeleteButton, "?DELETEQUERY", QStringLiteral("&Borrar"),
+                  QRect(120, below + 34, 100, 28), kTabSaved})
             .setTip(QStringLiteral("Borrar la consulta elegida"));
         ui::Control& runButton = window_.add({ControlKind::Button, kRunButton, "?RUNQUERY", QStringLiteral("&Ejecutar"),
                                               QRect(230, below + 34, 100, 28), kTabSaved});
@@ -190,14 +192,16 @@ private:
         runButton.setIcon(ui::programIcon("QkLoad.ico"));
 
         const int y = window_.designedSize().height() - 42;
-        window_.add({ControlKind::Button, kOkButton, "?OK", QStringLiteral("&Aceptar"),
-                     QRect(kWidth - 340, y, 100, 30)})
+        window_
+            .add({ControlKind::Button, kOkButton, "?OK", QStringLiteral("&Aceptar"), QRect(kWidth - 340, y, 100, 30)})
             .setTip(QStringLiteral("Aplicar las condiciones a la lista"));
-        window_.add({ControlKind::Button, kCancelButton, "?CANCEL", QStringLiteral("&Cancelar"),
-                     QRect(kWidth - 230, y, 100, 30)})
+        window_
+            .add({ControlKind::Button, kCancelButton, "?CANCEL", QStringLiteral("&Cancelar"),
+                  QRect(kWidth - 230, y, 100, 30)})
             .setTip(QStringLiteral("Cerrar sin cambiar el filtro"));
-        window_.add({ControlKind::Button, kClearButton, "?CLEAR", QStringLiteral("L&impiar"),
-                     QRect(kWidth - 120, y, 100, 30)})
+        window_
+            .add({ControlKind::Button, kClearButton, "?CLEAR", QStringLiteral("L&impiar"),
+                  QRect(kWidth - 120, y, 100, 30)})
             .setTip(QStringLiteral("Borrar todas las condiciones"));
 
         window_.alertKey(ui::kEnterKey);
@@ -363,16 +367,16 @@ private:
 
     bool onAccepted(int control, std::optional<QbeOutcome>& result) {
         switch (control) {
-            case kOkButton: return accept(result);
-            case kCancelButton: return true;
-            case kClearButton:
-                showQuery({});
-                if (!setup_.fields.empty()) window_.at(valueControl(0)).focus();
-                return false;
-            case kSaveButton: saveQuery(); return false;
-            case kDeleteButton: deleteQuery(); return false;
-            case kRunButton: return loadSelected() && accept(result);
-            default: return false;
+        case kOkButton: return accept(result);
+        case kCancelButton: return true;
+        case kClearButton:
+            showQuery({});
+            if (!setup_.fields.empty()) window_.at(valueControl(0)).focus();
+            return false;
+        case kSaveButton: saveQuery(); return false;
+        case kDeleteButton: deleteQuery(); return false;
+        case kRunButton: return loadSelected() && accept(result);
+        default: return false;
         }
     }
 

@@ -23,10 +23,10 @@ namespace tv::qbe {
 inline constexpr const char* kWindowCaption = "Busquedas - Seteos";
 
 struct QbeSetup {
-    std::string procedure;       // the list's procedure name: "BrowseArticulo"
-    std::vector<Field> fields;   // the list's columns, in the list's order
-    IniStore* ini = nullptr;     // nullptr: the process-wide store
-    Query initial;               // the conditions shown when the window opens
+    std::string procedure;      // the list's procedure name: "BrowseArticulo"
+    std::vector<Field> fields;  // the list's columns, in the list's order
+    IniStore* ini = nullptr;    // nullptr: the process-wide store
+    Query initial;              // the conditions shown when the window opens
 };
 
 struct QbeOutcome {

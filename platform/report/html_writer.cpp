@@ -136,8 +136,8 @@ private:
             ok = writeFile(dir_ / name, img.bytes);
         } else {
             name += ".png";
-            QImage q = QImage::fromData(reinterpret_cast<const uchar*>(img.bytes.data()),
-                                        static_cast<int>(img.bytes.size()));
+            QImage q =
+                QImage::fromData(reinterpret_cast<const uchar*>(img.bytes.data()), static_cast<int>(img.bytes.size()));
             ok = !q.isNull() && q.save(QString::fromStdString((dir_ / name).string()), "PNG");
         }
         if (!ok) name.clear();
@@ -152,13 +152,14 @@ private:
             if (width <= 0) {
                 // Without a box the text hangs from its point by its alignment.
                 width = 4000;
-                if (p.align == Align::Right) left = p.x - width;
-                else if (p.align == Align::Center) left = p.x - width / 2;
+                if (p.align == Align::Right)
+                    left = p.x - width;
+                else if (p.align == Align::Center)
+                    left = p.x - width / 2;
             }
             const char* align = p.align == Align::Right ? "right" : p.align == Align::Center ? "center" : "left";
-            h += "<div class=\"t\" style=\"left:" + inches(left) + ";top:" + inches(p.y) + ";width:" +
-                 inches(width) + ";text-align:" + align + ";font:" + cssFont(p.font) + "\">" +
-                 htmlEscape(p.text) + "</div>\n";
+            h += "<div class=\"t\" style=\"left:" + inches(left) + ";top:" + inches(p.y) + ";width:" + inches(width) +
+                 ";text-align:" + align + ";font:" + cssFont(p.font) + "\">" + htmlEscape(p.text) + "</div>\n";
             break;
         }
         case PrimKind::Line: {
@@ -166,23 +167,22 @@ private:
             Mils pen = p.doubleLine ? std::max<Mils>(p.pen * 3, 30) : std::max<Mils>(p.pen, 7);
             if (p.h == 0) {
                 Mils x = std::min(p.x, p.x + p.w);
-                h += "<div style=\"left:" + inches(x) + ";top:" + inches(p.y) + ";width:" +
-                     inches(std::abs(p.w)) + ";height:0;border-top:" + inches(pen) + " " + style +
-                     " #000\"></div>\n";
+                h += "<div style=\"left:" + inches(x) + ";top:" + inches(p.y) + ";width:" + inches(std::abs(p.w)) +
+                     ";height:0;border-top:" + inches(pen) + " " + style + " #000\"></div>\n";
             } else if (p.w == 0) {
                 Mils y = std::min(p.y, p.y + p.h);
-                h += "<div style=\"left:" + inches(p.x) + ";top:" + inches(y) + ";width:0;height:" +
-                     inches(std::abs(p.h)) + ";border-left:" + inches(pen) + " " + style +
+                h += "<div style=\"left:" + inches(p.x) + ";top:" + inches(y) +
+                     ";width:0;height:" + inches(std::abs(p.h)) + ";border-left:" + inches(pen) + " " + style +
                      " #000\"></div>\n";
             }
             break;
         }
         case PrimKind::Rect: {
-            std::string style = "left:" + inches(p.x) + ";top:" + inches(p.y) + ";width:" + inches(p.w) +
-                                ";height:" + inches(p.h);
+            std::string style =
+                "left:" + inches(p.x) + ";top:" + inches(p.y) + ";width:" + inches(p.w) + ";height:" + inches(p.h);
             if (p.border)
-                style += std::string(";border:") + inches(p.doubleLine ? std::max<Mils>(p.pen * 3, 30)
-                                                                       : std::max<Mils>(p.pen, 7)) +
+                style += std::string(";border:") +
+                         inches(p.doubleLine ? std::max<Mils>(p.pen * 3, 30) : std::max<Mils>(p.pen, 7)) +
                          (p.doubleLine ? " double" : " solid") + " #000";
             if (p.fill >= 0 && p.fill <= 4) style += std::string(";background:") + kFillColour[p.fill];
             h += "<div style=\"" + style + "\"></div>\n";
@@ -192,15 +192,14 @@ private:
             if (!p.image) break;
             std::string name = imageFile(*p.image);
             if (name.empty()) return fail("No se pudo escribir la imagen " + p.image->path + ".");
-            h += "<img src=\"" + htmlEscape(name) + "\" alt=\"\" style=\"left:" + inches(p.x) +
-                 ";top:" + inches(p.y) + ";width:" + inches(p.w) + ";height:" + inches(p.h) + "\">\n";
+            h += "<img src=\"" + htmlEscape(name) + "\" alt=\"\" style=\"left:" + inches(p.x) + ";top:" + inches(p.y) +
+                 ";width:" + inches(p.w) + ";height:" + inches(p.h) + "\">\n";
             break;
         }
         case PrimKind::CheckBox:
         case PrimKind::Radio:
-            h += "<label class=\"m\" style=\"left:" + inches(p.x) + ";top:" + inches(p.y) + ";font:" +
-                 cssFont(p.font) + "\"><input type=\"" +
-                 (p.kind == PrimKind::CheckBox ? "checkbox" : "radio") + "\" disabled" +
+            h += "<label class=\"m\" style=\"left:" + inches(p.x) + ";top:" + inches(p.y) + ";font:" + cssFont(p.font) +
+                 "\"><input type=\"" + (p.kind == PrimKind::CheckBox ? "checkbox" : "radio") + "\" disabled" +
                  (p.checked ? " checked" : "") + ">" + htmlEscape(p.text) + "</label>\n";
             break;
         }

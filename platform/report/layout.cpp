@@ -26,8 +26,7 @@ Item Item::value(std::string field, std::string picture, Mils x, Mils y, Mils w,
 
 Item Item::pageNumber(Mils x, Mils y, Mils w, Align a) { return value({}, "p<<#p", x, y, w, a); }
 
-Item Item::sum(std::string field, std::string picture, Mils x, Mils y, Mils w, TotalReset reset,
-               Align a) {
+Item Item::sum(std::string field, std::string picture, Mils x, Mils y, Mils w, TotalReset reset, Align a) {
     Item i = value(field, std::move(picture), x, y, w, a);
     i.total = TotalKind::Sum;
     i.totalOf = std::move(field);

@@ -1,6 +1,5 @@
 #include "platform/report/output_target_chooser.h"
 
-
 namespace tv::report {
 
 void OutputTargetChooser::add(std::unique_ptr<ReportOutputWriter> writer) {
@@ -17,8 +16,8 @@ ReportOutputWriter* OutputTargetChooser::writer(std::size_t index) const {
     return index < writers_.size() ? writers_[index].get() : nullptr;
 }
 
-bool OutputTargetChooser::save(std::size_t index, const std::filesystem::path& chosen,
-                               const PageList& pages, std::filesystem::path* written) {
+bool OutputTargetChooser::save(std::size_t index, const std::filesystem::path& chosen, const PageList& pages,
+                               std::filesystem::path* written) {
     lastError_.clear();
     ReportOutputWriter* w = writer(index);
     if (!w) {
@@ -38,14 +37,15 @@ bool OutputTargetChooser::save(std::size_t index, const std::filesystem::path& c
     return false;
 }
 
-bool OutputTargetChooser::saveAs(std::size_t index, const PageList& pages,
-                                 std::filesystem::path* written) {
+bool OutputTargetChooser::saveAs(std::size_t index, const PageList& pages, std::filesystem::path* written) {
     ReportOutputWriter* w = writer(index);
     if (!w) return save(index, {}, pages, written);
     w->onOptions();
     std::optional<std::string> name;
-    if (!w->outputName.empty()) name = w->outputName;
-    else if (ask_) name = ask_(w->saveTitle(), w->qtFilter());
+    if (!w->outputName.empty())
+        name = w->outputName;
+    else if (ask_)
+        name = ask_(w->saveTitle(), w->qtFilter());
     if (!name || name->empty()) return false;
     return save(index, *name, pages, written);
 }

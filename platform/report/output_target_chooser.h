@@ -16,8 +16,8 @@ class OutputTargetChooser {
 public:
     // Asks for a file name with the writer's title and filter (Qt form);
     // nullopt when the user cancels. The window layer's save dialog goes here.
-    using AskFileName = std::function<std::optional<std::string>(const std::string& title,
-                                                                 const std::string& qtFilter)>;
+    using AskFileName =
+        std::function<std::optional<std::string>(const std::string& title, const std::string& qtFilter)>;
     // Tells the user that a file could not be written.
     using ShowError = std::function<void(const std::string& text)>;
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <QBuffer>
 
 #include <jpeglib.h>
 
@@ -47,15 +47,13 @@ bool readJpegHeader(const std::string& bytes, ImageData& out) {
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     out.width = static_cast<int>(info.image_width);
     out.height = static_cast<int>(info.image_height);
     out.components = info.num_components;
     jpeg_destroy_decompress(&info);
-    return out.width > 0 && out.height > 0 &&
-           (out.components == 1 || out.components == 3 || out.components == 4);
+    return out.width > 0 && out.height > 0 && (out.components == 1 || out.components == 3 || out.components == 4);
 }
 
 }  // namespace
@@ -65,8 +63,7 @@ std::shared_ptr<const ImageData> ImageData::fromBytes(std::string bytes, std::st
     img->path = std::move(path);
     img->bytes = std::move(bytes);
     const std::string& b = img->bytes;
-    if (b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
-        static_cast<unsigned char>(b[1]) == 0xD8) {
+    if (b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8) {
         img->format = Format::Jpeg;
         if (!readJpegHeader(b, *img)) img->width = img->height = 0;
         return img;

@@ -38,8 +38,8 @@ struct Primitive {
     Mils pen = 10;
     bool doubleLine = false;
     bool border = true;
-    int fill = -1;          // -1 none, 0..4 from blank to solid
-    bool checked = false;   // check boxes and radio buttons
+    int fill = -1;         // -1 none, 0..4 from blank to solid
+    bool checked = false;  // check boxes and radio buttons
     std::shared_ptr<const ImageData> image;
 };
 

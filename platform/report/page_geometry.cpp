@@ -44,8 +44,10 @@ Rect inkRect(const Primitive& p) {
         // Only a left-aligned text is cut at its box's edge.
         const Mils ink = (p.align == Align::Left && p.w > 0) ? std::min(width, p.w) : width;
         Mils x = p.x;
-        if (p.align == Align::Right) x = p.w > 0 ? p.x + p.w - ink : p.x - ink;
-        else if (p.align == Align::Center) x = p.w > 0 ? p.x + (p.w - ink) / 2 : p.x - ink / 2;
+        if (p.align == Align::Right)
+            x = p.w > 0 ? p.x + p.w - ink : p.x - ink;
+        else if (p.align == Align::Center)
+            x = p.w > 0 ? p.x + (p.w - ink) / 2 : p.x - ink / 2;
         return {x, p.y, ink, textHeight(p.font)};
     }
     case PrimKind::CheckBox:
@@ -71,8 +73,7 @@ Rect inkRect(const Primitive& p) {
         return r;
     }
     case PrimKind::Rect:
-    case PrimKind::Image:
-        return {p.x, p.y, p.w, p.h};
+    case PrimKind::Image: return {p.x, p.y, p.w, p.h};
     }
     return {};
 }
@@ -129,14 +130,9 @@ std::vector<std::pair<std::size_t, std::size_t>> overlaps(const Page& page) {
             break;
         case PrimKind::CheckBox:
         case PrimKind::Radio:
-        case PrimKind::Image:
-            ink.push_back({i, r});
-            break;
-        case PrimKind::Line:
-            lines.push_back({i, r});
-            break;
-        case PrimKind::Rect:
-            break;
+        case PrimKind::Image: ink.push_back({i, r}); break;
+        case PrimKind::Line: lines.push_back({i, r}); break;
+        case PrimKind::Rect: break;
         }
     }
     std::vector<std::pair<std::size_t, std::size_t>> out;

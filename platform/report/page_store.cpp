@@ -9,7 +9,7 @@ namespace tv::report {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 4u << 20;  // compressed pages per block
+constexpr std::size_t kBlockSize = 4u << 20;   // compressed pages per block
 constexpr std::size_t kMaxDictionary = 32768;  // zlib's window
 
 // ---- packing ----------------------------------------------------------------
@@ -121,8 +121,8 @@ void PageStore::add(const Page& page) {
     putVar(raw, page.items.size());
     for (const Primitive& p : page.items) {
         raw += static_cast<char>(p.kind);
-        raw += static_cast<char>((p.doubleLine ? kDouble : 0) | (p.border ? kBorder : 0) |
-                                 (p.checked ? kChecked : 0) | (static_cast<unsigned>(p.align) << kAlignShift));
+        raw += static_cast<char>((p.doubleLine ? kDouble : 0) | (p.border ? kBorder : 0) | (p.checked ? kChecked : 0) |
+                                 (static_cast<unsigned>(p.align) << kAlignShift));
         putInt(raw, p.x);
         putInt(raw, p.y);
         putInt(raw, p.w);

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-
 namespace tv::report {
 
 std::filesystem::path ReportOutputWriter::withExtension(const std::filesystem::path& chosen) const {
@@ -21,8 +20,7 @@ std::string ReportOutputWriter::qtFilter() const {
         std::string label = f.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
         if (bar == std::string::npos) break;
         std::size_t bar2 = f.find('|', bar + 1);
-        std::string pattern = f.substr(bar + 1, bar2 == std::string::npos ? std::string::npos
-                                                                         : bar2 - bar - 1);
+        std::string pattern = f.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1);
         if (!out.empty()) out += ";;";
         out += label + " (" + pattern + ")";
         if (bar2 == std::string::npos) break;
@@ -45,8 +43,7 @@ bool ReportOutputWriter::write(const std::filesystem::path& file, const PageList
     return false;
 }
 
-bool ReportOutputWriter::write(const std::filesystem::path& file, const std::vector<Page>& pages,
-                               std::string* error) {
+bool ReportOutputWriter::write(const std::filesystem::path& file, const std::vector<Page>& pages, std::string* error) {
     return write(file, VectorPageList(pages), error);
 }
 

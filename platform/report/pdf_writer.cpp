@@ -117,18 +117,15 @@ struct ImageObject {
 ImageObject encodeImage(const ImageData& img, bool compress, Deflater& deflate) {
     ImageObject o;
     if (img.format == ImageData::Format::Jpeg) {
-        const char* space = img.components == 1 ? "/DeviceGray"
-                            : img.components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
-        o.dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(img.width) +
-                 " /Height " + std::to_string(img.height) + " /ColorSpace " + space +
-                 " /BitsPerComponent 8 /Filter /DCTDecode";
+        const char* space = img.components == 1 ? "/DeviceGray" : img.components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+        o.dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(img.width) + " /Height " +
+                 std::to_string(img.height) + " /ColorSpace " + space + " /BitsPerComponent 8 /Filter /DCTDecode";
         // CMYK JPEGs from the usual tools store inverted values.
         if (img.components == 4) o.dict += " /Decode [1 0 1 0 1 0 1 0]";
         o.stream = img.bytes;
         return o;
     }
-    QImage q = QImage::fromData(reinterpret_cast<const uchar*>(img.bytes.data()),
-                                static_cast<int>(img.bytes.size()));
+    QImage q = QImage::fromData(reinterpret_cast<const uchar*>(img.bytes.data()), static_cast<int>(img.bytes.size()));
     if (q.isNull()) {
         // Its size was readable but not its pixels: a blank instead of a
         // broken object.
@@ -147,8 +144,7 @@ ImageObject encodeImage(const ImageData& img, bool compress, Deflater& deflate) 
     std::string raw;
     raw.reserve(static_cast<std::size_t>(q.width()) * static_cast<std::size_t>(q.height()) * 3);
     for (int y = 0; y < q.height(); ++y)
-        raw.append(reinterpret_cast<const char*>(q.constScanLine(y)),
-                   static_cast<std::size_t>(q.width()) * 3);
+        raw.append(reinterpret_cast<const char*>(q.constScanLine(y)), static_cast<std::size_t>(q.width()) * 3);
     o.dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(q.width()) + " /Height " +
              std::to_string(q.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
     if (compress) {
@@ -167,7 +163,10 @@ public:
     Document(bool compress, std::ostream& out) : compress_(compress), out_(out) {
         put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     }
-    int reserve() { offsets_.push_back(0); return static_cast<int>(offsets_.size()); }
+    int reserve() {
+        offsets_.push_back(0);
+        return static_cast<int>(offsets_.size());
+    }
     void begin(int obj) {
         offsets_[static_cast<std::size_t>(obj - 1)] = pos_;
         put(std::to_string(obj) + " 0 obj\n");
@@ -220,29 +219,40 @@ private:
 
 class PageContent {
 public:
-    PageContent(double pageHeightPt, const std::map<StdFont, int>& fonts,
-                const std::map<const ImageData*, int>& images)
+    PageContent(double pageHeightPt, const std::map<StdFont, int>& fonts, const std::map<const ImageData*, int>& images)
         : h_(pageHeightPt), fonts_(fonts), images_(images) {}
 
     void line(double x1, double y1, double x2, double y2, double pen) {
         s_ += "q ";
         num(s_, pen);
         s_ += " w ";
-        num(s_, x1); s_ += ' '; num(s_, h_ - y1); s_ += " m ";
-        num(s_, x2); s_ += ' '; num(s_, h_ - y2); s_ += " l S Q\n";
+        num(s_, x1);
+        s_ += ' ';
+        num(s_, h_ - y1);
+        s_ += " m ";
+        num(s_, x2);
+        s_ += ' ';
+        num(s_, h_ - y2);
+        s_ += " l S Q\n";
     }
     void rect(double x, double y, double w, double hh, const char* op) {
-        num(s_, x); s_ += ' '; num(s_, h_ - y - hh); s_ += ' ';
-        num(s_, w); s_ += ' '; num(s_, hh); s_ += " re "; s_ += op; s_ += '\n';
+        num(s_, x);
+        s_ += ' ';
+        num(s_, h_ - y - hh);
+        s_ += ' ';
+        num(s_, w);
+        s_ += ' ';
+        num(s_, hh);
+        s_ += " re ";
+        s_ += op;
+        s_ += '\n';
     }
     void add(const Primitive& p) {
         const double x = p.x * kPtPerMil, y = p.y * kPtPerMil;
         const double w = p.w * kPtPerMil, hh = p.h * kPtPerMil;
         const double pen = std::max(0.1, p.pen * kPtPerMil);
         switch (p.kind) {
-        case PrimKind::Text:
-            text(p, x, y, w);
-            break;
+        case PrimKind::Text: text(p, x, y, w); break;
         case PrimKind::Line:
             if (p.doubleLine) {
                 // Two strokes either side of the line's path.
@@ -273,15 +283,18 @@ public:
             auto it = images_.find(p.image.get());
             if (it == images_.end()) break;
             s_ += "q ";
-            num(s_, w); s_ += " 0 0 "; num(s_, hh); s_ += ' ';
-            num(s_, x); s_ += ' '; num(s_, h_ - y - hh);
+            num(s_, w);
+            s_ += " 0 0 ";
+            num(s_, hh);
+            s_ += ' ';
+            num(s_, x);
+            s_ += ' ';
+            num(s_, h_ - y - hh);
             s_ += " cm /Im" + std::to_string(it->second) + " Do Q\n";
             break;
         }
         case PrimKind::CheckBox:
-        case PrimKind::Radio:
-            mark(p, x, y);
-            break;
+        case PrimKind::Radio: mark(p, x, y); break;
         }
     }
     std::string take() { return std::move(s_); }
@@ -300,8 +313,10 @@ private:
             }
         }
         double tx = x;
-        if (p.align == Align::Right) tx = x + w - width;
-        else if (p.align == Align::Center) tx = x + (w - width) / 2;
+        if (p.align == Align::Right)
+            tx = x + w - width;
+        else if (p.align == Align::Center)
+            tx = x + (w - width) / 2;
         s_ += "BT /F";
         s_ += std::to_string(fonts_.at(f));
         s_ += ' ';
@@ -341,10 +356,23 @@ private:
         const double k = 0.5523 * r;
         cy = h_ - cy;
         s_ += "q 0.6 w ";
-        num(s_, cx + r); s_ += ' '; num(s_, cy); s_ += " m ";
+        num(s_, cx + r);
+        s_ += ' ';
+        num(s_, cy);
+        s_ += " m ";
         auto curve = [&](double a, double b, double c, double d, double e, double f) {
-            num(s_, a); s_ += ' '; num(s_, b); s_ += ' '; num(s_, c); s_ += ' ';
-            num(s_, d); s_ += ' '; num(s_, e); s_ += ' '; num(s_, f); s_ += " c ";
+            num(s_, a);
+            s_ += ' ';
+            num(s_, b);
+            s_ += ' ';
+            num(s_, c);
+            s_ += ' ';
+            num(s_, d);
+            s_ += ' ';
+            num(s_, e);
+            s_ += ' ';
+            num(s_, f);
+            s_ += " c ";
         };
         curve(cx + r, cy + k, cx + k, cy + r, cx, cy + r);
         curve(cx - k, cy + r, cx - r, cy + k, cx - r, cy);
@@ -386,8 +414,8 @@ public:
         doc_.object(catalog_, "<< /Type /Catalog /Pages " + std::to_string(pagesObj_) + " 0 R >>");
         doc_.object(info_, "<< /Title " + infoString(o.title) + " /Author " + infoString(o.author) + " /Subject " +
                                infoString(o.subject) + " /Keywords " + infoString(o.keywords) + " /Creator " +
-                               infoString(o.creator) + " /Producer " + infoString(o.producer) +
-                               " /CreationDate (" + pdfDate() + ") >>");
+                               infoString(o.creator) + " /Producer " + infoString(o.producer) + " /CreationDate (" +
+                               pdfDate() + ") >>");
     }
 
     bool add(const Page& page) override {

@@ -39,8 +39,8 @@ std::optional<std::vector<int>> parsePageList(std::string_view text, int pageCou
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t comma = text.find(',', pos);
-        std::string_view part = text.substr(pos, comma == std::string_view::npos ? std::string_view::npos
-                                                                                 : comma - pos);
+        std::string_view part =
+            text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
         std::string shown(trim(part));
         int from = 0, to = 0;
         std::size_t dash = part.find('-');
@@ -56,8 +56,8 @@ std::optional<std::vector<int>> parsePageList(std::string_view text, int pageCou
             return std::nullopt;
         }
         if (from < 1 || to > pageCount) {
-            fail(error, "El reporte tiene las páginas 1 a " + std::to_string(pageCount) + "; \"" + shown +
-                            "\" queda fuera.");
+            fail(error,
+                 "El reporte tiene las páginas 1 a " + std::to_string(pageCount) + "; \"" + shown + "\" queda fuera.");
             return std::nullopt;
         }
         for (int p = from; p <= to; ++p) pages.insert(p);
@@ -151,8 +151,8 @@ std::optional<WindowPlacement> loadPlacement(const PlacementStore& store, std::s
         return true;
     };
     WindowPlacement p;
-    if (!number("XPos", p.x) || !number("YPos", p.y) || !number("Width", p.width) ||
-        !number("Height", p.height) || p.width <= 0 || p.height <= 0)
+    if (!number("XPos", p.x) || !number("YPos", p.y) || !number("Width", p.width) || !number("Height", p.height) ||
+        p.width <= 0 || p.height <= 0)
         return std::nullopt;
     auto yes = [&](const char* key) {
         std::optional<std::string> v = store.read(section, key);

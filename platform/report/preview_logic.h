@@ -16,8 +16,7 @@ inline constexpr std::size_t kPageListMaxLength = 255;
 // blanks allowed around them. Gives the pages in ascending order, each once;
 // nullopt (with a sentence in *error) when the text is empty, too long, not
 // such a list, or names a page the report does not have.
-std::optional<std::vector<int>> parsePageList(std::string_view text, int pageCount,
-                                              std::string* error = nullptr);
+std::optional<std::vector<int>> parsePageList(std::string_view text, int pageCount, std::string* error = nullptr);
 
 // Pages shown, moving and zoom.
 class PreviewNavigator {
@@ -37,11 +36,11 @@ public:
 
     bool canNext() const;
     bool canPrevious() const;
-    bool next();      // by a whole view
+    bool next();  // by a whole view
     bool previous();
     bool goTo(int page);  // false, and nothing moves, outside 1..pageCount
     void first();
-    void last();      // the view that holds the last page
+    void last();  // the view that holds the last page
 
     // Zoom in percent, from the zoom list.
     static const std::vector<int>& zoomSteps();

@@ -4,8 +4,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,8 +56,10 @@ protected:
         for (std::size_t i = 0; i < visible.size(); ++i) {
             auto kept = unpacked_.find(visible[i]);
             Page& page = shown[visible[i]];
-            if (kept != unpacked_.end()) page = std::move(kept->second);
-            else pages_.read(static_cast<std::size_t>(visible[i] - 1), page);
+            if (kept != unpacked_.end())
+                page = std::move(kept->second);
+            else
+                pages_.read(static_cast<std::size_t>(visible[i] - 1), page);
             int col = static_cast<int>(i) % nav_.across(), row = static_cast<int>(i) / nav_.across();
             QRect paper(kGap + col * (cellW_ + kGap), kGap + row * (cellH_ + kGap),
                         static_cast<int>(page.width * scale()), static_cast<int>(page.height * scale()));
@@ -259,9 +261,12 @@ void PreviewWindowController::open() {
     move(normal.topLeft());
     resize(normal.size());
     normal_ = normal;
-    if (place && place->minimized) showMinimized();
-    else if (options_.maximize || (place && place->maximized)) showMaximized();
-    else show();
+    if (place && place->minimized)
+        showMinimized();
+    else if (options_.maximize || (place && place->maximized))
+        showMaximized();
+    else
+        show();
 }
 
 QPushButton* PreviewWindowController::button(const QString& text) const {
@@ -272,7 +277,8 @@ QPushButton* PreviewWindowController::button(const QString& text) const {
 
 void PreviewWindowController::refresh() {
     const int index = zoom_->findData(nav_.zoom());
-    if (index >= 0) zoom_->setCurrentIndex(index);
+    if (index >= 0)
+        zoom_->setCurrentIndex(index);
     else {
         zoom_->addItem(QStringLiteral("%1%").arg(nav_.zoom()), nav_.zoom());
         zoom_->setCurrentIndex(zoom_->count() - 1);
@@ -399,8 +405,10 @@ bool PreviewWindowController::saveWith(std::size_t writer) {
 void PreviewWindowController::leave() { close(); }
 
 void PreviewWindowController::runCommand(std::function<void()> f) {
-    if (runner_) runner_(std::move(f));
-    else f();
+    if (runner_)
+        runner_(std::move(f));
+    else
+        f();
 }
 
 void PreviewWindowController::tell(const QString& text) {

@@ -67,7 +67,9 @@ public:
     // Printing; the default prints on `printer()` with the pages' own layout.
     void setPrintHandler(std::function<bool(const std::vector<int>&)> f) { print_ = std::move(f); }
     void setPrinter(std::shared_ptr<QPrinter> printer) { printer_ = std::move(printer); }
-    void setPrinter(QPrinter* printer) { printer_ = std::shared_ptr<QPrinter>(printer, [](QPrinter*) {}); }
+    void setPrinter(QPrinter* printer) {
+        printer_ = std::shared_ptr<QPrinter>(printer, [](QPrinter*) {});
+    }
     // Where output commands (print, save) run: a report on a logical thread
     // runs them there, so that their dialogs and messages can make it wait.
     // Without one they run at once.
@@ -84,17 +86,17 @@ public:
     Outcome outcome() const { return outcome_; }
 
     // The commands behind the buttons.
-    void nextPage();                 // "&Siguiente"
-    void previousPage();             // "&Anterior"
-    bool goToPage(int page);         // "&Ir a la pagina"
+    void nextPage();                        // "&Siguiente"
+    void previousPage();                    // "&Anterior"
+    bool goToPage(int page);                // "&Ir a la pagina"
     bool changeView(int across, int down);  // "&Cambiar presentacion"
     bool setZoom(int percent);
-    bool printAll();                 // "Im&primir"
-    AskPagesWindow* askPages();      // "Im&primir paginas..."
+    bool printAll();             // "Im&primir"
+    AskPagesWindow* askPages();  // "Im&primir paginas..."
     bool printPages(const std::vector<int>& pages);
-    void chooseOutput();             // "&Salvar como": the writers to pick from
+    void chooseOutput();  // "&Salvar como": the writers to pick from
     bool saveWith(std::size_t writer);
-    void leave();                    // "&Salir"
+    void leave();  // "&Salir"
 
     // The window's current place, as stored.
     WindowPlacement placement() const;

@@ -18,8 +18,8 @@ public:
     const QImage& get(const ImageData& img) {
         auto it = cache_.find(&img);
         if (it != cache_.end()) return it->second;
-        QImage q = QImage::fromData(reinterpret_cast<const uchar*>(img.bytes.data()),
-                                    static_cast<int>(img.bytes.size()));
+        QImage q =
+            QImage::fromData(reinterpret_cast<const uchar*>(img.bytes.data()), static_cast<int>(img.bytes.size()));
         return cache_.emplace(&img, std::move(q)).first->second;
     }
 
@@ -37,8 +37,8 @@ QFont qtFont(const Font& f) {
     return q;
 }
 
-const QColor kFill[5] = {QColor(255, 255, 255), QColor(191, 191, 191), QColor(128, 128, 128),
-                         QColor(64, 64, 64), QColor(0, 0, 0)};
+const QColor kFill[5] = {QColor(255, 255, 255), QColor(191, 191, 191), QColor(128, 128, 128), QColor(64, 64, 64),
+                         QColor(0, 0, 0)};
 
 // Draws a text where the page model measured it. The screen's or printer's
 // font may be wider than the PDF font the page was measured with: then the
@@ -85,9 +85,7 @@ void paint(QPainter& p, const Page& page, ImageCache& images) {
         QPen pen(Qt::black, std::max<Mils>(prim.pen, 1));
         pen.setCapStyle(Qt::FlatCap);
         switch (prim.kind) {
-        case PrimKind::Text:
-            drawText(p, prim, prim.x, prim.align, prim.w);
-            break;
+        case PrimKind::Text: drawText(p, prim, prim.x, prim.align, prim.w); break;
         case PrimKind::Line: {
             p.setPen(pen);
             QLineF line(prim.x, prim.y, prim.x + prim.w, prim.y + prim.h);
@@ -107,8 +105,7 @@ void paint(QPainter& p, const Page& page, ImageCache& images) {
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(r);
-                if (prim.doubleLine)
-                    p.drawRect(r.adjusted(2 * prim.pen, 2 * prim.pen, -2 * prim.pen, -2 * prim.pen));
+                if (prim.doubleLine) p.drawRect(r.adjusted(2 * prim.pen, 2 * prim.pen, -2 * prim.pen, -2 * prim.pen));
             }
             break;
         }

@@ -51,8 +51,10 @@ bool RecordProcessor::processBatch() {
     }
     if (cancelRequested_ && state_ == State::Running) state_ = State::Cancelled;
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(clock_() - began);
-    if (took * 2 < target_) batch_ = std::min(batch_ * 2, kMaxBatch);
-    else if (took > target_) batch_ = std::max(1, batch_ / 2);
+    if (took * 2 < target_)
+        batch_ = std::min(batch_ * 2, kMaxBatch);
+    else if (took > target_)
+        batch_ = std::max(1, batch_ / 2);
     notify();
     return state_ == State::Running;
 }
@@ -60,8 +62,10 @@ bool RecordProcessor::processBatch() {
 RecordProcessor::State RecordProcessor::run(const std::function<void()>& between) {
     if (!start()) return state_;
     while (processBatch()) {
-        if (between) between();
-        else threads::yieldNow();
+        if (between)
+            between();
+        else
+            threads::yieldNow();
     }
     return state_;
 }

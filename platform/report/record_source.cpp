@@ -34,8 +34,7 @@ bool VectorRecordSource::next() {
 }
 
 Value VectorRecordSource::value(std::string_view name) const {
-    if (pos_ > 0 && pos_ <= records_.size() && records_[pos_ - 1].has(name))
-        return records_[pos_ - 1].value(name);
+    if (pos_ > 0 && pos_ <= records_.size() && records_[pos_ - 1].has(name)) return records_[pos_ - 1].value(name);
     return globals_.value(name);
 }
 

@@ -28,7 +28,7 @@ public:
     static constexpr int kCancelled = 2;
 
     struct PreviewSettings {
-        bool skip = false;       // straight to the end without a preview
+        bool skip = false;  // straight to the end without a preview
         int zoom = 100;
         bool allowZoom = true;
         bool maximize = true;
@@ -49,9 +49,7 @@ public:
 
     // The report's computed fields, worked out from each record before its
     // detail band prints.
-    void setComputeFields(std::function<void(const RecordValues&, OverlayValues&)> f) {
-        compute_ = std::move(f);
-    }
+    void setComputeFields(std::function<void(const RecordValues&, OverlayValues&)> f) { compute_ = std::move(f); }
     // The printer choice shown before the run ("Choose Printer"). Its answer
     // does not stop the report.
     void setPrinterDialog(std::function<bool()> f) { printerDialog_ = std::move(f); }

@@ -9,12 +9,11 @@
 namespace tv::report {
 
 void useStandardDialogs(ReportRunController& run, std::shared_ptr<QPrinter> printer, QWidget* parent) {
-    run.setPrinterDialog([printer, parent] {
-        return ui::choosePrinter(*printer, QStringLiteral("Choose Printer"), parent);
-    });
+    run.setPrinterDialog(
+        [printer, parent] { return ui::choosePrinter(*printer, QStringLiteral("Choose Printer"), parent); });
     run.chooser().setAskFileName([parent](const std::string& title, const std::string& filter) {
-        std::optional<QString> name = ui::askSaveFile(QString::fromStdString(title), QString(),
-                                                      QString::fromStdString(filter), parent);
+        std::optional<QString> name =
+            ui::askSaveFile(QString::fromStdString(title), QString(), QString::fromStdString(filter), parent);
         if (!name) return std::optional<std::string>();
         return std::optional<std::string>(name->toStdString());
     });

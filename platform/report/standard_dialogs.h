@@ -12,7 +12,6 @@ namespace tv::report {
 class ReportRunController;
 
 // The printer is shared with the preview, which prints on it.
-void useStandardDialogs(ReportRunController& run, std::shared_ptr<QPrinter> printer,
-                        QWidget* parent = nullptr);
+void useStandardDialogs(ReportRunController& run, std::shared_ptr<QPrinter> printer, QWidget* parent = nullptr);
 
 }  // namespace tv::report

@@ -84,9 +84,8 @@ public:
         bool graphic;
     };
     Rows(std::vector<Top> tops, double lineHeight) {
-        std::sort(tops.begin(), tops.end(), [](const Top& a, const Top& b) {
-            return a.y != b.y ? a.y < b.y : a.graphic < b.graphic;
-        });
+        std::sort(tops.begin(), tops.end(),
+                  [](const Top& a, const Top& b) { return a.y != b.y ? a.y < b.y : a.graphic < b.graphic; });
         Mils clusterY = 0;
         bool clusterGraphic = false;
         int row = -1;
@@ -120,9 +119,7 @@ std::vector<std::string> renderTextPage(const Page& page, const TextWriterOption
         switch (p.kind) {
         case PrimKind::Text:
         case PrimKind::CheckBox:
-        case PrimKind::Radio:
-            ys.push_back({p.y, false});
-            break;
+        case PrimKind::Radio: ys.push_back({p.y, false}); break;
         case PrimKind::Line:
         case PrimKind::Rect:
             if (!o.omitGraphics) {
@@ -130,14 +127,11 @@ std::vector<std::string> renderTextPage(const Page& page, const TextWriterOption
                 ys.push_back({p.y + p.h, true});
             }
             break;
-        case PrimKind::Image:
-            break;
+        case PrimKind::Image: break;
         }
     }
     Rows row(ys, o.lineHeight);
-    auto col = [&](Mils x) {
-        return o.leftMargin + static_cast<int>(std::lround(x / o.columnWidth));
-    };
+    auto col = [&](Mils x) { return o.leftMargin + static_cast<int>(std::lround(x / o.columnWidth)); };
     Grid grid;
 
     if (!o.omitGraphics) {
@@ -203,7 +197,7 @@ std::vector<std::string> renderTextPage(const Page& page, const TextWriterOption
             grid.text(row(p.y), std::max(0, start), chars);
         } else if (p.kind == PrimKind::CheckBox || p.kind == PrimKind::Radio) {
             std::string mark = p.kind == PrimKind::CheckBox ? (p.checked ? o.checked : o.unchecked)
-                                                           : (p.checked ? o.radioOn : o.radioOff);
+                                                            : (p.checked ? o.radioOn : o.radioOff);
             if (!p.text.empty()) mark += " " + p.text;
             grid.text(row(p.y), col(p.x), splitChars(mark));
         }

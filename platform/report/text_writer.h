@@ -11,8 +11,8 @@ namespace tv::report {
 struct TextWriterOptions {
     // Margins in characters (left) and lines (initial, top, bottom).
     int initialMargin = 0, topMargin = 0, bottomMargin = 0, leftMargin = 0;
-    int pageLength = 0;          // lines per page; 0: as long as the page's content
-    bool omitGraphics = false;   // lines, boxes and fills left out
+    int pageLength = 0;         // lines per page; 0: as long as the page's content
+    bool omitGraphics = false;  // lines, boxes and fills left out
     std::string vertical = "|", horizontal = "-";
     std::string topLeft = "/", topRight = "\\", bottomLeft = "\\", bottomRight = "/";
     std::string checked = "[X]", unchecked = "[_]";

@@ -12,8 +12,16 @@ namespace tv::report {
 std::string toWinAnsi(std::string_view utf8);
 
 // The standard Type1 font a report font is drawn with.
-enum class StdFont { Helvetica, HelveticaBold, HelveticaOblique, HelveticaBoldOblique,
-                     Courier, CourierBold, CourierOblique, CourierBoldOblique };
+enum class StdFont {
+    Helvetica,
+    HelveticaBold,
+    HelveticaOblique,
+    HelveticaBoldOblique,
+    Courier,
+    CourierBold,
+    CourierOblique,
+    CourierBoldOblique
+};
 StdFont standardFontFor(const Font& font);
 const char* standardFontName(StdFont f);
 

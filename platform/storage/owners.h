@@ -74,8 +74,8 @@ std::chrono::milliseconds ownersGrace();
 // --- claims (tv_claim)
 
 struct Claim {
-    std::string table;   // the SQL table whose number it holds ("Entradas")
-    int64_t value = 0;   // the number ("folio")
+    std::string table;  // the SQL table whose number it holds ("Entradas")
+    int64_t value = 0;  // the number ("folio")
     std::string owner;
 };
 
@@ -96,8 +96,8 @@ Status listClaims(Connection& c, std::vector<Claim>& out, std::optional<std::str
 // databases left without one.
 Status pendingOwners(Connection& c, const TableDef& def, std::vector<std::string>& out);
 struct PendingRow {
-    int64_t row = 0;      // tv_row
-    int64_t number = 0;   // the auto-numbered field's value (0 without one)
+    int64_t row = 0;     // tv_row
+    int64_t number = 0;  // the auto-numbered field's value (0 without one)
 };
 // The reserved rows of `owner` ("" : the rows without an owner).
 Status pendingRowsOf(Connection& c, const TableDef& def, std::string_view owner, std::vector<PendingRow>& out);

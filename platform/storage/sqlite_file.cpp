@@ -261,8 +261,8 @@ Status withoutLogText(const fs::path& path, bool live, bool here) {
              "lugar; si no, cierre el programa en todas las estaciones y vuelva a abrirlo";
     else
         t += ", que tenía lo último que se guardó: se borró o se movió. Si lo movió, vuelva a ponerlo en su "
-             "lugar. Si ya no lo tiene, borre también " + index +
-             " para abrir la base de datos sin lo que el registro guardaba";
+             "lugar. Si ya no lo tiene, borre también " +
+             index + " para abrir la base de datos sin lo que el registro guardaba";
     // Inside the running program it is said as a removed file is; a
     // station starting cannot open the database at all.
     return Status::make(here ? kFileReplaced : kFileSystemError, t);

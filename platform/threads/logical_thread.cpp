@@ -45,9 +45,9 @@ struct PerThreadStore {
         void* object;
         void (*destroy)(void*);
     };
-    std::vector<Slot> entries;                       // construction order
+    std::vector<Slot> entries;  // construction order
     std::unordered_map<std::type_index, void*> byType;
-    std::vector<std::function<void()>> endHooks;   // run LIFO
+    std::vector<std::function<void()>> endHooks;  // run LIFO
 
     void* get(std::type_index type, void* (*make)(), void (*destroy)(void*)) {
         auto it = byType.find(type);
@@ -152,7 +152,7 @@ void installSegvHandler() {
     ss.ss_size = altStack.size();
     ss.ss_flags = 0;
     ::sigaltstack(&ss, nullptr);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = &onSegv;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
@@ -202,10 +202,10 @@ struct LThread {
     std::size_t stackBytes = 0;
     State state = State::Runnable;
     bool wakePending = false;
-    ctx::fiber self;     // resumed by the scheduler while suspended
-    ctx::fiber back;     // the main stack, while this thread runs
+    ctx::fiber self;  // resumed by the scheduler while suspended
+    ctx::fiber back;  // the main stack, while this thread runs
     Clock::time_point lastResumed{};
-    int keepTurn = 0;    // KeepTurn objects held
+    int keepTurn = 0;  // KeepTurn objects held
     PerThreadStore store;
     // runOnMainStack(): what to run on the main stack, and what it threw.
     const std::function<void()>* mainCall = nullptr;
@@ -267,7 +267,8 @@ public:
         if (QCoreApplication::instance() == nullptr && anchor == nullptr) return;  // runUntilIdle drives it
         if (anchor == nullptr) anchor = new QObject();
         passPosted = true;
-        QMetaObject::invokeMethod(anchor, [this] { runPass(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            anchor, [this] { runPass(); }, Qt::QueuedConnection);
     }
 
     void makeRunnable(LThread* t) {
@@ -341,8 +342,7 @@ public:
         // reported: a report may show a message box and so suspend this
         // fiber, which must never happen inside a handler, because every
         // fiber shares the one chain of exceptions being handled.
-        auto guarded = [](const std::function<void()>& step,
-                          const char* unknown) -> std::optional<std::string> {
+        auto guarded = [](const std::function<void()>& step, const char* unknown) -> std::optional<std::string> {
             try {
                 step();
             } catch (const ctx::detail::forced_unwind&) {
@@ -442,15 +442,10 @@ void wake(ThreadNo no) {
     LThread* t = s.find(no);
     if (t == nullptr) return;
     switch (t->state) {
-        case State::Suspended:
-            s.makeRunnable(t);
-            break;
-        case State::Running:
-            t->wakePending = true;
-            break;
-        case State::Runnable:
-        case State::Finished:
-            break;
+    case State::Suspended: s.makeRunnable(t); break;
+    case State::Running: t->wakePending = true; break;
+    case State::Runnable:
+    case State::Finished: break;
     }
 }
 
@@ -588,8 +583,6 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
     return true;
 }
 
-void runUntil(const std::function<bool()>& done) {
-    runUntil(done, std::chrono::hours(24 * 365));
-}
+void runUntil(const std::function<bool()>& done) { runUntil(done, std::chrono::hours(24 * 365)); }
 
 }  // namespace tv::threads

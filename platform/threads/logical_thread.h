@@ -24,7 +24,7 @@ inline constexpr std::size_t kMinStack = 512 * 1024;
 // when the loop starts.
 ThreadNo start(std::function<void()> procedure, std::size_t stackBytes);
 
-ThreadNo current();               // 0 on the main stack
+ThreadNo current();  // 0 on the main stack
 bool isAlive(ThreadNo t);
 int aliveCount();
 // The stack the thread runs on, in bytes (at least what it asked for and at
@@ -124,13 +124,12 @@ void* perThreadSlot(std::type_index type, void* (*make)(), void (*destroy)(void*
 template <class T>
 T& perThread() {
     return *static_cast<T*>(detail::perThreadSlot(
-        typeid(T), [] { return static_cast<void*>(new T()); },
-        [](void* p) { delete static_cast<T*>(p); }));
+        typeid(T), [] { return static_cast<void*>(new T()); }, [](void* p) { delete static_cast<T*>(p); }));
 }
 
 // Hook the main loop uses to run pending logical threads; installed by the
 // first start(). Tests without windows can drive the scheduler with runUntilIdle.
-void runUntilIdle();              // main stack only: runs threads until none is runnable
+void runUntilIdle();                               // main stack only: runs threads until none is runnable
 void runUntil(const std::function<bool()>& done);  // main stack: processes Qt events too
 // As runUntil, giving up after `limit`; false when `done` never came true.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -8,16 +8,16 @@
 namespace tv {
 
 struct ThreadErrorStatus {
-    int code = 0;             // last runtime error code
-    std::string errorText;    // its text ("File Not Found", ...)
-    std::string file;         // %File
-    std::string field;        // %Field
-    std::string message;      // %Message
+    int code = 0;           // last runtime error code
+    std::string errorText;  // its text ("File Not Found", ...)
+    std::string file;       // %File
+    std::string field;      // %Field
+    std::string message;    // %Message
 };
 
 struct ThreadState {
-    uint8_t callRequest = 0;      // 1 insert, 2 change, 3 delete, 4 select, 5 print, 6 view
-    uint8_t callResponse = 0;     // 1 completed, 2 cancelled
+    uint8_t callRequest = 0;   // 1 insert, 2 change, 3 delete, 4 select, 5 print, 6 view
+    uint8_t callResponse = 0;  // 1 completed, 2 cancelled
     int32_t navigationRequest = 0;
     ThreadErrorStatus errorStatus;
 };

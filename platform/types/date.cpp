@@ -45,9 +45,7 @@ constexpr long kLastDay = daysFromCivil(9999, 12, 31) - kFirst + kFirstDay;
 }  // namespace
 
 long dateFromYmd(int year, int month, int day) {
-    if (year < 1801 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > daysInMonth(year, month))
-        return 0;
+    if (year < 1801 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return 0;
     return daysFromCivil(year, month, day) - kFirst + kFirstDay;
 }
 

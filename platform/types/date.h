@@ -7,11 +7,13 @@
 
 namespace tv {
 
-struct Ymd { int year = 0, month = 0, day = 0; };
+struct Ymd {
+    int year = 0, month = 0, day = 0;
+};
 
-long dateFromYmd(int year, int month, int day);   // 0 if not a valid date
-std::optional<Ymd> ymdFromDate(long day);          // nullopt for 0 / invalid
-long today();                                      // the local date
-int weekday(long day);                             // 0 Sunday .. 6 Saturday
+long dateFromYmd(int year, int month, int day);  // 0 if not a valid date
+std::optional<Ymd> ymdFromDate(long day);        // nullopt for 0 / invalid
+long today();                                    // the local date
+int weekday(long day);                           // 0 Sunday .. 6 Saturday
 
 }  // namespace tv

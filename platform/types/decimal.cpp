@@ -20,13 +20,12 @@ constexpr U128 pow10u(int n) {
     return r;
 }
 
-constexpr U128 kPow10[] = {
-    pow10u(0),  pow10u(1),  pow10u(2),  pow10u(3),  pow10u(4),  pow10u(5),  pow10u(6),
-    pow10u(7),  pow10u(8),  pow10u(9),  pow10u(10), pow10u(11), pow10u(12), pow10u(13),
-    pow10u(14), pow10u(15), pow10u(16), pow10u(17), pow10u(18), pow10u(19), pow10u(20),
-    pow10u(21), pow10u(22), pow10u(23), pow10u(24), pow10u(25), pow10u(26), pow10u(27),
-    pow10u(28), pow10u(29), pow10u(30), pow10u(31), pow10u(32), pow10u(33), pow10u(34),
-    pow10u(35), pow10u(36), pow10u(37), pow10u(38)};
+constexpr U128 kPow10[] = {pow10u(0),  pow10u(1),  pow10u(2),  pow10u(3),  pow10u(4),  pow10u(5),  pow10u(6),
+                           pow10u(7),  pow10u(8),  pow10u(9),  pow10u(10), pow10u(11), pow10u(12), pow10u(13),
+                           pow10u(14), pow10u(15), pow10u(16), pow10u(17), pow10u(18), pow10u(19), pow10u(20),
+                           pow10u(21), pow10u(22), pow10u(23), pow10u(24), pow10u(25), pow10u(26), pow10u(27),
+                           pow10u(28), pow10u(29), pow10u(30), pow10u(31), pow10u(32), pow10u(33), pow10u(34),
+                           pow10u(35), pow10u(36), pow10u(37), pow10u(38)};
 
 constexpr U128 kOne = pow10u(32);  // 10^32: one whole unit of the fraction part
 
@@ -255,13 +254,10 @@ std::strong_ordering Decimal::operator<=>(const Decimal& o) const {
     if (neg_ != o.neg_) return neg_ ? std::strong_ordering::less : std::strong_ordering::greater;
     int c = cmpMag(int_, frac_, o.int_, o.frac_);
     if (neg_) c = -c;
-    return c < 0 ? std::strong_ordering::less
-                 : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+    return c < 0 ? std::strong_ordering::less : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
 
-bool Decimal::operator==(const Decimal& o) const {
-    return neg_ == o.neg_ && int_ == o.int_ && frac_ == o.frac_;
-}
+bool Decimal::operator==(const Decimal& o) const { return neg_ == o.neg_ && int_ == o.int_ && frac_ == o.frac_; }
 
 bool Decimal::isZero() const { return int_ == 0 && frac_ == 0; }
 

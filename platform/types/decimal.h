@@ -15,7 +15,7 @@ public:
     static constexpr int kIntDigits = 32;
     static constexpr int kFracDigits = 32;
 
-    Decimal() = default;  // zero
+    Decimal() = default;   // zero
     Decimal(long long v);  // NOLINT: numbers convert implicitly
     Decimal(int v) : Decimal(static_cast<long long>(v)) {}
     Decimal(long v) : Decimal(static_cast<long long>(v)) {}  // NOLINT: day numbers

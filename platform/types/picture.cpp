@@ -88,19 +88,16 @@ std::optional<Picture> Picture::parse(std::string_view text) {
             ++p.width_;
             ++i;
         }
-        if (p.width_ == 0 || i + 1 != text.size() || (text[i] != 'p' && text[i] != 'P'))
-            return std::nullopt;
+        if (p.width_ == 0 || i + 1 != text.size() || (text[i] != 'p' && text[i] != 'P')) return std::nullopt;
         return p;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 std::string Picture::format(const Value& v) const {
     switch (kind_) {
-    case Kind::Text:
-        return fitText(v.asText(), static_cast<size_t>(width_));
+    case Kind::Text: return fitText(v.asText(), static_cast<size_t>(width_));
     case Kind::Date: {
         auto ymd = ymdFromDate(static_cast<long>(v.asNumber().toInt64()));
         if (!ymd) return std::string(static_cast<size_t>(width_), ' ');
@@ -108,10 +105,8 @@ std::string Picture::format(const Value& v) const {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", ymd->day, ymd->month, ymd->year);
         return buf;
     }
-    case Kind::Page:
-        return padLeft(v.asNumber().rounded(0).toText(), width_);
-    case Kind::Number:
-        break;
+    case Kind::Page: return padLeft(v.asNumber().rounded(0).toText(), width_);
+    case Kind::Number: break;
     }
     Decimal d = v.asNumber().rounded(places_);
     if (d.isZero() && blankZero_) return std::string(static_cast<size_t>(width_), ' ');

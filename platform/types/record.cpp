@@ -36,9 +36,7 @@ std::string_view afterColon(std::string_view s) {
     size_t c = s.find(':');
     return c == std::string_view::npos ? s : s.substr(c + 1);
 }
-bool sameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && compareNoCase(a, b) == 0;
-}
+bool sameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && compareNoCase(a, b) == 0; }
 }  // namespace
 
 int RecordLayout::indexOf(std::string_view name) const {
@@ -71,9 +69,12 @@ void Record::clear() {
         const FieldSpec& f = layout_->field(static_cast<int>(i));
         Cell& c = cells_[i];
         c.num = 0;
-        if (f.type != FieldType::String) c.text.clear();
-        else if (c.text.size() == static_cast<size_t>(f.size)) std::memset(c.text.data(), ' ', c.text.size());
-        else c.text.assign(static_cast<size_t>(f.size), ' ');
+        if (f.type != FieldType::String)
+            c.text.clear();
+        else if (c.text.size() == static_cast<size_t>(f.size))
+            std::memset(c.text.data(), ' ', c.text.size());
+        else
+            c.text.assign(static_cast<size_t>(f.size), ' ');
     }
 }
 
@@ -82,12 +83,9 @@ Value Record::get(int i) const {
     const Cell& c = cells_[static_cast<size_t>(i)];
     switch (f.type) {
     case FieldType::String:
-    case FieldType::Memo:
-        return Value(c.text);
-    case FieldType::Decimal:
-        return Value(Decimal::fromScaled(c.num, f.places));
-    default:
-        return Value(Decimal(c.num));
+    case FieldType::Memo: return Value(c.text);
+    case FieldType::Decimal: return Value(Decimal::fromScaled(c.num, f.places));
+    default: return Value(Decimal(c.num));
     }
 }
 
@@ -96,12 +94,9 @@ Decimal Record::number(int i) const {
     const Cell& c = cells_[static_cast<size_t>(i)];
     switch (f.type) {
     case FieldType::String:
-    case FieldType::Memo:
-        return Decimal::leadingNumber(c.text);
-    case FieldType::Decimal:
-        return Decimal::fromScaled(c.num, f.places);
-    default:
-        return Decimal(c.num);
+    case FieldType::Memo: return Decimal::leadingNumber(c.text);
+    case FieldType::Decimal: return Decimal::fromScaled(c.num, f.places);
+    default: return Decimal(c.num);
     }
 }
 
@@ -109,14 +104,9 @@ void Record::setText(int i, std::string_view s) {
     const FieldSpec& f = layout_->field(i);
     Cell& c = cells_[static_cast<size_t>(i)];
     switch (f.type) {
-    case FieldType::String:
-        fitTextInto(c.text, s, static_cast<size_t>(f.size));
-        return;
-    case FieldType::Memo:
-        c.text = cutText(s, static_cast<size_t>(f.size));
-        return;
-    default:
-        setNumber(i, Decimal::leadingNumber(s));
+    case FieldType::String: fitTextInto(c.text, s, static_cast<size_t>(f.size)); return;
+    case FieldType::Memo: c.text = cutText(s, static_cast<size_t>(f.size)); return;
+    default: setNumber(i, Decimal::leadingNumber(s));
     }
 }
 
@@ -125,28 +115,20 @@ void Record::setNumber(int i, const Decimal& d) {
     Cell& c = cells_[static_cast<size_t>(i)];
     switch (f.type) {
     case FieldType::String:
-    case FieldType::Memo:
-        setText(i, d.toText());
-        return;
-    case FieldType::Decimal:
-        c.num = d.toScaledWrapped(f.size, f.places);
-        return;
+    case FieldType::Memo: setText(i, d.toText()); return;
+    case FieldType::Decimal: c.num = d.toScaledWrapped(f.size, f.places); return;
     case FieldType::Long:
-    case FieldType::Date:
-        c.num = static_cast<int32_t>(d.wrappedInteger());
-        return;
-    case FieldType::Short:
-        c.num = static_cast<int16_t>(d.wrappedInteger());
-        return;
-    case FieldType::Byte:
-        c.num = static_cast<uint8_t>(d.wrappedInteger());
-        return;
+    case FieldType::Date: c.num = static_cast<int32_t>(d.wrappedInteger()); return;
+    case FieldType::Short: c.num = static_cast<int16_t>(d.wrappedInteger()); return;
+    case FieldType::Byte: c.num = static_cast<uint8_t>(d.wrappedInteger()); return;
     }
 }
 
 void Record::set(int i, const Value& v) {
-    if (const std::string* s = v.textPtr()) setText(i, *s);
-    else setNumber(i, *v.numberPtr());
+    if (const std::string* s = v.textPtr())
+        setText(i, *s);
+    else
+        setNumber(i, *v.numberPtr());
 }
 
 Decimal largestHeld(const FieldSpec& f) {
@@ -205,8 +187,7 @@ StoreStatus Record::setChecked(int i, const Value& v) {
         lo = Decimal(0);
         hi = Decimal(255);
         break;
-    default:
-        break;
+    default: break;
     }
     Decimal r = d.rounded(0);
     if (r < lo || r > hi) return StoreStatus::TooWide;
@@ -215,8 +196,7 @@ StoreStatus Record::setChecked(int i, const Value& v) {
 }
 
 bool Record::operator==(const Record& o) const {
-    return (layout_ == o.layout_ || layout_->fields().size() == o.layout_->fields().size()) &&
-           cells_ == o.cells_;
+    return (layout_ == o.layout_ || layout_->fields().size() == o.layout_->fields().size()) && cells_ == o.cells_;
 }
 
 }  // namespace tv

@@ -20,8 +20,8 @@ enum class FieldType : uint8_t { String, Decimal, Long, Short, Byte, Date, Memo 
 struct FieldSpec {
     std::string name;  // label text with prefix, e.g. "ART:NoArt"
     FieldType type = FieldType::String;
-    int size = 0;      // STRING/MEMO characters; DECIMAL total digits
-    int places = 0;    // DECIMAL fractional digits
+    int size = 0;    // STRING/MEMO characters; DECIMAL total digits
+    int places = 0;  // DECIMAL fractional digits
 };
 
 // The largest value a number field holds: all nines for a DECIMAL
@@ -33,12 +33,12 @@ Decimal largestHeld(const FieldSpec& f);
 class Value {
 public:
     Value() : v_(Decimal()) {}
-    Value(Decimal d) : v_(std::move(d)) {}           // NOLINT
-    Value(long long i) : v_(Decimal(i)) {}           // NOLINT
-    Value(int i) : v_(Decimal(i)) {}                 // NOLINT
-    Value(long i) : v_(Decimal(i)) {}                // NOLINT: day numbers
-    Value(std::string s) : v_(std::move(s)) {}       // NOLINT
-    Value(const char* s) : v_(std::string(s)) {}     // NOLINT
+    Value(Decimal d) : v_(std::move(d)) {}        // NOLINT
+    Value(long long i) : v_(Decimal(i)) {}        // NOLINT
+    Value(int i) : v_(Decimal(i)) {}              // NOLINT
+    Value(long i) : v_(Decimal(i)) {}             // NOLINT: day numbers
+    Value(std::string s) : v_(std::move(s)) {}    // NOLINT
+    Value(const char* s) : v_(std::string(s)) {}  // NOLINT
     bool isText() const { return std::holds_alternative<std::string>(v_); }
     bool isNumber() const { return !isText(); }
     // A text read as a number: its leading plain number, else 0.
@@ -94,11 +94,11 @@ public:
 
     // Fast typed access for the storage layer and postings.
     const std::string& text(int i) const { return cells_[static_cast<size_t>(i)].text; }
-    void setText(int i, std::string_view s);           // unchecked, fitted
+    void setText(int i, std::string_view s);  // unchecked, fitted
     long long raw(int i) const { return cells_[static_cast<size_t>(i)].num; }
     void setRaw(int i, long long v) { cells_[static_cast<size_t>(i)].num = v; }
-    Decimal number(int i) const;                         // DECIMAL/LONG/SHORT/BYTE/DATE
-    void setNumber(int i, const Decimal& d);             // unchecked store
+    Decimal number(int i) const;              // DECIMAL/LONG/SHORT/BYTE/DATE
+    void setNumber(int i, const Decimal& d);  // unchecked store
 
     bool operator==(const Record& o) const;
 

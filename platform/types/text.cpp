@@ -13,11 +13,19 @@ constexpr unsigned char kLead = 0xC3;
 bool isUpperAccent(unsigned char b) {
     // Ä Á Å Æ Ç É Í Ñ Ó Ö Ú Ü  (U+00C4 ... as second bytes 0x80 + (cp - 0xC0))
     switch (b) {
-    case 0x84: case 0x81: case 0x85: case 0x86: case 0x87: case 0x89:
-    case 0x8D: case 0x91: case 0x93: case 0x96: case 0x9A: case 0x9C:
-        return true;
-    default:
-        return false;
+    case 0x84:
+    case 0x81:
+    case 0x85:
+    case 0x86:
+    case 0x87:
+    case 0x89:
+    case 0x8D:
+    case 0x91:
+    case 0x93:
+    case 0x96:
+    case 0x9A:
+    case 0x9C: return true;
+    default: return false;
     }
 }
 bool isLowerAccent(unsigned char b) { return b >= 0xA0 && isUpperAccent(static_cast<unsigned char>(b - 0x20)); }
@@ -50,8 +58,10 @@ std::string toLower(std::string_view s) {
     unsigned char prev = 0;
     for (char& c : out) {
         auto b = static_cast<unsigned char>(c);
-        if (b >= 'A' && b <= 'Z') c = static_cast<char>(b + 0x20);
-        else if (prev == kLead && isUpperAccent(b)) c = static_cast<char>(b + 0x20);
+        if (b >= 'A' && b <= 'Z')
+            c = static_cast<char>(b + 0x20);
+        else if (prev == kLead && isUpperAccent(b))
+            c = static_cast<char>(b + 0x20);
         prev = b;
     }
     return out;

@@ -138,8 +138,10 @@ QWidget* CellEditor::widget() const { return editor_; }
 void CellEditor::focus() {
     if (!isOpen()) return;
     editor_->setFocus(Qt::OtherFocusReason);
-    if (auto* sb = qobject_cast<QDoubleSpinBox*>(editor_.data())) sb->selectAll();
-    else if (auto* e = qobject_cast<QLineEdit*>(editor_.data())) e->selectAll();
+    if (auto* sb = qobject_cast<QDoubleSpinBox*>(editor_.data()))
+        sb->selectAll();
+    else if (auto* e = qobject_cast<QLineEdit*>(editor_.data()))
+        e->selectAll();
 }
 
 }  // namespace tv::ui

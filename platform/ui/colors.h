@@ -11,13 +11,11 @@ inline constexpr int32_t kNoColor = -1;  // "the control's own / the system's co
 
 inline QColor fromBgr(int32_t bgr) {
     const uint32_t v = static_cast<uint32_t>(bgr);
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
 
 inline int32_t toBgr(const QColor& c) {
-    return static_cast<int32_t>((static_cast<uint32_t>(c.blue()) << 16) |
-                                (static_cast<uint32_t>(c.green()) << 8) |
+    return static_cast<int32_t>((static_cast<uint32_t>(c.blue()) << 16) | (static_cast<uint32_t>(c.green()) << 8) |
                                 static_cast<uint32_t>(c.red()));
 }
 

@@ -55,8 +55,9 @@ bool openWatched(const QString& opener, const QString& file) {
         process->deleteLater();
         if (asking != 0 && outcome->waiting) threads::wake(asking);
     };
-    QObject::connect(process, &QProcess::finished, process,
-                     [settle](int code, QProcess::ExitStatus status) { settle(status == QProcess::NormalExit && code == 0); });
+    QObject::connect(process, &QProcess::finished, process, [settle](int code, QProcess::ExitStatus status) {
+        settle(status == QProcess::NormalExit && code == 0);
+    });
     QObject::connect(process, &QProcess::errorOccurred, process, [settle](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) settle(false);
     });

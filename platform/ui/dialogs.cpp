@@ -6,24 +6,24 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QToolButton>
 #include <QDialog>
-#include <QAbstractFileIconProvider>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextCharFormat>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/threads/logical_thread.h"
@@ -122,11 +122,11 @@ Answer QtMessagePresenter::show(const MessageBox& box) {
     mb->setWindowTitle(QString::fromStdString(box.caption));
     mb->setText(QString::fromStdString(box.text));
     switch (box.icon) {
-        case MessageBox::Icon::None: mb->setIcon(QMessageBox::NoIcon); break;
-        case MessageBox::Icon::Information: mb->setIcon(QMessageBox::Information); break;
-        case MessageBox::Icon::Question: mb->setIcon(QMessageBox::Question); break;
-        case MessageBox::Icon::Warning: mb->setIcon(QMessageBox::Warning); break;
-        case MessageBox::Icon::Error: mb->setIcon(QMessageBox::Critical); break;
+    case MessageBox::Icon::None: mb->setIcon(QMessageBox::NoIcon); break;
+    case MessageBox::Icon::Information: mb->setIcon(QMessageBox::Information); break;
+    case MessageBox::Icon::Question: mb->setIcon(QMessageBox::Question); break;
+    case MessageBox::Icon::Warning: mb->setIcon(QMessageBox::Warning); break;
+    case MessageBox::Icon::Error: mb->setIcon(QMessageBox::Critical); break;
     }
     std::vector<std::pair<QAbstractButton*, Answer>> buttons;
     auto add = [&](const QString& text, QMessageBox::ButtonRole role, Answer a) {
@@ -136,18 +136,16 @@ Answer QtMessagePresenter::show(const MessageBox& box) {
     };
     QAbstractButton* escape = nullptr;
     switch (box.buttons) {
-        case MessageBox::Buttons::Ok:
-            escape = add(caption(0, "Aceptar"), QMessageBox::AcceptRole, Answer::Ok);
-            break;
-        case MessageBox::Buttons::YesNo:
-            add(caption(1, "&Sí"), QMessageBox::YesRole, Answer::Yes);
-            escape = add(caption(2, "&No"), QMessageBox::NoRole, Answer::No);
-            break;
-        case MessageBox::Buttons::YesNoCancel:
-            add(caption(1, "&Sí"), QMessageBox::YesRole, Answer::Yes);
-            add(caption(2, "&No"), QMessageBox::NoRole, Answer::No);
-            escape = add(caption(6, "Cancelar"), QMessageBox::RejectRole, Answer::Cancel);
-            break;
+    case MessageBox::Buttons::Ok: escape = add(caption(0, "Aceptar"), QMessageBox::AcceptRole, Answer::Ok); break;
+    case MessageBox::Buttons::YesNo:
+        add(caption(1, "&Sí"), QMessageBox::YesRole, Answer::Yes);
+        escape = add(caption(2, "&No"), QMessageBox::NoRole, Answer::No);
+        break;
+    case MessageBox::Buttons::YesNoCancel:
+        add(caption(1, "&Sí"), QMessageBox::YesRole, Answer::Yes);
+        add(caption(2, "&No"), QMessageBox::NoRole, Answer::No);
+        escape = add(caption(6, "Cancelar"), QMessageBox::RejectRole, Answer::Cancel);
+        break;
     }
     for (auto& [b, a] : buttons)
         if (a == box.preset) mb->setDefaultButton(static_cast<QPushButton*>(b));
@@ -200,13 +198,11 @@ std::optional<QString> askFile(bool save, const QString& cap, const QString& fol
 }
 }  // namespace
 
-std::optional<QString> askOpenFile(const QString& cap, const QString& folder, const QString& filter,
-                                   QWidget* parent) {
+std::optional<QString> askOpenFile(const QString& cap, const QString& folder, const QString& filter, QWidget* parent) {
     return askFile(false, cap, folder, filter, parent);
 }
 
-std::optional<QString> askSaveFile(const QString& cap, const QString& folder, const QString& filter,
-                                   QWidget* parent) {
+std::optional<QString> askSaveFile(const QString& cap, const QString& folder, const QString& filter, QWidget* parent) {
     return askFile(true, cap, folder, filter, parent);
 }
 
@@ -240,8 +236,7 @@ void useMonthNames(QCalendarWidget* cal) {
     if (button == nullptr) return;
     if (QMenu* menu = button->menu()) {
         const QList<QAction*> months = menu->actions();
-        for (int i = 0; i < months.size() && i < 12; ++i)
-            months[i]->setText(QString::fromStdString(monthName(i + 1)));
+        for (int i = 0; i < months.size() && i < 12; ++i) months[i]->setText(QString::fromStdString(monthName(i + 1)));
     }
     auto show = [cal, button] { button->setText(QString::fromStdString(monthName(cal->monthShown()))); };
     // Qt writes its own name on every change of page: ours goes after it,

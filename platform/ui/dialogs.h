@@ -23,8 +23,7 @@ namespace tv::ui {
 
 // Captions of the message-box buttons, in the order Ok, Yes, No, Abort,
 // Retry, Ignore, Cancel, Help, given as one comma-separated text.
-inline constexpr const char* kSpanishButtonCaptions =
-    "Aceptar,&Sí,&No,&Abortar,&Reintentar,&Ignorar,Cancelar,&Ayuda";
+inline constexpr const char* kSpanishButtonCaptions = "Aceptar,&Sí,&No,&Abortar,&Reintentar,&Ignorar,Cancelar,&Ayuda";
 void setButtonCaptions(const QString& commaSeparated);
 QStringList buttonCaptions();
 
@@ -45,10 +44,10 @@ std::vector<QWidget*> openDialogs();
 // nullptr: none.
 QWidget* dialogWaitedOnBy(threads::ThreadNo thread);
 
-std::optional<QString> askOpenFile(const QString& caption, const QString& folder,
-                                   const QString& filter, QWidget* parent = nullptr);
-std::optional<QString> askSaveFile(const QString& caption, const QString& folder,
-                                   const QString& filter, QWidget* parent = nullptr);
+std::optional<QString> askOpenFile(const QString& caption, const QString& folder, const QString& filter,
+                                   QWidget* parent = nullptr);
+std::optional<QString> askSaveFile(const QString& caption, const QString& folder, const QString& filter,
+                                   QWidget* parent = nullptr);
 // The print dialog; true when the user chose a printer.
 bool choosePrinter(QPrinter& printer, const QString& caption = QStringLiteral("Choose Printer"),
                    QWidget* parent = nullptr);

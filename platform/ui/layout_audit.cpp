@@ -29,12 +29,17 @@ bool carriesText(ControlKind k) {
 // Controls that hold others: lying inside one is not lying over it.
 bool holdsOthers(ControlKind k) {
     switch (k) {
-        case ControlKind::Sheet: case ControlKind::Tab: case ControlKind::GroupBox: case ControlKind::OptionGroup:
-        case ControlKind::Region: case ControlKind::MenuBar: case ControlKind::Menu: case ControlKind::MenuItem:
-        case ControlKind::Toolbar: case ControlKind::ToolbarButton:
-            return true;
-        default:
-            return false;
+    case ControlKind::Sheet:
+    case ControlKind::Tab:
+    case ControlKind::GroupBox:
+    case ControlKind::OptionGroup:
+    case ControlKind::Region:
+    case ControlKind::MenuBar:
+    case ControlKind::Menu:
+    case ControlKind::MenuItem:
+    case ControlKind::Toolbar:
+    case ControlKind::ToolbarButton: return true;
+    default: return false;
     }
 }
 

@@ -32,7 +32,6 @@ QString shownHeading(const QTableView& t, int column) {
     return headingOf(t, column).replace(QLatin1Char('\n'), QStringLiteral(" / ")).trimmed();
 }
 
-
 QSize headingSize(const QTableView& t, int column) {
     const QHeaderView* h = t.horizontalHeader();
     const QString text = headingOf(t, column);
@@ -90,9 +89,9 @@ std::vector<QString> columnFaults(const QTableView& t) {
             if (const int need = headingNeed(t, c); need > w)
                 faults.push_back(name + QStringLiteral(": its heading needs %1 pixels and has %2").arg(need).arg(w));
             if (const int need = headingHeightNeed(t, c); need > h->height())
-                faults.push_back(name + QStringLiteral(": its heading needs %1 pixels of height and has %2")
-                                            .arg(need)
-                                            .arg(h->height()));
+                faults.push_back(
+                    name +
+                    QStringLiteral(": its heading needs %1 pixels of height and has %2").arg(need).arg(h->height()));
         }
         const bool everyText = t.model()->headerData(c, Qt::Horizontal, kEveryTextWholeRole).toBool();
         for (int r = 0; r < rows; ++r) {

@@ -45,7 +45,8 @@ void activateMnemonic(const std::vector<MnemonicTarget>& targets, const QWidget*
         std::size_t next = 0;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const auto* l = qobject_cast<const QLabel*>(targets[i].widget);
-            if (targets[i].widget == focused || (l != nullptr && l->buddy() == focused)) next = (i + 1) % targets.size();
+            if (targets[i].widget == focused || (l != nullptr && l->buddy() == focused))
+                next = (i + 1) % targets.size();
         }
         const MnemonicTarget& t = targets[next];
         QWidget* to = t.widget;

@@ -17,8 +17,8 @@ class Window;
 // A control of a window that an "&" key reaches: a button (pressed), a
 // prompt (its entry takes the focus) or a tab of a sheet (brought forward).
 struct MnemonicTarget {
-    QWidget* widget = nullptr;       // the button or prompt; the sheet for a tab
-    QTabWidget* sheet = nullptr;     // a tab: its sheet and index
+    QWidget* widget = nullptr;    // the button or prompt; the sheet for a tab
+    QTabWidget* sheet = nullptr;  // a tab: its sheet and index
     int tab = -1;
 };
 

@@ -15,8 +15,8 @@
 #include <QWidget>
 #include <QWindow>
 #if QT_CONFIG(xcb)
-#include <QGuiApplication>
 #include <xcb/xcb.h>
+#include <QGuiApplication>
 #endif
 
 #include "platform/threads/logical_thread.h"
@@ -53,7 +53,8 @@ void place(QWidget& w) {
     QScreen* screen = over != nullptr ? over->screen() : w.screen();
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    const QPoint at = centredPlace(w.size(), over != nullptr ? globalRect(*over) : QRect(), screen->availableGeometry());
+    const QPoint at =
+        centredPlace(w.size(), over != nullptr ? globalRect(*over) : QRect(), screen->availableGeometry());
     if (at != w.pos()) w.move(at);
 }
 
@@ -82,8 +83,9 @@ std::vector<QPointer<QWidget>>& keyOrder() {
 void toFront(QWidget* w) {
     if (w == nullptr || !ownOrDialog(*w)) return;
     auto& order = keyOrder();
-    order.erase(std::remove_if(order.begin(), order.end(), [w](const QPointer<QWidget>& p) { return p == w || p.isNull(); }),
-                order.end());
+    order.erase(
+        std::remove_if(order.begin(), order.end(), [w](const QPointer<QWidget>& p) { return p == w || p.isNull(); }),
+        order.end());
     order.push_back(w);
 }
 
@@ -136,8 +138,10 @@ public:
         QWidget* w = topLevelOf(o);
         if (w == nullptr) return false;
         if (t == QEvent::Show) {
-            if (wantsPlacing(*w)) place(*w);
-            else if ((w->windowState() & Qt::WindowMaximized) && !windowManagerRuns()) fillScreen(*w);
+            if (wantsPlacing(*w))
+                place(*w);
+            else if ((w->windowState() & Qt::WindowMaximized) && !windowManagerRuns())
+                fillScreen(*w);
             toFront(w);
         } else if (!keyOrder().empty() && keyOrder().back() == w) {
             // Asked once what closes it has run (the window under it may
@@ -225,8 +229,6 @@ int captionWidth(const QString& caption, const QFont& titleFont) {
     return fm.horizontalAdvance(caption) + 5 * bar;
 }
 
-int captionWidth(const QString& caption) {
-    return captionWidth(caption, QApplication::font("QMdiSubWindowTitleBar"));
-}
+int captionWidth(const QString& caption) { return captionWidth(caption, QApplication::font("QMdiSubWindowTitleBar")); }
 
 }  // namespace tv::ui

@@ -21,8 +21,7 @@ void WindowResizer::setUp() {
     designed_.clear();
     // Tab pages follow their sheet by themselves.
     for (Control* c : window_.controls())
-        if (c->widget() != nullptr && c->kind() != ControlKind::Tab)
-            designed_[c->number()] = c->widget()->geometry();
+        if (c->widget() != nullptr && c->kind() != ControlKind::Tab) designed_[c->number()] = c->widget()->geometry();
 }
 
 namespace {

@@ -20,8 +20,8 @@ class Window;
 class WindowResizer {
 public:
     explicit WindowResizer(Window& w);
-    void setUp();        // records every control's designed place; smallest size
-    void apply();        // re-lays the controls for the window's current size
+    void setUp();  // records every control's designed place; smallest size
+    void apply();  // re-lays the controls for the window's current size
     QSize smallest() const { return smallest_; }
 
 private:

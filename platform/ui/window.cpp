@@ -335,14 +335,18 @@ void Window::restoreAndActivate() {
     // takes them when no window of the program has them.
     if (placement_ == Placement::Frame && !surface_->isMinimized()) {
         const QWidget* active = QApplication::activeWindow();
-        if (waitsOnDialog) bringDialogForward(owner_);
-        else if (active == nullptr || !active->isVisible()) surface_->activateWindow();
+        if (waitsOnDialog)
+            bringDialogForward(owner_);
+        else if (active == nullptr || !active->isVisible())
+            surface_->activateWindow();
         return;
     }
     if (surface_->isMinimized()) surface_->showNormal();
     surface_->raise();
-    if (waitsOnDialog) bringDialogForward(owner_);
-    else if (!surface_->isActiveWindow()) surface_->activateWindow();
+    if (waitsOnDialog)
+        bringDialogForward(owner_);
+    else if (!surface_->isActiveWindow())
+        surface_->activateWindow();
 }
 
 bool Window::takesInput() const {

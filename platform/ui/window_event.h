@@ -27,13 +27,13 @@ enum class EventKind {
 
 struct WindowEvent {
     EventKind kind = EventKind::User;
-    int control = 0;   // control number, 0 = the window
-    int key = 0;       // key code (see keyCode), for AlertKey and ListKey
-    int row = -1;      // ListMouse: row under the mouse (-1 none)
+    int control = 0;  // control number, 0 = the window
+    int key = 0;      // key code (see keyCode), for AlertKey and ListKey
+    int row = -1;     // ListMouse: row under the mouse (-1 none)
     int column = -1;
     Qt::MouseButton button = Qt::NoButton;
-    int clicks = 0;    // ListMouse: 1 single, 2 double
-    int value = 0;     // User events
+    int clicks = 0;  // ListMouse: 1 single, 2 double
+    int value = 0;   // User events
 };
 
 // Key codes: a Qt key with its Shift/Ctrl/Alt modifiers, keypad Enter read as Enter.

@@ -25,8 +25,8 @@ public:
     int pageCount() const;
     // Shows page `page` (clamped), the focus on its first control that takes input.
     void show(int page);
-    bool back();   // false on the first page
-    bool next();   // false on the last page, or when the page is not valid
+    bool back();  // false on the first page
+    bool next();  // false on the last page, or when the page is not valid
     // The back and next buttons pressed: true when the event was theirs.
     bool take(const WindowEvent& e);
 

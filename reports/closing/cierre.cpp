@@ -73,12 +73,12 @@ constexpr QSize kDesigned(340, 128);
 QRect placeOf(int control, QSize size) {
     const int extra = std::max(0, size.width() - kDesigned.width());
     switch (control) {
-        case kCierreSheet: return QRect(4, 4, 332 + extra, 80);
-        case kCierreText: return QRect(12, 14, 300 + extra, 20);
-        case kCierreProgress: return QRect(12, 44, 300 + extra, 20);
-        case kCierreOk: return QRect(size.width() - 186, size.height() - 36, 86, 28);
-        case kCierreCancel: return QRect(size.width() - 92, size.height() - 36, 86, 28);
-        default: return {};
+    case kCierreSheet: return QRect(4, 4, 332 + extra, 80);
+    case kCierreText: return QRect(12, 14, 300 + extra, 20);
+    case kCierreProgress: return QRect(12, 44, 300 + extra, 20);
+    case kCierreOk: return QRect(size.width() - 186, size.height() - 36, 86, 28);
+    case kCierreCancel: return QRect(size.width() - 92, size.height() - 36, 86, 28);
+    default: return {};
     }
 }
 
@@ -156,12 +156,12 @@ void BuildCierreWindow(ui::Window& w) {
     w.add({ControlKind::FixedText, kCierreText, "?STRING1",
            QStringLiteral("Presione Aceptar para realizar el cierre de período"), placeOf(kCierreText, kDesigned),
            kCierreTab});
-    w.add({ControlKind::ProgressBar, kCierreProgress, "?PROGRESO", "", placeOf(kCierreProgress, kDesigned),
-           kCierreTab});
+    w.add(
+        {ControlKind::ProgressBar, kCierreProgress, "?PROGRESO", "", placeOf(kCierreProgress, kDesigned), kCierreTab});
     ui::Control& ok =
         w.add({ControlKind::Button, kCierreOk, "?OK", QStringLiteral("&Aceptar"), placeOf(kCierreOk, kDesigned)});
-    ui::Control& cancel =
-        w.add({ControlKind::Button, kCierreCancel, "?CANCEL", QStringLiteral("&Cancelar"), placeOf(kCierreCancel, kDesigned)});
+    ui::Control& cancel = w.add({ControlKind::Button, kCierreCancel, "?CANCEL", QStringLiteral("&Cancelar"),
+                                 placeOf(kCierreCancel, kDesigned)});
     ok.setTip(QStringLiteral("Acepta la operacion"));
     ok.setStatusText(QStringLiteral("Acepta la operacion"));
     cancel.setTip(QStringLiteral("Cancela la operacion"));

@@ -52,8 +52,7 @@ inline constexpr int kClosingLockWaitMs = 10000;
 // quantity is named with that stock ("Existencia demasiado grande"). A
 // pending auto-number reservation (an article another station
 // is still typing in) is not an article yet and is left alone.
-ClosingResult RunClosing(long today, ClosingProgress* progress = nullptr,
-                         data::ThreadTableSet& set = data::tables());
+ClosingResult RunClosing(long today, ClosingProgress* progress = nullptr, data::ThreadTableSet& set = data::tables());
 
 // The closing's own message when it was not done.
 void ShowClosingNotDone();

@@ -38,7 +38,7 @@ void BrowseConsultaKardex() {
         k.format =
             "46C(1)|M*~Fecha~@d6@62L(2)|M*~Documento~@s15@87L(2)|M*~Concepto~@s20@86L(2)|M*~Referencia~@s20@45R(2)|M*"
             "~Entrada~@n10.2@44R(2)|M*~Salida~@n10.2@40R(2)|M*~Existencia~@n-10.2@";
-        k.columns = {{"KAR:Fecha"},   {"KAR:Documento"}, {"KAR:Concepto"}, {"KAR:Referencia"},
+        k.columns = {{"KAR:Fecha"},   {"KAR:Documento"}, {"KAR:Concepto"},  {"KAR:Referencia"},
                      {"KAR:Entrada"}, {"KAR:Salida"},    {"KAR:Existencia"}};
         // The rows of the highlighted article, in the order they were posted.
         app::BrowseOrderSetup byArticle("KAR:KeyArticulo", app::ScrollStepKind::Integer, "");

@@ -19,23 +19,23 @@ constexpr report::Mils kNumberW = 800;
 report::ReportLayout kardexLayout() {
     // No line under the headings: each article's heading starts with one.
     report::ReportLayout l = StandardReportLayout(
-        "Kardex Report",
-        StandardPageHeader("Kardex de almacén",
-                           {{"Fecha", kFechaX},
-                            {"Documento", kDocumentoX},
-                            {"Concepto", kConceptoX},
-                            {"Referencia", kReferenciaX},
-                            {"Entrada", kEntradaX, kNumberW, Align::Right},
-                            {"Salida", kSalidaX, kNumberW, Align::Right},
-                            {"Existencia", kExistenciaX, kReportWidth - kExistenciaX, Align::Right}},
-                           false));
+        "Kardex Report", StandardPageHeader("Kardex de almacén",
+                                            {{"Fecha", kFechaX},
+                                             {"Documento", kDocumentoX},
+                                             {"Concepto", kConceptoX},
+                                             {"Referencia", kReferenciaX},
+                                             {"Entrada", kEntradaX, kNumberW, Align::Right},
+                                             {"Salida", kSalidaX, kNumberW, Align::Right},
+                                             {"Existencia", kExistenciaX, kReportWidth - kExistenciaX, Align::Right}},
+                                            false));
     report::GroupBreak article;
     article.field = "KAR:Articulo";
-    article.header = report::Band{
-        780, {Item::line(0, 40, kReportWidth, 0),
-              Item::fixed("No. Art:", 0, 100), Item::value("ART:NoArt", "n_10", 1100, 100, 1200),
-              Item::fixed("Descripción:", 0, 320), Item::value("ART:Descripcion", "s70", 1100, 320, 6900),
-              Item::fixed("UM:", 0, 540), Item::value("UNI:UM", "s40", 1100, 540, 3500)}};
+    article.header =
+        report::Band{780,
+                     {Item::line(0, 40, kReportWidth, 0), Item::fixed("No. Art:", 0, 100),
+                      Item::value("ART:NoArt", "n_10", 1100, 100, 1200), Item::fixed("Descripción:", 0, 320),
+                      Item::value("ART:Descripcion", "s70", 1100, 320, 6900), Item::fixed("UM:", 0, 540),
+                      Item::value("UNI:UM", "s40", 1100, 540, 3500)}};
     l.groups.push_back(std::move(article));
     l.detail.height = 250;
     l.detail.items = {Item::value("KAR:Fecha", "d6", kFechaX, 0, 900),

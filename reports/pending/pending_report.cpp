@@ -15,14 +15,12 @@ namespace {
 
 report::ReportLayout pendingLayout() {
     report::ReportLayout l = StandardReportLayout(
-        "Articulo Report",
-        StandardPageHeader("Artículos por surtir",
-                           {{"No Art", 50, 708, Align::Right},
-                            {"Descripción", 854},
-                            {"UM", kUnitX},
-                            {"Pedido", 5260, 886, Align::Right},
-                            {"Recibido", 6146, 937, Align::Right},
-                            {"Por Recibir", 7083, 917, Align::Right}}));
+        "Articulo Report", StandardPageHeader("Artículos por surtir", {{"No Art", 50, 708, Align::Right},
+                                                                       {"Descripción", 854},
+                                                                       {"UM", kUnitX},
+                                                                       {"Pedido", 5260, 886, Align::Right},
+                                                                       {"Recibido", 6146, 937, Align::Right},
+                                                                       {"Por Recibir", 7083, 917, Align::Right}}));
     l.detail = ArticleAmountsDetail("ART:Pedido", "ART:Recibido", "LOC:PENDIENTE");
     return l;
 }

@@ -12,9 +12,9 @@ void FiltroReporteExistencia() {
     s.closing = ClosingClause::Stock;
     s.action = [](const FilterChoices& c, const std::string& filter) {
         switch (c.orden) {
-            case 2: ImpresionExistenciasMarca(filter); break;
-            case 3: ImpresionExistenciasCategoria(filter); break;
-            default: ImpresionExistencias(filter); break;
+        case 2: ImpresionExistenciasMarca(filter); break;
+        case 3: ImpresionExistenciasCategoria(filter); break;
+        default: ImpresionExistencias(filter); break;
         }
     };
     RunFilterWindow(s);

@@ -13,13 +13,12 @@ namespace {
 
 report::ReportLayout stockLayout(ArticleGrouping g) {
     report::ReportLayout l = StandardReportLayout(
-        "Articulo Report",
-        StandardPageHeader("Existencia en almacén", {{"No Art", 50, 708, Align::Right},
-                                                     {"Descripción", 854},
-                                                     {"UM", kUnitX},
-                                                     {"Entradas", 5656},
-                                                     {"Salidas", 6625},
-                                                     {"Existencia", 7417}}));
+        "Articulo Report", StandardPageHeader("Existencia en almacén", {{"No Art", 50, 708, Align::Right},
+                                                                        {"Descripción", 854},
+                                                                        {"UM", kUnitX},
+                                                                        {"Entradas", 5656},
+                                                                        {"Salidas", 6625},
+                                                                        {"Existencia", 7417}}));
     // No total: the groups have a heading only.
     if (g != ArticleGrouping::None) l.groups.push_back(ArticleGroupHeading(g));
     l.detail = ArticleAmountsDetail("ART:Entradas", "ART:Salidas", "LOC:EXISTENCIAS");

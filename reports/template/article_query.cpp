@@ -43,8 +43,8 @@ void RunArticleQuery(const ArticleQuerySetup& setup) {
     ui::Control& list = w.add({ControlKind::List, kQueryList, "?BROWSE:1", {}, QRect(8, 8, W - 16, viewY - 14)});
     list.setTip(QStringLiteral("Articulos registrados"));
     list.setStatusText(QStringLiteral("Articulos registrados"));
-    ui::Control& view = w.add({ControlKind::Button, kQueryView, "?VIEW", QString::fromUtf8("C&onsultar artículo"),
-                               QRect(8, viewY, 160, 28)});
+    ui::Control& view = w.add(
+        {ControlKind::Button, kQueryView, "?VIEW", QString::fromUtf8("C&onsultar artículo"), QRect(8, viewY, 160, 28)});
     view.setTip(QString::fromUtf8("Consultar datos del artículo"));
     view.setStatusText(QString::fromUtf8("Consultar datos del artículo"));
     view.setIcon(ui::programIcon("WAView.ico"));
@@ -62,8 +62,8 @@ void RunArticleQuery(const ArticleQuerySetup& setup) {
         w.add({ControlKind::Entry, kQueryLocateNoArt, "?ART:NOART", {}, QRect(80, 8, 110, 22), kQueryTabNumber});
     noArt.setTip(QString::fromUtf8("Número de artículo a localizar"));
     noArt.setStatusText(QString::fromUtf8("Número de artículo a localizar"));
-    ui::Control& print = w.add({ControlKind::Button, kQueryPrint, "?BUTTON2", setup.printText,
-                                QRect(W - 200, 5, 180, 28), kQueryTabNumber});
+    ui::Control& print = w.add(
+        {ControlKind::Button, kQueryPrint, "?BUTTON2", setup.printText, QRect(W - 200, 5, 180, 28), kQueryTabNumber});
     print.setTip(setup.printTip);
     print.setStatusText(setup.printTip);
     print.setIcon(ui::programIcon("PRINT.ICO"));
@@ -88,10 +88,9 @@ void RunArticleQuery(const ArticleQuerySetup& setup) {
     s.format = setup.format;
     s.columns = setup.columns;
     // The first tab shows the order declared last.
-    s.orders = {{"ART:KeyDescripcion", app::ScrollStepKind::Text, "ART:Descripcion", app::LocatorKind::Entry,
-                 kQueryLocateDesc},
-                {"ART:KeyNoArt", app::ScrollStepKind::Integer, "ART:NoArt", app::LocatorKind::Entry,
-                 kQueryLocateNoArt}};
+    s.orders = {
+        {"ART:KeyDescripcion", app::ScrollStepKind::Text, "ART:Descripcion", app::LocatorKind::Entry, kQueryLocateDesc},
+        {"ART:KeyNoArt", app::ScrollStepKind::Integer, "ART:NoArt", app::LocatorKind::Entry, kQueryLocateNoArt}};
     s.sheetControl = kQuerySheet;
     s.findColumns = setup.findColumns;
     s.stripes = setup.stripes;

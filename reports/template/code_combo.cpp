@@ -32,8 +32,7 @@ void CodeDropCombo::Load() {
         const int saved = g.SaveBuffer();
         if (g.SetPositionToStart(key >= 0 ? key : storage::Table::kRecordOrder) == data::kDone) {
             while (g.ReadNextQuiet() == data::kDone)
-                entries_.emplace_back(g.BUFFER.number(code).toInt64(),
-                                      std::string(rtrim(g.BUFFER.get(name).asText())));
+                entries_.emplace_back(g.BUFFER.number(code).toInt64(), std::string(rtrim(g.BUFFER.get(name).asText())));
         }
         g.RestoreBuffer(saved);
         g.CloseTable();

@@ -15,14 +15,14 @@ namespace tv::reports {
 enum Choice : int { kAll = 1, kRange = 2, kOne = 3 };
 
 struct FilterChoices {
-    int articulos = kAll;           // LOC:ARTICULOS
+    int articulos = kAll;            // LOC:ARTICULOS
     Decimal noArt1, noArt2, noArtE;  // NOART1, NOART2, NOARTE
-    int marcas = kAll;              // LOC:MARCAS
+    int marcas = kAll;               // LOC:MARCAS
     Decimal marca1, marca2, marcaE;  // MARCA1, MARCA2, MARCAE
-    int categorias = kAll;          // LOC:CATEGORIAS
+    int categorias = kAll;           // LOC:CATEGORIAS
     Decimal cat1, cat2, catE;        // CAT1, CAT2, CATE
-    bool cero = false;              // CERO: articles without stock are included
-    int orden = 1;                  // ORDEN: 1 number, 2 brand, 3 category
+    bool cero = false;               // CERO: articles without stock are included
+    int orden = 1;                   // ORDEN: 1 number, 2 brand, 3 category
 };
 
 // What ends the text of a window.

@@ -151,11 +151,12 @@ void RunFilterWindow(const FilterWindowSetup& setup) {
     w.add({ControlKind::Tab, kFilterTab, "?TAB1", setup.tabText, {}, kFilterSheet});
 
     const QString numberTip = QString::fromUtf8("Número de artículo");
-    auto group = [&](int number, const char* name, const QString& title, int y, const QString (&radios)[3]) {
+    auto group = [&](int number, const char* name, const QString& title, int y, const QString(&radios)[3]) {
         w.add({ControlKind::OptionGroup, number, name, title, QRect(8, y, 490, 82), kFilterTab});
         for (int i = 0; i < 3; ++i) {
-            ui::Control& r = w.add({ControlKind::RadioButton, number + 1 + i, std::string(name) + ":Radio" +
-                                    std::to_string(i + 1), radios[i], QRect(10, 20 + 20 * i, 100, 20), number});
+            ui::Control& r =
+                w.add({ControlKind::RadioButton, number + 1 + i, std::string(name) + ":Radio" + std::to_string(i + 1),
+                       radios[i], QRect(10, 20 + 20 * i, 100, 20), number});
             if (i == 0)
                 if (auto* b = r.as<QRadioButton>()) b->setChecked(true);
         }
@@ -169,13 +170,13 @@ void RunFilterWindow(const FilterWindowSetup& setup) {
     // Articles.
     group(kArticulosGroup, "?LOC:ARTICULOS", QStringLiteral("Articulos"), 6,
           {QStringLiteral("Todos"), QStringLiteral("Rango"), QString::fromUtf8("Específico")});
-    for (ui::Control* e : {&field(kNoArt1Prompt, kNoArt1, "?NOART1", QStringLiteral("&Inicial"), QRect(130, 24, 56, 20),
-                                  QRect(190, 22, 100, 22), kArticulosGroup, ControlKind::Entry),
-                           &field(kNoArt2Prompt, kNoArt2, "?NOART2", QStringLiteral("&Final"), QRect(310, 24, 46, 20),
-                                  QRect(360, 22, 100, 22), kArticulosGroup, ControlKind::Entry),
-                           &field(kNoArtEPrompt, kNoArtE, "?NOARTE", QStringLiteral("No. de artículo:"),
-                                  QRect(130, 54, 110, 20), QRect(240, 52, 100, 22), kArticulosGroup,
-                                  ControlKind::Entry)}) {
+    for (ui::Control* e :
+         {&field(kNoArt1Prompt, kNoArt1, "?NOART1", QStringLiteral("&Inicial"), QRect(130, 24, 56, 20),
+                 QRect(190, 22, 100, 22), kArticulosGroup, ControlKind::Entry),
+          &field(kNoArt2Prompt, kNoArt2, "?NOART2", QStringLiteral("&Final"), QRect(310, 24, 46, 20),
+                 QRect(360, 22, 100, 22), kArticulosGroup, ControlKind::Entry),
+          &field(kNoArtEPrompt, kNoArtE, "?NOARTE", QStringLiteral("No. de artículo:"), QRect(130, 54, 110, 20),
+                 QRect(240, 52, 100, 22), kArticulosGroup, ControlKind::Entry)}) {
         e->setTip(numberTip);
         e->setStatusText(numberTip);
     }
@@ -193,7 +194,7 @@ void RunFilterWindow(const FilterWindowSetup& setup) {
         const char* label;
         const char* format;
     };
-    auto combos = [&](int number, const char* name, const QString& title, int y, const QString (&radios)[3],
+    auto combos = [&](int number, const char* name, const QString& title, int y, const QString(&radios)[3],
                       const std::vector<ComboRow>& rows) {
         group(number, name, title, y, radios);
         for (const ComboRow& r : rows) {
@@ -211,15 +212,15 @@ void RunFilterWindow(const FilterWindowSetup& setup) {
              TableId::marcasa2, "A2M:Codigo", "A2M:Marca", "27R(2)|M~Código~@n_4@160L(2)|M~Marca~@s40@"},
             {kMarcaEPrompt, kMarcaE, "?MARCAE", "Marca:", QRect(130, 54, 110, 20), QRect(240, 52, 100, 22),
              TableId::Marcas, "MAR:Codigo", "MAR:Marca", "28R(2)|M~Código~@n_4@160L(2)|M~Marca~@s40@"}});
-    combos(kCategoriasGroup, "?LOC:CATEGORIAS", QString::fromUtf8("&Categorías"), 182,
-           {QStringLiteral("Todas"), QStringLiteral("Rango"), QString::fromUtf8("Específica")},
-           {{kCat1Prompt, kCat1, "?CAT1", "&Inicial:", QRect(130, 24, 56, 20), QRect(190, 22, 100, 22),
-             TableId::catega1, "A1C:Codigo", "A1C:Descripcion", "28R(2)|M~Código~@n_4@160L(2)|M~Descripcion~@s40@"},
-            {kCat2Prompt, kCat2, "?CAT2", "&Final:", QRect(310, 24, 46, 20), QRect(360, 22, 100, 22),
-             TableId::catega2, "A2C:Codigo", "A2C:Descripcion", "27R(2)|M~Código~@n_4@160L(2)|M~Descripcion~@s40@"},
-            {kCatEPrompt, kCatE, "?CATE", "Categoría:", QRect(130, 54, 110, 20), QRect(240, 52, 100, 22),
-             TableId::CatArticulos, "CAR:Codigo", "CAR:Descripcion",
-             "28R(2)|M~Código~@n_4@160L(2)|M~Descripcion~@s40@"}});
+    combos(
+        kCategoriasGroup, "?LOC:CATEGORIAS", QString::fromUtf8("&Categorías"), 182,
+        {QStringLiteral("Todas"), QStringLiteral("Rango"), QString::fromUtf8("Específica")},
+        {{kCat1Prompt, kCat1, "?CAT1", "&Inicial:", QRect(130, 24, 56, 20), QRect(190, 22, 100, 22), TableId::catega1,
+          "A1C:Codigo", "A1C:Descripcion", "28R(2)|M~Código~@n_4@160L(2)|M~Descripcion~@s40@"},
+         {kCat2Prompt, kCat2, "?CAT2", "&Final:", QRect(310, 24, 46, 20), QRect(360, 22, 100, 22), TableId::catega2,
+          "A2C:Codigo", "A2C:Descripcion", "27R(2)|M~Código~@n_4@160L(2)|M~Descripcion~@s40@"},
+         {kCatEPrompt, kCatE, "?CATE", "Categoría:", QRect(130, 54, 110, 20), QRect(240, 52, 100, 22),
+          TableId::CatArticulos, "CAR:Codigo", "CAR:Descripcion", "28R(2)|M~Código~@n_4@160L(2)|M~Descripcion~@s40@"}});
 
     int y = 272;
     if (setup.zeroStockBox) {
@@ -230,7 +231,8 @@ void RunFilterWindow(const FilterWindowSetup& setup) {
     if (setup.orderChoice) {
         w.add({ControlKind::OptionGroup, kOrdenGroup, "?ORDEN", QStringLiteral("Orden"), QRect(8, y, 490, 46),
                kFilterTab});
-        const QString texts[3] = {QString::fromUtf8("Número:"), QStringLiteral("Marca"), QString::fromUtf8("Categoría")};
+        const QString texts[3] = {QString::fromUtf8("Número:"), QStringLiteral("Marca"),
+                                  QString::fromUtf8("Categoría")};
         for (int i = 0; i < 3; ++i) {
             ui::Control& r = w.add({ControlKind::RadioButton, kOrdenNumero + i, "?ORDEN:Radio" + std::to_string(i + 1),
                                     texts[i], QRect(10 + 110 * i, 18, 100, 20), kOrdenGroup});
@@ -240,15 +242,15 @@ void RunFilterWindow(const FilterWindowSetup& setup) {
     }
     if (setup.addControls) setup.addControls(w, kFilterTab);
 
-    ui::Control& action = w.add({ControlKind::Button, kFilterAction, "?BUTTON3", setup.actionText,
-                                 QRect(300, bottom + 12, 100, 28)});
+    ui::Control& action =
+        w.add({ControlKind::Button, kFilterAction, "?BUTTON3", setup.actionText, QRect(300, bottom + 12, 100, 28)});
     action.setIcon(ui::programIcon(setup.actionIcon));
     if (!setup.actionTip.isEmpty()) {
         action.setTip(setup.actionTip);
         action.setStatusText(setup.actionTip);
     }
-    ui::Control& cancel = w.add({ControlKind::Button, kFilterCancel, "?CANCEL", QStringLiteral("&Cancelar"),
-                                 QRect(408, bottom + 12, 100, 28)});
+    ui::Control& cancel = w.add(
+        {ControlKind::Button, kFilterCancel, "?CANCEL", QStringLiteral("&Cancelar"), QRect(408, bottom + 12, 100, 28)});
     cancel.setTip(QStringLiteral("Cancela la operacion"));
     cancel.setStatusText(QStringLiteral("Cancela la operacion"));
     cancel.setIcon(ui::programIcon("WACancel.ico"));

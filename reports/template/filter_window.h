@@ -39,58 +39,58 @@ namespace tv::reports {
 
 // Control numbers of the filter window.
 enum FilterControl : int {
-    kFilterSheet = 1,           // the tab sheet
-    kFilterTab = 2,             // "Filtro para el reporte"
-    kArticulosGroup = 10,       // ?LOC:ARTICULOS "Articulos"
-    kArticulosAll = 11,         // "Todos"
-    kArticulosRange = 12,       // "Rango"
-    kArticulosOne = 13,         // "Específico"
+    kFilterSheet = 1,      // the tab sheet
+    kFilterTab = 2,        // "Filtro para el reporte"
+    kArticulosGroup = 10,  // ?LOC:ARTICULOS "Articulos"
+    kArticulosAll = 11,    // "Todos"
+    kArticulosRange = 12,  // "Rango"
+    kArticulosOne = 13,    // "Específico"
     kNoArt1Prompt = 14,
-    kNoArt1 = 15,               // ?NOART1
+    kNoArt1 = 15,  // ?NOART1
     kNoArt2Prompt = 16,
-    kNoArt2 = 17,               // ?NOART2
+    kNoArt2 = 17,  // ?NOART2
     kNoArtEPrompt = 18,
-    kNoArtE = 19,               // ?NOARTE
-    kMarcasGroup = 20,          // ?LOC:MARCAS "&Marcas"
+    kNoArtE = 19,       // ?NOARTE
+    kMarcasGroup = 20,  // ?LOC:MARCAS "&Marcas"
     kMarcasAll = 21,
     kMarcasRange = 22,
     kMarcasOne = 23,
     kMarca1Prompt = 24,
-    kMarca1 = 25,               // ?MARCA1
+    kMarca1 = 25,  // ?MARCA1
     kMarca2Prompt = 26,
-    kMarca2 = 27,               // ?MARCA2
+    kMarca2 = 27,  // ?MARCA2
     kMarcaEPrompt = 28,
-    kMarcaE = 29,               // ?MARCAE
-    kCategoriasGroup = 30,      // ?LOC:CATEGORIAS "&Categorías"
+    kMarcaE = 29,           // ?MARCAE
+    kCategoriasGroup = 30,  // ?LOC:CATEGORIAS "&Categorías"
     kCategoriasAll = 31,
     kCategoriasRange = 32,
     kCategoriasOne = 33,
     kCat1Prompt = 34,
-    kCat1 = 35,                 // ?CAT1
+    kCat1 = 35,  // ?CAT1
     kCat2Prompt = 36,
-    kCat2 = 37,                 // ?CAT2
+    kCat2 = 37,  // ?CAT2
     kCatEPrompt = 38,
-    kCatE = 39,                 // ?CATE
-    kCero = 40,                 // ?CERO "Incluir artículos sin existencia"
-    kOrdenGroup = 41,           // ?ORDEN "Orden"
-    kOrdenNumero = 42,          // "Número:"
-    kOrdenMarca = 43,           // "Marca"
-    kOrdenCategoria = 44,       // "Categoría"
-    kFilterAction = 50,         // ?BUTTON3 "Im&primir"
-    kFilterCancel = 51,         // ?CANCEL "&Cancelar"
-    kFilterFirstFree = 60,      // the caller's own controls number from here
+    kCatE = 39,             // ?CATE
+    kCero = 40,             // ?CERO "Incluir artículos sin existencia"
+    kOrdenGroup = 41,       // ?ORDEN "Orden"
+    kOrdenNumero = 42,      // "Número:"
+    kOrdenMarca = 43,       // "Marca"
+    kOrdenCategoria = 44,   // "Categoría"
+    kFilterAction = 50,     // ?BUTTON3 "Im&primir"
+    kFilterCancel = 51,     // ?CANCEL "&Cancelar"
+    kFilterFirstFree = 60,  // the caller's own controls number from here
 };
 
 struct FilterWindowSetup {
-    std::string procedure;                          // "FiltroReporteExistencia"
-    QString caption;                                // "Impresión de existencias"
+    std::string procedure;  // "FiltroReporteExistencia"
+    QString caption;        // "Impresión de existencias"
     QString tabText = QStringLiteral("Filtro para el reporte");
-    bool zeroStockBox = true;                       // ?CERO
-    bool orderChoice = true;                        // ?ORDEN
-    ClosingClause closing = ClosingClause::Stock;   // how every filter text ends
+    bool zeroStockBox = true;                      // ?CERO
+    bool orderChoice = true;                       // ?ORDEN
+    ClosingClause closing = ClosingClause::Stock;  // how every filter text ends
     QString actionText = QStringLiteral("Im&primir");
     const char* actionIcon = "PRINT.ICO";
-    QString actionTip;                              // tip and status text; empty: none
+    QString actionTip;  // tip and status text; empty: none
     // The caller's own controls, added after the order choice (numbers from
     // kFilterFirstFree, inside `tab` or on the window).
     std::function<void(ui::Window& w, int tab)> addControls;

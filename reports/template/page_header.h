@@ -24,8 +24,7 @@ inline constexpr report::Mils kHeadingY = 688;
 inline constexpr report::Mils kHeaderLineY = 885;
 inline constexpr report::Mils kReportWidth = 8000;
 
-report::Band StandardPageHeader(const std::string& title, const std::vector<Heading>& headings,
-                                bool lineUnder = true);
+report::Band StandardPageHeader(const std::string& title, const std::vector<Heading>& headings, bool lineUnder = true);
 
 // A layout on the letter page: the page header at (250, 250), 8,000 by
 // 927; the report area from (250, 1,198), 8,000 by 9,604; no page footer.

@@ -24,22 +24,22 @@ constexpr report::Mils kValueUnitX = kStockX - 50 - kUnitWidth;
 report::ReportLayout valueLayout(ArticleGrouping g) {
     report::ReportLayout l = StandardReportLayout(
         "Articulo Report",
-        StandardPageHeader("Valor del inventario",
-                           {{"No Art", 50, 708, Align::Right},
-                            {"Descripción", 854},
-                            {"UM", kValueUnitX},
-                            {"Existencia", kStockX, kStockW, Align::Right},
-                            {"Costo promedio", kCostX, kCostW, Align::Right},
-                            {"Costo inv.", kValueX, kValueW, Align::Right}}));
+        StandardPageHeader("Valor del inventario", {{"No Art", 50, 708, Align::Right},
+                                                    {"Descripción", 854},
+                                                    {"UM", kValueUnitX},
+                                                    {"Existencia", kStockX, kStockW, Align::Right},
+                                                    {"Costo promedio", kCostX, kCostW, Align::Right},
+                                                    {"Costo inv.", kValueX, kValueW, Align::Right}}));
     // The whole report is one group on a value that never changes while it
     // runs: its footer, the total, prints once after the last line.
     report::GroupBreak all;
     all.field = "GLO:EMPRESA";
     all.keepHeaderWithDetail = false;
     all.footer = report::Band{
-        400, {Item::line(kValueX + 100, 40, kValueW - 100, 0, true),
-              Item::fixed("Total:", kCostX, 120, kCostW, Align::Right),
-              Item::sum("LOC:COSTOINV", "n-14.2", kValueX, 120, kValueW, report::TotalReset::Group).withWholeDigits(9)}};
+        400,
+        {Item::line(kValueX + 100, 40, kValueW - 100, 0, true),
+         Item::fixed("Total:", kCostX, 120, kCostW, Align::Right),
+         Item::sum("LOC:COSTOINV", "n-14.2", kValueX, 120, kValueW, report::TotalReset::Group).withWholeDigits(9)}};
     l.groups.push_back(std::move(all));
     if (g != ArticleGrouping::None) l.groups.push_back(ArticleGroupHeading(g));
     l.detail.height = 250;
@@ -89,9 +89,9 @@ void FiltroReporteValor() {
     s.closing = ClosingClause::Stock;
     s.action = [](const FilterChoices& c, const std::string& filter) {
         switch (c.orden) {
-            case 2: ImpresionValorMarca(filter); break;
-            case 3: ImpresionValorCategoria(filter); break;
-            default: ImpresionValor(filter); break;
+        case 2: ImpresionValorMarca(filter); break;
+        case 3: ImpresionValorCategoria(filter); break;
+        default: ImpresionValor(filter); break;
         }
     };
     RunFilterWindow(s);

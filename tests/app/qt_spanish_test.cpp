@@ -1,7 +1,7 @@
 #include "app/qt_spanish.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 namespace tv::app {
 namespace {

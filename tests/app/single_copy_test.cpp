@@ -49,7 +49,7 @@ Copy start(const fs::path& runtimeDir, const fs::path& configDir, const fs::path
 // True when `pid` holds a flock on `file`, read from the kernel's lock table
 // (testing with flock ourselves could steal the lock from a copy starting up).
 bool holdsLock(pid_t pid, const fs::path& file) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return false;
     std::ifstream locks("/proc/locks");
     std::string line;

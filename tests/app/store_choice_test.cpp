@@ -26,17 +26,17 @@ TEST(StoreChoice, SettingVariableAndPassword) {
         std::string server;
         bool refused;
     } cases[] = {
-        {std::nullopt, nullptr, shared, "", false},                                  // nothing: talvor.db
-        {"   ", nullptr, shared, "", false},                                         // blank: talvor.db
+        {std::nullopt, nullptr, shared, "", false},  // nothing: talvor.db
+        {"   ", nullptr, shared, "", false},         // blank: talvor.db
         {" host=almacen dbname=talvor ", nullptr, shared, "host=almacen dbname=talvor", false},
-        {"host=almacen", "host=otro", shared, "host=otro", false},                  // the variable wins
-        {std::nullopt, "  ", shared, "", false},                                     // a blank variable is unset
+        {"host=almacen", "host=otro", shared, "host=otro", false},  // the variable wins
+        {std::nullopt, "  ", shared, "", false},                    // a blank variable is unset
         {"host=almacen password=secreta", nullptr, shared, "host=almacen password=secreta", true},
         {"postgresql://talvor:secreta@almacen/talvor", nullptr, shared, "postgresql://talvor:secreta@almacen/talvor",
          true},
-        {"host=almacen password=secreta", nullptr, own, "host=almacen password=secreta", false},   // 0600
+        {"host=almacen password=secreta", nullptr, own, "host=almacen password=secreta", false},  // 0600
         {"host=almacen password=secreta", "host=almacen password=secreta", shared, "host=almacen password=secreta",
-         false},   // the environment is no file
+         false},  // the environment is no file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting.value_or("(none)") + " / " + (c.variable ? c.variable : "(unset)"));

@@ -131,7 +131,8 @@ protected:
     }
     void clickHeader(int column) {
         QHeaderView* h = table()->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
         settle();
     }
     bool enabled(int control) const { return !list_->at(control).disabled(); }

@@ -44,9 +44,9 @@
 namespace tv::catalog {
 namespace {
 
+using test::onThread;
 using test::runFor;
 using test::settle;
-using test::onThread;
 
 using namespace std::chrono_literals;
 using data::TableId;
@@ -63,12 +63,27 @@ struct Catalogue {
 
 const std::vector<Catalogue>& catalogues() {
     static const std::vector<Catalogue> c = {
-        {"BrowseCatArticulos", BrowseCatArticulos, TableId::CatArticulos, "CAR:Descripcion",
-         "Categorías de artículos", {"Código", "Descripcion"}, "&Descripcion:"},
-        {"BrowseMarcas", BrowseMarcas, TableId::Marcas, "MAR:Marca", "Marcas registrados", {"Código", "Marca"},
+        {"BrowseCatArticulos",
+         BrowseCatArticulos,
+         TableId::CatArticulos,
+         "CAR:Descripcion",
+         "Categorías de artículos",
+         {"Código", "Descripcion"},
+         "&Descripcion:"},
+        {"BrowseMarcas",
+         BrowseMarcas,
+         TableId::Marcas,
+         "MAR:Marca",
+         "Marcas registrados",
+         {"Código", "Marca"},
          "&Marca:"},
-        {"BrowseUnidades", BrowseUnidades, TableId::Unidades, "UNI:UM", "Unidades de medida",
-         {"Código", "Unidad de Medida"}, "&Unidad de Medida"},
+        {"BrowseUnidades",
+         BrowseUnidades,
+         TableId::Unidades,
+         "UNI:UM",
+         "Unidades de medida",
+         {"Código", "Unidad de Medida"},
+         "&Unidad de Medida"},
     };
     return c;
 }
@@ -81,8 +96,8 @@ protected:
 
 TEST_F(CatalogueTest, ProceduresAreRegisteredForTheFrame) {
     RegisterCatalogueProcedures();
-    for (const char* n : {"BrowseCatArticulos", "BrowseMarcas", "BrowseUnidades", "UpdateCatArticulos",
-                          "UpdateMarcas", "UpdateUnidades"})
+    for (const char* n : {"BrowseCatArticulos", "BrowseMarcas", "BrowseUnidades", "UpdateCatArticulos", "UpdateMarcas",
+                          "UpdateUnidades"})
         EXPECT_TRUE(app::IsRegistered(n)) << n;
     // The frame's items name the same procedures.
     int items = 0;
@@ -240,15 +255,17 @@ TEST_F(CatalogueTest, AddFormOpensOnThePreparedRecordWithTheTypedText) {
         seed(k.table, k.nameField, {"Uno"});
         uint8_t response = 0;
         done_ = false;
-        thread_ = threads::start([&] {
-            data::TableGateway& g = data::tables().gateway(k.table);
-            ASSERT_EQ(g.PrepareNewRecord(), data::kDone);
-            g.BUFFER.set(g.declaration().fieldIndex(k.nameField), Value("tornilleria"));
-            threadState().callRequest = kInsert;
-            k.form();
-            response = threadState().callResponse;
-            done_ = true;
-        }, 512 * 1024);
+        thread_ = threads::start(
+            [&] {
+                data::TableGateway& g = data::tables().gateway(k.table);
+                ASSERT_EQ(g.PrepareNewRecord(), data::kDone);
+                g.BUFFER.set(g.declaration().fieldIndex(k.nameField), Value("tornilleria"));
+                threadState().callRequest = kInsert;
+                k.form();
+                response = threadState().callResponse;
+                done_ = true;
+            },
+            512 * 1024);
         ui::Window* f = form();
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->caption(), QStringLiteral("Altas"));
@@ -267,11 +284,13 @@ TEST_F(CatalogueTest, EveryPromptOfTheFormsShowsItsWholeText) {
     // nothing a user knows.
     for (void (*update)() : {UpdateCatArticulos, UpdateMarcas, UpdateUnidades}) {
         done_ = false;
-        thread_ = threads::start([&] {
-            threadState().callRequest = kView;
-            update();
-            done_ = true;
-        }, 512 * 1024);
+        thread_ = threads::start(
+            [&] {
+                threadState().callRequest = kView;
+                update();
+                done_ = true;
+            },
+            512 * 1024);
         ui::Window* f = form();
         ASSERT_NE(f, nullptr);
         for (int prompt : {kCatCodePrompt, kCatNamePrompt}) {

@@ -12,12 +12,12 @@
 #include "app/browse/vs_find.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/procedures.h"
+#include "catalog/brands.h"
 #include "catalog/catalogues.h"
+#include "catalog/categories.h"
 #include "catalog/departments.h"
 #include "catalog/doc_types.h"
 #include "catalog/places.h"
-#include "catalog/brands.h"
-#include "catalog/categories.h"
 #include "catalog/suppliers.h"
 #include "catalog/units.h"
 #include "catalog/warehouses.h"
@@ -28,9 +28,9 @@ namespace tv::catalog {
 namespace {
 
 using data::TableId;
-using test_support::CatalogueFixture;
 using test::runFor;
 using test::settle;
+using test_support::CatalogueFixture;
 
 struct Catalogue {
     const char* list;
@@ -51,27 +51,104 @@ struct Catalogue {
 
 const std::vector<Catalogue>& catalogues() {
     static const std::vector<Catalogue> c = {
-        {"BrowseAlmacenes", BrowseAlmacenes, "UpdateAlmacenes", UpdateAlmacenes, TableId::Almacenes, "ALM:Nombre",
-         "Almacenes", "Almacenes registrados", {"Código", "Nombre"}, "&Código:", "&Nombre:", "Nombre del almacén",
-         {"Código", "Nombre"}, "ALM:KeyNombre"},
-        {"BrowseDeptos", BrowseDeptos, "UpdateDeptos", UpdateDeptos, TableId::Deptos, "DEP:Nombre", "Departamentos",
-         "Departamentos registrados", {"Código", "Nombre"}, "&Id:", "&Nombre:", "Nombre del departamento",
-         {"Código", "Nombre"}, "dep:KeyNombre"},
-        {"BrowseTiposEntrada", BrowseTiposEntrada, "UpdateTipEntradas", UpdateTipEntradas, TableId::TipEntradas,
-         "TEN:Descripcion", "Tipos de entrada", "Tipos de entrada", {"Codigo", "Descripcion"}, "&Codigo:",
-         "&Descripción:", "Descripción del tipo de entrada", {"Codigo", "Descripcion"}, nullptr},
-        {"BrowseTiposSalidas", BrowseTiposSalidas, "UpdateTipSalidas", UpdateTipSalidas, TableId::TipSalidas,
-         "TSA:Descripcion", "Tipos de salida", "Tipos de salida", {"Codigo", "Descripcion"}, "&Codigo:",
-         "&Descripción:", "Descripción del tipo de salida", {"Codigo", "Descripcion"}, nullptr},
-        {"BrowsePaises", BrowsePaises, "UpdatePaises", UpdatePaises, TableId::Paises, "PAI:Nombre",
-         "Paises registrados", "Paises registrados", {"Código", "Nombre"}, "&Id:", "&Nombre:", "Nombre del país",
-         {"Código", "Nombre"}, "PAI:KeyNombre"},
-        {"BrowseEstados", BrowseEstados, "UpdateEstados", UpdateEstados, TableId::Estados, "EST:Nombre",
-         "Estados registrados", "Estados registrados", {"Código", "Nombre"}, "Código", "&Nombre:",
-         "Nombre del estado", {"Código", "Nombre"}, "EST:KeyNombre"},
-        {"BrowseCiudades", BrowseCiudades, "UpdateCiudades", UpdateCiudades, TableId::Ciudades, "CIU:Nombre",
-         "Ciudades registrados", "Ciudades registradas", {"Código", "Nombre"}, "&Id:", "&Nombre:",
-         "Nombre de la ciudad", {"Código", "Nombre"}, "CIU:KeyNombre"},
+        {"BrowseAlmacenes",
+         BrowseAlmacenes,
+         "UpdateAlmacenes",
+         UpdateAlmacenes,
+         TableId::Almacenes,
+         "ALM:Nombre",
+         "Almacenes",
+         "Almacenes registrados",
+         {"Código", "Nombre"},
+         "&Código:",
+         "&Nombre:",
+         "Nombre del almacén",
+         {"Código", "Nombre"},
+         "ALM:KeyNombre"},
+        {"BrowseDeptos",
+         BrowseDeptos,
+         "UpdateDeptos",
+         UpdateDeptos,
+         TableId::Deptos,
+         "DEP:Nombre",
+         "Departamentos",
+         "Departamentos registrados",
+         {"Código", "Nombre"},
+         "&Id:",
+         "&Nombre:",
+         "Nombre del departamento",
+         {"Código", "Nombre"},
+         "dep:KeyNombre"},
+        {"BrowseTiposEntrada",
+         BrowseTiposEntrada,
+         "UpdateTipEntradas",
+         UpdateTipEntradas,
+         TableId::TipEntradas,
+         "TEN:Descripcion",
+         "Tipos de entrada",
+         "Tipos de entrada",
+         {"Codigo", "Descripcion"},
+         "&Codigo:",
+         "&Descripción:",
+         "Descripción del tipo de entrada",
+         {"Codigo", "Descripcion"},
+         nullptr},
+        {"BrowseTiposSalidas",
+         BrowseTiposSalidas,
+         "UpdateTipSalidas",
+         UpdateTipSalidas,
+         TableId::TipSalidas,
+         "TSA:Descripcion",
+         "Tipos de salida",
+         "Tipos de salida",
+         {"Codigo", "Descripcion"},
+         "&Codigo:",
+         "&Descripción:",
+         "Descripción del tipo de salida",
+         {"Codigo", "Descripcion"},
+         nullptr},
+        {"BrowsePaises",
+         BrowsePaises,
+         "UpdatePaises",
+         UpdatePaises,
+         TableId::Paises,
+         "PAI:Nombre",
+         "Paises registrados",
+         "Paises registrados",
+         {"Código", "Nombre"},
+         "&Id:",
+         "&Nombre:",
+         "Nombre del país",
+         {"Código", "Nombre"},
+         "PAI:KeyNombre"},
+        {"BrowseEstados",
+         BrowseEstados,
+         "UpdateEstados",
+         UpdateEstados,
+         TableId::Estados,
+         "EST:Nombre",
+         "Estados registrados",
+         "Estados registrados",
+         {"Código", "Nombre"},
+         "Código",
+         "&Nombre:",
+         "Nombre del estado",
+         {"Código", "Nombre"},
+         "EST:KeyNombre"},
+        {"BrowseCiudades",
+         BrowseCiudades,
+         "UpdateCiudades",
+         UpdateCiudades,
+         TableId::Ciudades,
+         "CIU:Nombre",
+         "Ciudades registrados",
+         "Ciudades registradas",
+         {"Código", "Nombre"},
+         "&Id:",
+         "&Nombre:",
+         "Nombre de la ciudad",
+         {"Código", "Nombre"},
+         "CIU:KeyNombre"},
     };
     return c;
 }
@@ -200,8 +277,7 @@ TEST_F(SupportingCatalogueTest, WarehouseLocationIsKeptWithTheName) {
     type(f, kCatMore + 1, longPlace);
     click(f, kCatOk);
     EXPECT_FALSE(formOpen());
-    EXPECT_EQ(stored(TableId::Almacenes, "ALM:Ubicacion"),
-              (std::vector<std::string>{"1 " + longPlace.toStdString()}));
+    EXPECT_EQ(stored(TableId::Almacenes, "ALM:Ubicacion"), (std::vector<std::string>{"1 " + longPlace.toStdString()}));
     // The change form shows it again; view makes it read-only too.
     click(list_, app::kBrowseView);
     f = form();
@@ -282,10 +358,8 @@ TEST_F(SupportingCatalogueTest, DeletingOrRenamingChangesNoReferringRecord) {
     };
     const std::vector<Case> cases = {
         {BrowseDeptos, TableId::Deptos, "DEP:Nombre", TableId::Salidas, "SAL:Recibe", Value(int64_t{1})},
-        {BrowseTiposEntrada, TableId::TipEntradas, "TEN:Descripcion", TableId::Entradas, "ENT:Tipo",
-         Value(int64_t{1})},
-        {BrowseTiposSalidas, TableId::TipSalidas, "TSA:Descripcion", TableId::Salidas, "SAL:Tipo",
-         Value(int64_t{1})},
+        {BrowseTiposEntrada, TableId::TipEntradas, "TEN:Descripcion", TableId::Entradas, "ENT:Tipo", Value(int64_t{1})},
+        {BrowseTiposSalidas, TableId::TipSalidas, "TSA:Descripcion", TableId::Salidas, "SAL:Tipo", Value(int64_t{1})},
         {BrowsePaises, TableId::Paises, "PAI:Nombre", TableId::Proveedores, "PVD:Pais", Value("Chile")},
         {BrowseEstados, TableId::Estados, "EST:Nombre", TableId::Proveedores, "PVD:Estado", Value("Chile")},
         {BrowseCiudades, TableId::Ciudades, "CIU:Nombre", TableId::Proveedores, "PVD:Ciudad", Value("Chile")},
@@ -294,9 +368,10 @@ TEST_F(SupportingCatalogueTest, DeletingOrRenamingChangesNoReferringRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
         seed(c.table, c.nameField, {"Chile"});
-        const std::string folio = c.referrer == TableId::Proveedores ? "PVD:Codigo" : (c.referrer == TableId::Entradas ? "ENT:Folio" : "SAL:Folio");
-        const Value key = c.referrer == TableId::Proveedores ? Value("P" + std::to_string(++n))
-                                                             : Value(int64_t{++n});
+        const std::string folio = c.referrer == TableId::Proveedores
+                                      ? "PVD:Codigo"
+                                      : (c.referrer == TableId::Entradas ? "ENT:Folio" : "SAL:Folio");
+        const Value key = c.referrer == TableId::Proveedores ? Value("P" + std::to_string(++n)) : Value(int64_t{++n});
         insertRows(c.referrer, {{{folio, key}, {c.referringField, c.reference}}});
         const std::vector<std::string> before = stored(c.referrer, c.referringField);
 
@@ -338,8 +413,8 @@ TEST_F(SupportingCatalogueTest, FindWithF3ByNameAnywhereAndByExactCode) {
             const char* value;
             const char* found;  // the selected name afterwards
         };
-        for (const Search& s : {Search{1, "norte", "Bodega NORTE"}, Search{0, "5", "Lugar 5"},
-                                Search{0, "15", "Lugar 15"}}) {
+        for (const Search& s :
+             {Search{1, "norte", "Bodega NORTE"}, Search{0, "5", "Lugar 5"}, Search{0, "15", "Lugar 15"}}) {
             SCOPED_TRACE(s.value);
             table()->setCurrentCell(0, 0);
             settle();
@@ -508,7 +583,6 @@ TEST_F(PlaceCallTest, CancelledOrRefusedCallLeavesNoPlaceBehind) {
     closeList();
 }
 
-
 // A list already open (also behind another window) is only brought to the
 // front when it is started again: the refused start opens nothing, touches
 // nothing of the open one and ends with response 2, and the open list goes
@@ -518,13 +592,13 @@ TEST_F(CatalogueFixture, StartingAnOpenListAgainBringsItToTheFront) {
         const char* name;
         void (*procedure)();
     };
-    for (const Proc& p : {Proc{"BrowseMarcas", BrowseMarcas}, Proc{"BrowseUnidades", BrowseUnidades},
-                          Proc{"BrowseCatArticulos", BrowseCatArticulos}, Proc{"BrowseCiudades", BrowseCiudades},
-                          Proc{"BrowseEstados", BrowseEstados}, Proc{"BrowsePaises", BrowsePaises},
-                          Proc{"BrowseAlmacenes", BrowseAlmacenes}, Proc{"BrowseDeptos", BrowseDeptos},
-                          Proc{"BrowseTiposEntrada", BrowseTiposEntrada},
-                          Proc{"BrowseTiposSalidas", BrowseTiposSalidas},
-                          Proc{"BrowseProveedores", BrowseProveedores}}) {
+    for (const Proc& p :
+         {Proc{"BrowseMarcas", BrowseMarcas}, Proc{"BrowseUnidades", BrowseUnidades},
+          Proc{"BrowseCatArticulos", BrowseCatArticulos}, Proc{"BrowseCiudades", BrowseCiudades},
+          Proc{"BrowseEstados", BrowseEstados}, Proc{"BrowsePaises", BrowsePaises},
+          Proc{"BrowseAlmacenes", BrowseAlmacenes}, Proc{"BrowseDeptos", BrowseDeptos},
+          Proc{"BrowseTiposEntrada", BrowseTiposEntrada}, Proc{"BrowseTiposSalidas", BrowseTiposSalidas},
+          Proc{"BrowseProveedores", BrowseProveedores}}) {
         SCOPED_TRACE(p.name);
         start(p.procedure);
         ASSERT_NE(list_, nullptr);

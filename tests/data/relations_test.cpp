@@ -32,13 +32,17 @@ protected:
     void fill(const CascadeCase& c) {
         for (int h = 1; h <= 2; ++h) {
             set->buffer(c.header).clear();
-            if (c.textLink) setText(c.header, c.headerLink, "P" + std::to_string(h));
-            else if (c.header != T::Fisico) setNum(c.header, c.headerLink, h);
+            if (c.textLink)
+                setText(c.header, c.headerLink, "P" + std::to_string(h));
+            else if (c.header != T::Fisico)
+                setNum(c.header, c.headerLink, h);
             ASSERT_EQ(set->gateway(c.header).InsertRecord(), kDone);
             for (int l = 0; l < (h == 1 ? 3 : 2); ++l) {
                 set->buffer(c.line).clear();
-                if (c.textLink) setText(c.line, c.lineLink, "p" + std::to_string(h));  // any case
-                else setNum(c.line, c.lineLink, h);
+                if (c.textLink)
+                    setText(c.line, c.lineLink, "p" + std::to_string(h));  // any case
+                else
+                    setNum(c.line, c.lineLink, h);
                 ASSERT_EQ(set->gateway(c.line).InsertRecord(), kDone);
             }
         }
@@ -48,8 +52,10 @@ protected:
     void readHeaderOne(const CascadeCase& c) {
         set->buffer(c.header).clear();
         const TableDecl& d = decl(c.header);
-        if (c.textLink) setText(c.header, c.headerLink, "P1");
-        else setNum(c.header, c.headerLink, 1);
+        if (c.textLink)
+            setText(c.header, c.headerLink, "P1");
+        else
+            setNum(c.header, c.headerLink, 1);
         int key = -1;
         for (size_t k = 0; k < d.keys.size(); ++k)
             if (d.keys[k].unique && d.layout->field(d.keys[k].components[0]).name == c.headerLink) key = int(k);
@@ -63,8 +69,7 @@ protected:
         const Record shown = set->buffer(c.header);
         TableGateway& g = set->gateway(c.header);
         g.SetPositionToStart();
-        while (g.ReadNext() == kDone) {
-        }
+        while (g.ReadNext() == kDone) {}
         set->buffer(c.header) = shown;
     }
 };
@@ -81,8 +86,10 @@ TEST_F(CascadeTest, DeletingAHeaderDeletesItsLinesOnly) {
         TableGateway& lg = set->gateway(c.line);
         lg.SetPositionToStart();
         while (lg.ReadNext() == kDone) {
-            if (c.textLink) EXPECT_EQ(text(c.line, c.lineLink), "p2");
-            else EXPECT_EQ(num(c.line, c.lineLink), 2);
+            if (c.textLink)
+                EXPECT_EQ(text(c.line, c.lineLink), "p2");
+            else
+                EXPECT_EQ(num(c.line, c.lineLink), 2);
         }
     }
     EXPECT_TRUE(presenter.shown.empty());
@@ -221,8 +228,10 @@ TEST_F(CascadeTest, ACancelledNewHeaderReleasesOnlyWhatItsOwnFormAdded) {
         Station other = station();
         auto link = [&](ThreadTableSet& s, TableId t, const char* f) {
             Record& r = s.buffer(t);
-            if (c.textLink) r.set(r.layout().indexOf(f), Value(std::string("F5")));
-            else r.set(r.layout().indexOf(f), Value(5));
+            if (c.textLink)
+                r.set(r.layout().indexOf(f), Value(std::string("F5")));
+            else
+                r.set(r.layout().indexOf(f), Value(5));
         };
         // A line stored before either form opened.
         set->buffer(c.line).clear();

@@ -51,10 +51,12 @@ protected:
             DataTransaction tx(*other.set);
             EXPECT_TRUE(tx.ok());
             theirs();
-            threads::start([&] {
-                result = mine();
-                done = true;
-            }, 0);
+            threads::start(
+                [&] {
+                    result = mine();
+                    done = true;
+                },
+                0);
             // The other station's unit stays at work while this one is seen
             // waiting: the server ends a unit left idle for a few seconds,
             // and a slow machine may take that long.
@@ -65,9 +67,10 @@ protected:
                         EXPECT_TRUE(other.conn->exec("SELECT 1").ok());
                         atWork = std::chrono::steady_clock::now();
                     }
-                    return done || admin.value("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT "
-                                               "granted AND database = (SELECT oid FROM pg_database WHERE datname "
-                                               "= current_database())") == "1";
+                    return done || admin.value(
+                                       "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT "
+                                       "granted AND database = (SELECT oid FROM pg_database WHERE datname "
+                                       "= current_database())") == "1";
                 },
                 60s);
             EXPECT_TRUE(waiting && !done) << "this station's unit did not wait for the other's";
@@ -152,7 +155,8 @@ TEST_P(ServerIsolation, OfTheLastTwoAdministratorsOnlyOneLosesTheMark) {
     EXPECT_EQ(result, kNotDone);
     g.ShowLastError();
     ASSERT_FALSE(presenter.shown.empty());
-    EXPECT_NE(presenter.shown.back().text.find(kLastAdministratorText), std::string::npos) << presenter.shown.back().text;
+    EXPECT_NE(presenter.shown.back().text.find(kLastAdministratorText), std::string::npos)
+        << presenter.shown.back().text;
     int administrators = 0;
     for (g.SetPositionToStart(0); g.ReadNext() == kDone;) administrators += g.BUFFER.raw(admin) != 0;
     EXPECT_EQ(administrators, 1);

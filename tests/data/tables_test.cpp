@@ -43,13 +43,12 @@ TEST(TableDecls, CountsModulesAndFiles) {
             if (r.linked) {
                 ASSERT_EQ(r.links.size(), 1u);
                 // The child key's first component is the linked field.
-                EXPECT_EQ(decl(r.related).keys[static_cast<size_t>(r.childKey)].components[0],
-                          r.links[0].relatedField)
+                EXPECT_EQ(decl(r.related).keys[static_cast<size_t>(r.childKey)].components[0], r.links[0].relatedField)
                     << d.label << "->" << decl(r.related).label;
             }
         }
     }
-    EXPECT_EQ(files.size(), 26u);    // the aliases share their base's file
+    EXPECT_EQ(files.size(), 26u);  // the aliases share their base's file
     EXPECT_EQ(storage.size(), 26u);
     EXPECT_EQ(prefixes.size(), 31u);
     EXPECT_EQ(linked, 29);
@@ -216,14 +215,17 @@ TEST(TableDecls, RelationsWithLinksAndModes) {
         {TableId::Salidas, 1, TableId::DetSalidas, "DES:KeySalida", "SAL:Folio", "DES:SALIDA", RelMode::Cascade},
         {TableId::Fisico, 0, TableId::DetFisico, "DFI:KeyInventario", "FIS:ID", "DFI:INVENTARIO", RelMode::Cascade},
         {TableId::Proveedores, 1, TableId::Ordenes, "ORD:KeyProveedor", "PVD:Codigo", "ORD:Proveedor", RelMode::None},
-        {TableId::Proveedores, 3, TableId::ContProv, "CPV:KeyProveedor", "PVD:Codigo", "CPV:PROVEEDOR", RelMode::Cascade},
+        {TableId::Proveedores, 3, TableId::ContProv, "CPV:KeyProveedor", "PVD:Codigo", "CPV:PROVEEDOR",
+         RelMode::Cascade},
         {TableId::Proveedores, 6, TableId::Paises, nullptr, nullptr, nullptr, RelMode::None},
         {TableId::Ciudades, 0, TableId::Proveedores, "PVD:KeyCiudad", "CIU:Nombre", "PVD:CIUDAD", RelMode::None},
         {TableId::Deptos, 0, TableId::Salidas, "SAL:KeyRecibe", "DEP:Id", "SAL:RECIBE", RelMode::None},
         {TableId::Articulo, 2, TableId::CatArticulos, nullptr, nullptr, nullptr, RelMode::None},
-        {TableId::Articulo, 8, TableId::DetEntradas, "DEN:KeyNoParte", "ART:NoArt", "DEN:CodigoArticulo", RelMode::None},
+        {TableId::Articulo, 8, TableId::DetEntradas, "DEN:KeyNoParte", "ART:NoArt", "DEN:CodigoArticulo",
+         RelMode::None},
         {TableId::Unidades, 0, TableId::AliasArticulos, "AAR:KeyUM", "UNI:Codigo", "AAR:UM", RelMode::None},
-        {TableId::AliasArticulos, 4, TableId::DetEntradas, "DEN:KeyCodBarras", "AAR:CodigoBarras", "DEN:CODBARRAS", RelMode::None},
+        {TableId::AliasArticulos, 4, TableId::DetEntradas, "DEN:KeyCodBarras", "AAR:CodigoBarras", "DEN:CODBARRAS",
+         RelMode::None},
         {TableId::DetFisico, 2, TableId::Fisico, nullptr, nullptr, nullptr, RelMode::None},
         {TableId::Kardex, 0, TableId::Articulo, nullptr, nullptr, nullptr, RelMode::None},
     };
@@ -246,8 +248,8 @@ TEST(TableDecls, RelationsWithLinksAndModes) {
     EXPECT_EQ(l.ownLength, 15);
     EXPECT_EQ(l.relatedLength, 15);
     const int noRelations[] = {tableIndex(TableId::Almacenes), tableIndex(TableId::catega1),
-                               tableIndex(TableId::catega2), tableIndex(TableId::marcasa1),
-                               tableIndex(TableId::marcasa2), tableIndex(TableId::usuarios),
+                               tableIndex(TableId::catega2),   tableIndex(TableId::marcasa1),
+                               tableIndex(TableId::marcasa2),  tableIndex(TableId::usuarios),
                                tableIndex(TableId::Folios)};
     for (int t : noRelations) EXPECT_TRUE(tableDecls()[static_cast<size_t>(t)].relations.empty());
     EXPECT_EQ(decl(TableId::Articulo).relations.size(), 9u);

@@ -1,6 +1,6 @@
 // Logical threads are resumed from Qt's loop, so the tests need an application.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

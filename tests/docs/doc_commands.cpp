@@ -1,8 +1,8 @@
 #include "tests/docs/doc_commands.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,8 +244,7 @@ Output Station::run(const std::string& command, const std::string& input,
     }
     ::close(pipeFds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }

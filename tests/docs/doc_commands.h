@@ -32,8 +32,8 @@ struct Command {
     std::string where;  // "README.md:17"
     std::string text;
     Kind kind = Kind::NotRun;
-    std::string whyNot;     // Kind::NotRun
-    bool known = false;     // some rule says how to run it or why not
+    std::string whyNot;  // Kind::NotRun
+    bool known = false;  // some rule says how to run it or why not
 };
 
 // A code block that is a settings file ("[Datos]" ...): its lines.

@@ -66,8 +66,7 @@ TEST(DocCommandsOnAServer, TalvorCopiarCommandsWorkAsShownAndTheirCopiesCheckOk)
     std::size_t checked = 0;
     for (const Command& c : toFile) {
         Station station(dir.file("a-archivo-" + std::to_string(++n)));
-        const Output o =
-            station.run(WithServer(c.text, filled.conninfo()), {}, {{"TALVOR_SERVER", filled.conninfo()}});
+        const Output o = station.run(WithServer(c.text, filled.conninfo()), {}, {{"TALVOR_SERVER", filled.conninfo()}});
         EXPECT_EQ(o.status, 0) << c.where << ": `" << c.text << "`\n" << o.text;
         const std::string made = FileOf(c, station);
         ASSERT_TRUE(fs::exists(station.named(made))) << c.where << ": " << made;

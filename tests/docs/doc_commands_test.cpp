@@ -75,8 +75,7 @@ bool isNetwork(const std::string& word) {
     static const std::regex cidr(R"(^([0-9.]+)/(\d+)$)");
     std::smatch m;
     in_addr a{};
-    return std::regex_match(word, m, cidr) && ::inet_pton(AF_INET, m.str(1).c_str(), &a) == 1 &&
-           std::stoi(m[2]) <= 32;
+    return std::regex_match(word, m, cidr) && ::inet_pton(AF_INET, m.str(1).c_str(), &a) == 1 && std::stoi(m[2]) <= 32;
 }
 
 std::vector<std::string> split(const std::string& text) {
@@ -93,8 +92,9 @@ TEST(DocCommands, EveryCommandShownIsRunHereOrSaysWhyNot) {
     const Shown& shown = ShownInDocs();
     ASSERT_FALSE(shown.commands.empty());
     for (const Command& c : shown.commands) {
-        EXPECT_TRUE(c.known) << c.where << ": `" << c.text
-                             << "`: this test does not know how to run it; teach it how, or why it cannot run in a test";
+        EXPECT_TRUE(c.known)
+            << c.where << ": `" << c.text
+            << "`: this test does not know how to run it; teach it how, or why it cannot run in a test";
         if (!c.known || c.kind != Kind::NotRun) continue;
         std::cout << "not run: " << c.where << " `" << c.text << "`: " << c.whyNot << "\n";
         const std::vector<std::string> w = split(c.text);
@@ -105,11 +105,12 @@ TEST(DocCommands, EveryCommandShownIsRunHereOrSaysWhyNot) {
         EXPECT_EQ(std::system(("bash -n '" + script.string() + "'").c_str()), 0) << script;
         if (script.filename() != "server.sh") continue;
         for (auto arg = bash + 2; arg != w.end(); ++arg)
-            EXPECT_TRUE(isNetwork(*arg)) << c.where << ": server.sh takes a network such as 192.168.1.0/24, not " << *arg;
+            EXPECT_TRUE(isNetwork(*arg)) << c.where << ": server.sh takes a network such as 192.168.1.0/24, not "
+                                         << *arg;
     }
     // What users are told to do, each shown at least once.
-    for (Kind k : {Kind::Backup, Kind::Check, Kind::Restore, Kind::Shell, Kind::ToServer, Kind::ToFile,
-                   Kind::PasswordFileMode})
+    for (Kind k :
+         {Kind::Backup, Kind::Check, Kind::Restore, Kind::Shell, Kind::ToServer, Kind::ToFile, Kind::PasswordFileMode})
         EXPECT_FALSE(CommandsOf(k).empty()) << "kind " << static_cast<int>(k);
     EXPECT_FALSE(shown.settings.empty());
     EXPECT_FALSE(shown.passwordLines.empty());

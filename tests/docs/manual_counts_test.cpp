@@ -35,8 +35,9 @@ CountClaims ClaimsOnAppliedCounts() {
     const std::string section = Section(ManualChapter("05-ordenes-inventario.md").text, "Inventario físico");
     const std::regex aCount("\\bconteos?\\b");
     const std::regex changed("\\b(cambiar|borrar|cambia|borra|cambiarse|borrarse)\\b");
-    const std::regex limited("mientras no (se )?(aplique|haya aplicado)|antes de aplicarlo|una vez aplicad|"
-                             "ya no se puede|no se puede (cambiar|borrar)");
+    const std::regex limited(
+        "mientras no (se )?(aplique|haya aplicado)|antes de aplicarlo|una vez aplicad|"
+        "ya no se puede|no se puede (cambiar|borrar)");
     const std::regex afterwards("despu(é|e)s de aplicarlo|ya aplicado|aunque (ya )?se haya aplicado");
     CountClaims c;
     for (const std::string& s : Sentences(section)) {
@@ -53,12 +54,15 @@ protected:
     void SetUp() override {
         DocumentUi::SetUp();
         insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}});
-        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")},
-                                        {"ART:UM", Value(1)}, {"ART:ExistenciaAnterior", Value(4)}}});
+        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)},
+                                        {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:ExistenciaAnterior", Value(4)}}});
         tv::test::onThread([] {
-            movements::counts::test::StoreCount(
-                data::tables(), {.id = 1, .date = dateFromYmd(2025, 3, 17), .description = "CONTEO DE MARZO",
-                                 .lines = {{10, D(950), "ANAQUEL 1"}}});
+            movements::counts::test::StoreCount(data::tables(), {.id = 1,
+                                                                 .date = dateFromYmd(2025, 3, 17),
+                                                                 .description = "CONTEO DE MARZO",
+                                                                 .lines = {{10, D(950), "ANAQUEL 1"}}});
         });
     }
     void backToList() {

@@ -316,7 +316,8 @@ const std::vector<std::string>& ProgramLiterals() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> out;
         for (const char* folder : {"app", "data", "catalog", "movements", "reports", "export", "platform"}) {
-            for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(TALVOR_SOURCE_DIR) / folder)) {
+            for (const fs::directory_entry& e :
+                 fs::recursive_directory_iterator(fs::path(TALVOR_SOURCE_DIR) / folder)) {
                 const std::string ext = e.path().extension().string();
                 if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
                 for (std::string& l : Literals(contents(e.path()))) out.push_back(std::move(l));
@@ -348,9 +349,8 @@ bool ProgramSays(std::string_view text) {
         for (; matched < pieces.size(); ++matched) {
             const std::string& p = pieces[matched];
             std::size_t at = all[lit].find(p, from);
-            for (std::size_t next = lit + 1; at == std::string::npos && matched > 0 && next < all.size() &&
-                                             next <= lit + kNearLiterals;
-                 ++next) {
+            for (std::size_t next = lit + 1;
+                 at == std::string::npos && matched > 0 && next < all.size() && next <= lit + kNearLiterals; ++next) {
                 if ((at = all[next].find(p)) != std::string::npos) lit = next;
             }
             if (at == std::string::npos) break;

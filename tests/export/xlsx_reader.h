@@ -69,11 +69,16 @@ public:
                 if (tab == std::string::npos) break;
                 start = tab + 1;
             }
-            if (f[0] == "SHEET") d.sheets.push_back(f[1] + "|" + f[2] + "|" + f[3]);
-            else if (f[0] == "CELL") d.cells[f[1] + "!" + f[2]] = f[3] + ":" + f[4];
-            else if (f[0] == "STYLE") d.styles[f[1] + "!" + f[2]] = f[3];
-            else if (f[0] == "OK") continue;
-            else d.other.push_back(line);
+            if (f[0] == "SHEET")
+                d.sheets.push_back(f[1] + "|" + f[2] + "|" + f[3]);
+            else if (f[0] == "CELL")
+                d.cells[f[1] + "!" + f[2]] = f[3] + ":" + f[4];
+            else if (f[0] == "STYLE")
+                d.styles[f[1] + "!" + f[2]] = f[3];
+            else if (f[0] == "OK")
+                continue;
+            else
+                d.other.push_back(line);
         }
         return d;
     }
@@ -101,10 +106,10 @@ public:
         return false;
     }
 
-    std::vector<std::string> sheets;                 // "name|work or chart|visible or hidden"
-    std::map<std::string, std::string> cells;        // "Hoja1!A1" -> "s:texto"
+    std::vector<std::string> sheets;           // "name|work or chart|visible or hidden"
+    std::map<std::string, std::string> cells;  // "Hoja1!A1" -> "s:texto"
     std::map<std::string, std::string> styles;
-    std::vector<std::string> other;                  // MERGE, WIDTH, FILTER, ... lines as read
+    std::vector<std::string> other;  // MERGE, WIDTH, FILTER, ... lines as read
 
 private:
     static std::string unescape(const std::string& s) {

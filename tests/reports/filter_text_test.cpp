@@ -36,9 +36,8 @@ TEST(FilterText, ChoicesGiveTheClausesInTheirOrder) {
     const std::vector<Case> cases = {
         {"as the window opens", choices(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, false), ClosingClause::Stock, stock},
         {"everything, stock box ticked", choices(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, true), ClosingClause::Stock, ""},
-        {"a range of articles and one category",
-         choices(2, 100, 250, 0, 1, 0, 0, 0, 3, 0, 0, 4, false), ClosingClause::Stock,
-         "ART:NoArt >= 100 and ART:NoArt <= 250 and art:categoria = 4 and " + stock},
+        {"a range of articles and one category", choices(2, 100, 250, 0, 1, 0, 0, 0, 3, 0, 0, 4, false),
+         ClosingClause::Stock, "ART:NoArt >= 100 and ART:NoArt <= 250 and art:categoria = 4 and " + stock},
         {"one brand alone has no leading joiner", choices(1, 0, 0, 0, 3, 0, 0, 12, 1, 0, 0, 0, true),
          ClosingClause::Stock, "ART:Marca = 12"},
         {"both bounds of a category range", choices(1, 0, 0, 0, 1, 0, 0, 0, 2, 3, 5, 0, true), ClosingClause::Stock,
@@ -77,8 +76,7 @@ TEST(FilterText, NumbersAreWrittenWhole) {
 
 TEST(FilterText, TheWidestChoicesFitTheFilterField) {
     const long long a = -99999999999LL, m = -999999999LL;
-    const std::string t =
-        BuildFilterText(choices(2, a, a, a, 2, m, m, m, 2, m, m, m, false), ClosingClause::Stock);
+    const std::string t = BuildFilterText(choices(2, a, a, a, 2, m, m, m, 2, m, m, m, false), ClosingClause::Stock);
     EXPECT_LE(t.size(), kFilterMaxLength) << t;
 }
 

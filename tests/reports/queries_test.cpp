@@ -74,10 +74,10 @@ TEST_F(Queries, StockQueryShowsTheStockAndItsDistanceToEachLevel) {
     start(BrowseConsultaExistencias);
     EXPECT_EQ(list_->caption(), QString::fromUtf8("Existencias de almacén"));
     EXPECT_EQ(row(kQueryList, 0), (std::vector<std::string>{"10", "Tornillo", "PIEZA", "12.00", "20.00", "-8.00",
-                                                             "4.00", "8.00", "12.00", "0.00"}));
+                                                            "4.00", "8.00", "12.00", "0.00"}));
     // Below every level; the unit code matches no unit.
     EXPECT_EQ(row(kQueryList, 1), (std::vector<std::string>{"20", "Clavo", "", "-5.00", "2.00", "-7.00", "1.00",
-                                                             "-6.00", "1.00", "-6.00"}));
+                                                            "-6.00", "1.00", "-6.00"}));
     // The group heading stands once, over the first column of its group.
     EXPECT_EQ(grid(kQueryList)->horizontalHeaderItem(4)->text(), QString::fromUtf8("Stocl Máximo\nStock"));
     EXPECT_EQ(grid(kQueryList)->horizontalHeaderItem(5)->text(), QStringLiteral("\nDiferencia"));
@@ -129,8 +129,13 @@ TEST_F(Queries, StockQueryPagesLocatesAndFindsOnTheComputedStock) {
     std::vector<std::string> numbers;
     for (int i = 1; i <= 150; ++i) numbers.push_back(std::to_string(i));
     for (int i = 1; i <= 150; ++i)
-        many.push_back({i, "Articulo " + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + numbers[i - 1], 1, 0, 0,
-                        "0", numbers[static_cast<std::size_t>(i - 1)].c_str()});
+        many.push_back({i,
+                        "Articulo " +
+                            std::string(i < 10    ? "00"
+                                        : i < 100 ? "0"
+                                                  : "") +
+                            numbers[i - 1],
+                        1, 0, 0, "0", numbers[static_cast<std::size_t>(i - 1)].c_str()});
     // The stock is the number itself, but article 77 has 500 more issued.
     many[76].salidas = "500";
     addArticles(many);
@@ -214,9 +219,8 @@ TEST_F(Queries, ThePrintButtonStartsTheFilterWindowOnce) {
 }
 
 TEST_F(Queries, LedgerQueryListsTheRowsOfTheHighlightedArticle) {
-    addArticles({{10, "Tornillo", 1, 0, 0, "0", "5", "3"},
-                 {20, "Clavo", 1, 0, 0, "0", "0", "2"},
-                 {0, "Sin número", 1, 0, 0}});
+    addArticles(
+        {{10, "Tornillo", 1, 0, 0, "0", "5", "3"}, {20, "Clavo", 1, 0, 0, "0", "0", "2"}, {0, "Sin número", 1, 0, 0}});
     addKardex({{10, "01/03/2024", "ENT-1", "COMPRA", "R-1", "5", "0", "5"},
                {20, "02/03/2024", "SAL-4", "CONSUMO", "", "0", "2", "-2"},
                {10, "03/03/2024", "SAL-1", "CONSUMO", "X", "0", "3", "2"},
@@ -269,7 +273,8 @@ TEST_F(Queries, LedgerQueryShowsTheDocumentOfTheLargestFolioWhole) {
     for (const int control : {kQueryList, kQuerySecondList}) {
         QTableWidget* t = grid(control);
         for (int c = 0; c < t->columnCount(); ++c)
-            EXPECT_LE(ui::cellNeed(*t, 0, c), t->columnWidth(c)) << control << ": " << t->item(0, c)->text().toStdString();
+            EXPECT_LE(ui::cellNeed(*t, 0, c), t->columnWidth(c))
+                << control << ": " << t->item(0, c)->text().toStdString();
     }
     list_->post({ui::EventKind::CloseWindow, 0});
     ASSERT_TRUE(runFor([this] { return done_; }));

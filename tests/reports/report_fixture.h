@@ -56,7 +56,8 @@ protected:
             for (const Row& row : rows) {
                 r.clear();
                 for (const auto& [field, value] : row) r.set(data::decl(t).fieldIndex(field), value);
-                EXPECT_TRUE(file.insert(r, keep ? storage::Table::Numbering::Keep : storage::Table::Numbering::Assign).ok());
+                EXPECT_TRUE(
+                    file.insert(r, keep ? storage::Table::Numbering::Keep : storage::Table::Numbering::Assign).ok());
             }
             EXPECT_TRUE(tx.commit());
         });

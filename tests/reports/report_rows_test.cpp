@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
 #include <QFont>
 #include <QFontMetricsF>
-#include <gtest/gtest.h>
 
 #include "app/globals.h"
 #include "platform/report/page_geometry.h"
@@ -82,52 +82,42 @@ TEST_F(ReportRows, StockByNumberBrandAndCategory) {
     addFixture();
     check({
         {"by number, articles with stock", StockReport(1), kStockClause,
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Existencia en almacén",
-        "",
-        "      No Art Descripción                            UM                 Entradas    Salidas  Existencia",
-        "   ------------------------------------------------------------------------------------------------",
-        "          10 Tornillo                               PIEZA                5.00       3.00      12.00",
-        "          30 Tuerca                                 PIEZA               15.50       4.00      11.50",
-        "          40 Arandela                               KILO                 0.00       2.50      -2.50",
-        "          50 Pintura                                KILO                 2.50       0.00       2.50"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                         Existencia en almacén", "",
+               "      No Art Descripción                            UM                 Entradas    Salidas  Existencia",
+               "   ------------------------------------------------------------------------------------------------",
+               "          10 Tornillo                               PIEZA                5.00       3.00      12.00",
+               "          30 Tuerca                                 PIEZA               15.50       4.00      11.50",
+               "          40 Arandela                               KILO                 0.00       2.50      -2.50",
+               "          50 Pintura                                KILO                 2.50       0.00       2.50"}},
         // Each brand code is a group of its own, named or not.
         {"by brand", StockReport(2), kStockClause,
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Existencia en almacén",
-        "",
-        "      No Art Descripción                            UM                 Entradas    Salidas  Existencia",
-        "   ------------------------------------------------------------------------------------------------",
-        "       Marca: ACME",
-        "          30 Tuerca                                 PIEZA               15.50       4.00      11.50",
-        "           0 Sin número                             PIEZA                1.00       0.00       1.00",
-        "",
-        "       Marca: ZETA",
-        "          10 Tornillo                               PIEZA                5.00       3.00      12.00",
-        "",
-        "       Marca: ACME",
-        "          50 Pintura                                KILO                 2.50       0.00       2.50",
-        "",
-        "       Marca:",
-        "          40 Arandela                               KILO                 0.00       2.50      -2.50"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                         Existencia en almacén", "",
+               "      No Art Descripción                            UM                 Entradas    Salidas  Existencia",
+               "   ------------------------------------------------------------------------------------------------",
+               "       Marca: ACME",
+               "          30 Tuerca                                 PIEZA               15.50       4.00      11.50",
+               "           0 Sin número                             PIEZA                1.00       0.00       1.00",
+               "", "       Marca: ZETA",
+               "          10 Tornillo                               PIEZA                5.00       3.00      12.00",
+               "", "       Marca: ACME",
+               "          50 Pintura                                KILO                 2.50       0.00       2.50",
+               "", "       Marca:",
+               "          40 Arandela                               KILO                 0.00       2.50      -2.50"}},
         {"by category, every article", StockReport(3), "",
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Existencia en almacén",
-        "",
-        "      No Art Descripción                            UM                 Entradas    Salidas  Existencia",
-        "   ------------------------------------------------------------------------------------------------",
-        "       Categoría: TORNILLERIA",
-        "          10 Tornillo                               PIEZA                5.00       3.00      12.00",
-        "          20 Clavo                                                       5.00       5.00       0.00",
-        "           0 Sin número                             PIEZA                1.00       0.00       1.00",
-        "",
-        "       Categoría: PINTURAS",
-        "          30 Tuerca                                 PIEZA               15.50       4.00      11.50",
-        "          40 Arandela                               KILO                 0.00       2.50      -2.50",
-        "          50 Pintura                                KILO                 2.50       0.00       2.50"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                         Existencia en almacén", "",
+               "      No Art Descripción                            UM                 Entradas    Salidas  Existencia",
+               "   ------------------------------------------------------------------------------------------------",
+               "       Categoría: TORNILLERIA",
+               "          10 Tornillo                               PIEZA                5.00       3.00      12.00",
+               "          20 Clavo                                                       5.00       5.00       0.00",
+               "           0 Sin número                             PIEZA                1.00       0.00       1.00",
+               "", "       Categoría: PINTURAS",
+               "          30 Tuerca                                 PIEZA               15.50       4.00      11.50",
+               "          40 Arandela                               KILO                 0.00       2.50      -2.50",
+               "          50 Pintura                                KILO                 2.50       0.00       2.50"}},
     });
 }
 
@@ -137,58 +127,48 @@ TEST_F(ReportRows, ValueWithItsTotal) {
         // 11.50 x 1.01 = 11.615 and -2.50 x 1.01 = -2.525 round away from
         // zero; the total adds the values as printed.
         {"by number, every article", ValueReport(1), "",
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Valor del inventario",
-        "",
-        "      No Art Descripción                   UM              Existencia Costo promedio     Costo inv.",
-        "   ------------------------------------------------------------------------------------------------",
-        "          10 Tornillo                      PIEZA                12.00           1.50          18.00",
-        "          20 Clavo                                               0.00           2.00           0.00",
-        "          30 Tuerca                        PIEZA                11.50           1.01          11.62",
-        "          40 Arandela                      KILO                 -2.50           1.01          -2.53",
-        "          50 Pintura                       KILO                  2.50           1.01           2.53",
-        "                                                                                     --------------",
-        "                                                                              Total:          29.62"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                         Valor del inventario", "",
+               "      No Art Descripción                   UM              Existencia Costo promedio     Costo inv.",
+               "   ------------------------------------------------------------------------------------------------",
+               "          10 Tornillo                      PIEZA                12.00           1.50          18.00",
+               "          20 Clavo                                               0.00           2.00           0.00",
+               "          30 Tuerca                        PIEZA                11.50           1.01          11.62",
+               "          40 Arandela                      KILO                 -2.50           1.01          -2.53",
+               "          50 Pintura                       KILO                  2.50           1.01           2.53",
+               "                                                                                     --------------",
+               "                                                                              Total:          29.62"}},
         {"by brand, articles with stock", ValueReport(2), kStockClause,
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Valor del inventario",
-        "",
-        "      No Art Descripción                   UM              Existencia Costo promedio     Costo inv.",
-        "   ------------------------------------------------------------------------------------------------",
-        "       Marca: ACME",
-        "          30 Tuerca                        PIEZA                11.50           1.01          11.62",
-        "           0 Sin número                    PIEZA                 1.00           3.00           3.00",
-        "",
-        "       Marca: ZETA",
-        "          10 Tornillo                      PIEZA                12.00           1.50          18.00",
-        "",
-        "       Marca: ACME",
-        "          50 Pintura                       KILO                  2.50           1.01           2.53",
-        "",
-        "       Marca:",
-        "          40 Arandela                      KILO                 -2.50           1.01          -2.53",
-        "                                                                                     --------------",
-        "                                                                              Total:          32.62"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                         Valor del inventario", "",
+               "      No Art Descripción                   UM              Existencia Costo promedio     Costo inv.",
+               "   ------------------------------------------------------------------------------------------------",
+               "       Marca: ACME",
+               "          30 Tuerca                        PIEZA                11.50           1.01          11.62",
+               "           0 Sin número                    PIEZA                 1.00           3.00           3.00",
+               "", "       Marca: ZETA",
+               "          10 Tornillo                      PIEZA                12.00           1.50          18.00",
+               "", "       Marca: ACME",
+               "          50 Pintura                       KILO                  2.50           1.01           2.53",
+               "", "       Marca:",
+               "          40 Arandela                      KILO                 -2.50           1.01          -2.53",
+               "                                                                                     --------------",
+               "                                                                              Total:          32.62"}},
         {"by category, every article", ValueReport(3), "",
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Valor del inventario",
-        "",
-        "      No Art Descripción                   UM              Existencia Costo promedio     Costo inv.",
-        "   ------------------------------------------------------------------------------------------------",
-        "       Categoría: TORNILLERIA",
-        "          10 Tornillo                      PIEZA                12.00           1.50          18.00",
-        "          20 Clavo                                               0.00           2.00           0.00",
-        "           0 Sin número                    PIEZA                 1.00           3.00           3.00",
-        "",
-        "       Categoría: PINTURAS",
-        "          30 Tuerca                        PIEZA                11.50           1.01          11.62",
-        "          40 Arandela                      KILO                 -2.50           1.01          -2.53",
-        "          50 Pintura                       KILO                  2.50           1.01           2.53",
-        "                                                                                     --------------",
-        "                                                                              Total:          32.62"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                         Valor del inventario", "",
+               "      No Art Descripción                   UM              Existencia Costo promedio     Costo inv.",
+               "   ------------------------------------------------------------------------------------------------",
+               "       Categoría: TORNILLERIA",
+               "          10 Tornillo                      PIEZA                12.00           1.50          18.00",
+               "          20 Clavo                                               0.00           2.00           0.00",
+               "           0 Sin número                    PIEZA                 1.00           3.00           3.00",
+               "", "       Categoría: PINTURAS",
+               "          30 Tuerca                        PIEZA                11.50           1.01          11.62",
+               "          40 Arandela                      KILO                 -2.50           1.01          -2.53",
+               "          50 Pintura                       KILO                  2.50           1.01           2.53",
+               "                                                                                     --------------",
+               "                                                                              Total:          32.62"}},
     });
 }
 
@@ -196,15 +176,15 @@ TEST_F(ReportRows, PendingItems) {
     addFixture();
     // Received in full, received beyond the order, never ordered, article 0:
     // none is printed.
-    check({{"the window's text", PendingReport(), kPendingClause,
-            Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                         Artículos por surtir",
-        "",
-        "      No Art Descripción                            UM                 Pedido   Recibido Por Recibir",
-        "   ------------------------------------------------------------------------------------------------",
-        "          10 Tornillo                               PIEZA               20.00       5.00      15.00",
-        "          40 Arandela                               KILO                 3.25       0.00       3.25"}}});
+    check(
+        {{"the window's text", PendingReport(), kPendingClause,
+          Lines{
+              "                                        EL NOMBRE DE SU EMPRESA                               1",
+              "                                         Artículos por surtir", "",
+              "      No Art Descripción                            UM                 Pedido   Recibido Por Recibir",
+              "   ------------------------------------------------------------------------------------------------",
+              "          10 Tornillo                               PIEZA               20.00       5.00      15.00",
+              "          40 Arandela                               KILO                 3.25       0.00       3.25"}}});
 }
 
 TEST_F(ReportRows, LedgerArticleByArticle) {
@@ -220,47 +200,41 @@ TEST_F(ReportRows, LedgerArticleByArticle) {
         // print blank, a zero stock does not; the ledger row of article 0 is
         // not in the key; article 77 is not in the catalogue.
         {"every row", KardexReport(), "",
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                           Kardex de almacén",
-        "",
-        "   Fecha      Documento      Concepto             Referencia           Entrada    Salida Existencia",
-        "",
-        "   ------------------------------------------------------------------------------------------------",
-        "   No. Art:     10",
-        "   Descripción: Tornillo",
-        "   UM:          PIEZA",
-        "   01/03/2024 ENT-1          COMPRA               R-1                     5.00                15.00",
-        "   02/03/2024 SAL-1          CONSUMO                                                3.00      12.00",
-        "   04/03/2024 SAL-3          CONSUMO                                               12.00       0.00",
-        "   ------------------------------------------------------------------------------------------------",
-        "   No. Art:     40",
-        "   Descripción: Arandela",
-        "   UM:          KILO",
-        "   03/03/2024 SAL-2          CONSUMO                                                2.50      -2.50",
-        "   ------------------------------------------------------------------------------------------------",
-        "   No. Art:     0",
-        "   Descripción:",
-        "   UM:",
-        "   05/03/2024 ENT-9          COMPRA                                       1.00                 1.00"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                           Kardex de almacén",
+               "",
+               "   Fecha      Documento      Concepto             Referencia           Entrada    Salida Existencia",
+               "",
+               "   ------------------------------------------------------------------------------------------------",
+               "   No. Art:     10",
+               "   Descripción: Tornillo",
+               "   UM:          PIEZA",
+               "   01/03/2024 ENT-1          COMPRA               R-1                     5.00                15.00",
+               "   02/03/2024 SAL-1          CONSUMO                                                3.00      12.00",
+               "   04/03/2024 SAL-3          CONSUMO                                               12.00       0.00",
+               "   ------------------------------------------------------------------------------------------------",
+               "   No. Art:     40",
+               "   Descripción: Arandela",
+               "   UM:          KILO",
+               "   03/03/2024 SAL-2          CONSUMO                                                2.50      -2.50",
+               "   ------------------------------------------------------------------------------------------------",
+               "   No. Art:     0",
+               "   Descripción:",
+               "   UM:",
+               "   05/03/2024 ENT-9          COMPRA                                       1.00                 1.00"}},
         // The brand the article has now selects its rows.
         {"one brand", KardexReport(), "ART:Marca = 7",
-         Lines{
-        "                                        EL NOMBRE DE SU EMPRESA                               1",
-        "                                           Kardex de almacén",
-        "",
-        "   Fecha      Documento      Concepto             Referencia           Entrada    Salida Existencia",
-        "",
-        "   ------------------------------------------------------------------------------------------------",
-        "   No. Art:     10",
-        "   Descripción: Tornillo",
-        "   UM:          PIEZA",
-        "   01/03/2024 ENT-1          COMPRA               R-1                     5.00                15.00",
-        "   02/03/2024 SAL-1          CONSUMO                                                3.00      12.00",
-        "   04/03/2024 SAL-3          CONSUMO                                               12.00       0.00"}},
+         Lines{"                                        EL NOMBRE DE SU EMPRESA                               1",
+               "                                           Kardex de almacén", "",
+               "   Fecha      Documento      Concepto             Referencia           Entrada    Salida Existencia",
+               "",
+               "   ------------------------------------------------------------------------------------------------",
+               "   No. Art:     10", "   Descripción: Tornillo", "   UM:          PIEZA",
+               "   01/03/2024 ENT-1          COMPRA               R-1                     5.00                15.00",
+               "   02/03/2024 SAL-1          CONSUMO                                                3.00      12.00",
+               "   04/03/2024 SAL-3          CONSUMO                                               12.00       0.00"}},
     });
 }
-
 
 // The ledger prints a document of the largest folio whole: "ENT-" and 11
 // digits, as many characters as the row keeps.
@@ -337,9 +311,9 @@ TEST_F(ReportRows, AUnitOfTwelveCapitalsPrintsWhole) {
             }
         EXPECT_EQ(found, 1) << d->procedure;
         const Lines text = textLines(p.pages);
-        EXPECT_TRUE(std::any_of(text.begin(), text.end(),
-                                [&](const std::string& l) { return l.find(unit + " ") != std::string::npos; }))
-            << d->procedure;
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [&](const std::string& l) {
+            return l.find(unit + " ") != std::string::npos;
+        })) << d->procedure;
     }
 }
 
@@ -352,8 +326,8 @@ TEST_F(ReportRows, NothingPrintedOverlaps) {
     addFixture();
     addKardex({{10, "01/03/2024", "ENT-1", "COMPRA", "R-1", "999999999.99", "0", "999999999999.99"}});
     addArticles({{1001, "Existencia enorme", 1, 4, 2, "999999999.99", "999999999.99", "0", "0", "0", "999999999.99"},
-                 {1002, std::string(70, 'W'), 2, 7, 5, "-999999999.99", "0", "999999999.99", "999999999.99",
-                  "0", "999999999.99"}});
+                 {1002, std::string(70, 'W'), 2, 7, 5, "-999999999.99", "0", "999999999.99", "999999999.99", "0",
+                  "999999999.99"}});
     app::globals().EMPRESA = std::string(60, 'W');
     for (int orden = 1; orden <= 3; ++orden)
         for (const ReportDefinition* d : {&StockReport(orden), &ValueReport(orden)}) {

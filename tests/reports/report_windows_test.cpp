@@ -21,10 +21,10 @@
 namespace tv::reports {
 namespace {
 
-using test_support::Art;
-using test_support::findPreview;
 using test::runFor;
 using test::settle;
+using test_support::Art;
+using test_support::findPreview;
 
 class ReportWindows : public test_support::ReportWindowFixture {
 protected:
@@ -212,16 +212,14 @@ TEST_F(ReportWindows, CodesAndNumbersUpToTheLargestTheirFieldsHoldAreListedWhole
         int control;
         const char* typed;
         bool refused;
-    } cases[] = {{kMarcaE, "2147483648", true},
-                 {kMarcaE, "2147483647", false},
-                 {kCatE, "2147483648", true},
-                 {kCatE, "2", false},
-                 {kNoArtE, "100000000000", true},
-                 {kNoArtE, "99999999999", false}};
+    } cases[] = {{kMarcaE, "2147483648", true}, {kMarcaE, "2147483647", false},  {kCatE, "2147483648", true},
+                 {kCatE, "2", false},           {kNoArtE, "100000000000", true}, {kNoArtE, "99999999999", false}};
     for (const Case& c : cases) {
         presenter.clear();
-        if (window()->at(c.control).as<QComboBox>() != nullptr) typeInCombo(c.control, QString::fromUtf8(c.typed));
-        else type(window(), c.control, c.typed);
+        if (window()->at(c.control).as<QComboBox>() != nullptr)
+            typeInCombo(c.control, QString::fromUtf8(c.typed));
+        else
+            type(window(), c.control, c.typed);
         leave(c.control);
         EXPECT_EQ(presenter.count(), c.refused ? 1u : 0u) << c.typed;
         if (c.refused) EXPECT_NE(presenter.last().text.find("demasiado grande"), std::string::npos) << c.typed;
@@ -290,10 +288,12 @@ TEST_F(ReportWindows, DropListsShowCodesAndNames) {
 // runs nothing.
 TEST_F(ReportWindows, AReportRunsOnceAtATime) {
     bool firstDone = false;
-    threads::start([&] {
-        ImpresionExistencias("");
-        firstDone = true;
-    }, threads::kMinStack);
+    threads::start(
+        [&] {
+            ImpresionExistencias("");
+            firstDone = true;
+        },
+        threads::kMinStack);
     ASSERT_TRUE(runFor([] { return !ui::openDialogs().empty(); }));  // its printer choice
     test::onThread([&] {
         threadState().callRequest = 0;

@@ -71,10 +71,10 @@ esac)");
         {"talvor_addresses_in 10.0.0.0/8 2001:db8:5::/48", "10.4.0.7\n2001:db8:5::20"},
         {"talvor_addresses_in 172.16.0.0/12", ""},
         {"talvor_name_for almacen 192.168.1.20", "almacen"},
-        {"talvor_name_for almacen 10.4.0.7", ""},           // resolves, but to another network's address
-        {"talvor_name_for almacen-local 192.168.1.20", ""}, // only to a loopback address
-        {"talvor_name_for nadie 192.168.1.20", ""},         // not at all
-        {"talvor_name_for almacen", ""},                    // no address on the stations' network
+        {"talvor_name_for almacen 10.4.0.7", ""},            // resolves, but to another network's address
+        {"talvor_name_for almacen-local 192.168.1.20", ""},  // only to a loopback address
+        {"talvor_name_for nadie 192.168.1.20", ""},          // not at all
+        {"talvor_name_for almacen", ""},                     // no address on the stations' network
     };
     for (const Case& c : cases) {
         int code = -1;
@@ -104,13 +104,26 @@ protected:
     std::string Apply(const std::string& confLines) {
         const std::string ctl = "bash '" + kSource + "/scripts/test_server.sh' ctl '" + server_.folder() + "'";
         const std::string data = server_.folder() + "/data";
-        return Bash("pg_running() { " + ctl + " status >/dev/null 2>&1; }\n"
-                    "pg_start() { " + ctl + " -w start >/dev/null; }\n"
-                    "pg_reload() { " + ctl + " reload >/dev/null; }\n"
-                    "pg_restart() { " + ctl + " -m fast -w restart >/dev/null; }\n"
-                    "psql_admin() { psql '" + server_.conninfo() + "' -v ON_ERROR_STOP=1 -qtA \"$@\"; }\n"
-                    "CHANGED=\"$(talvor_hba_lines 192.0.2.0/24 | talvor_put_lines '" + data + "/pg_hba.conf')\"\n"
-                    "CHANGED=\"$CHANGED$({ " + confLines + "; } | talvor_put_lines '" + data + "/postgresql.conf')\"\n"
+        return Bash("pg_running() { " + ctl +
+                    " status >/dev/null 2>&1; }\n"
+                    "pg_start() { " +
+                    ctl +
+                    " -w start >/dev/null; }\n"
+                    "pg_reload() { " +
+                    ctl +
+                    " reload >/dev/null; }\n"
+                    "pg_restart() { " +
+                    ctl +
+                    " -m fast -w restart >/dev/null; }\n"
+                    "psql_admin() { psql '" +
+                    server_.conninfo() +
+                    "' -v ON_ERROR_STOP=1 -qtA \"$@\"; }\n"
+                    "CHANGED=\"$(talvor_hba_lines 192.0.2.0/24 | talvor_put_lines '" +
+                    data +
+                    "/pg_hba.conf')\"\n"
+                    "CHANGED=\"$CHANGED$({ " +
+                    confLines + "; } | talvor_put_lines '" + data +
+                    "/postgresql.conf')\"\n"
                     "talvor_apply_settings \"$CHANGED\"");
     }
     std::string Setting(const std::string& name) {
@@ -134,7 +147,8 @@ TEST_F(ServerSettings, ASecondRunReloadsWhereThatIsEnoughAndRestartsOnlyForASett
                                  "NULL AND 'scram-sha-256' = auth_method"),
               "1");
     // A station that stops answering is let go within a minute.
-    const int idle = std::stoi(Setting("tcp_keepalives_idle")), interval = std::stoi(Setting("tcp_keepalives_interval")),
+    const int idle = std::stoi(Setting("tcp_keepalives_idle")),
+              interval = std::stoi(Setting("tcp_keepalives_interval")),
               count = std::stoi(Setting("tcp_keepalives_count")), user = std::stoi(Setting("tcp_user_timeout"));
     EXPECT_LE(idle + interval * count, 60);
     EXPECT_LE(user, 60000);

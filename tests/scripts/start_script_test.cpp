@@ -82,7 +82,8 @@ std::string readFile(const fs::path& p) {
 // terminal's job it leads a process group of its own.
 class Session {
 public:
-    explicit Session(fs::path home, std::vector<std::string> env = {}) : home_(std::move(home)), extra_(std::move(env)) {
+    explicit Session(fs::path home, std::vector<std::string> env = {})
+        : home_(std::move(home)), extra_(std::move(env)) {
         fs::create_directories(home_ / "run");
         fs::permissions(home_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         start();
@@ -109,8 +110,8 @@ public:
 
     // A command on this session's display, with its cookie.
     Ran x(const std::string& command) const {
-        return sh("env DISPLAY=:" + std::to_string(display) + " XAUTHORITY='" + (state() / "Xauthority").string() + "' " +
-                  command);
+        return sh("env DISPLAY=:" + std::to_string(display) + " XAUTHORITY='" + (state() / "Xauthority").string() +
+                  "' " + command);
     }
 
     fs::path state() const { return home_ / ".config/talvor/vnc"; }
@@ -149,7 +150,8 @@ private:
             const std::string v = *e;
             const std::string name = v.substr(0, v.find('='));
             if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == "XAUTHORITY" ||
-                name == "HOME" || name == "XDG_CONFIG_HOME" || name == "XDG_RUNTIME_DIR" || name.rfind("TALVOR_", 0) == 0)
+                name == "HOME" || name == "XDG_CONFIG_HOME" || name == "XDG_RUNTIME_DIR" ||
+                name.rfind("TALVOR_", 0) == 0)
                 continue;
             env.push_back(v);
         }
@@ -220,7 +222,8 @@ std::vector<Address> addressesBeyondLoopback() {
         if (i->ifa_addr == nullptr || (i->ifa_flags & IFF_LOOPBACK) != 0) continue;
         const int family = i->ifa_addr->sa_family;
         if (family != AF_INET && family != AF_INET6) continue;
-        if (family == AF_INET && (ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) >> 24) == 127)
+        if (family == AF_INET &&
+            (ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr) >> 24) == 127)
             continue;
         if (family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr))
             continue;
@@ -240,8 +243,10 @@ std::vector<Address> addressesBeyondLoopback() {
 int connectTo(const Address& address, int port) {
     if (address.len == 0) return -EINVAL;
     sockaddr_storage sa = address.sa;
-    if (sa.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port = htons(static_cast<uint16_t>(port));
-    else reinterpret_cast<sockaddr_in*>(&sa)->sin_port = htons(static_cast<uint16_t>(port));
+    if (sa.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port = htons(static_cast<uint16_t>(port));
+    else
+        reinterpret_cast<sockaddr_in*>(&sa)->sin_port = htons(static_cast<uint16_t>(port));
     const int fd = socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -errno;
     // A server on a loaded machine may take its time; a silent one fails.
@@ -426,9 +431,7 @@ std::vector<int> processesOf(const Session& s) {
 }
 
 // The X server of a running session, by its lock file.
-int serverOf(const Session& s) {
-    return std::atoi(readFile("/tmp/.X" + std::to_string(s.display) + "-lock").c_str());
-}
+int serverOf(const Session& s) { return std::atoi(readFile("/tmp/.X" + std::to_string(s.display) + "-lock").c_str()); }
 
 // Ended, and so its port and display are given back (another session may
 // take them at once: the port alone tells nothing).
@@ -458,7 +461,7 @@ TEST_F(StartScript, ServesTheProgramOnLoopbackBehindItsPasswordUnderAWindowManag
     EXPECT_NE(out.find("close its window \"Tal-Vor\" with the x"), std::string::npos) << out;
 
     // The password is the user's alone, and only printed.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((s->state() / "passwd").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(s->state() / "passwd").find(s->password), std::string::npos);
@@ -509,7 +512,8 @@ TEST_F(StartScript, ServesTheProgramOnLoopbackBehindItsPasswordUnderAWindowManag
     EXPECT_EQ(in.name, "Tal-Vor");
 
     // The X server takes clients with this user's cookie only.
-    EXPECT_NE(sh("env HOME=/nonexistent XAUTHORITY=/dev/null xdpyinfo -display :" + std::to_string(s->display)).code, 0);
+    EXPECT_NE(sh("env HOME=/nonexistent XAUTHORITY=/dev/null xdpyinfo -display :" + std::to_string(s->display)).code,
+              0);
     EXPECT_EQ(s->x("xdpyinfo").code, 0);
 
     // The window manager, and the program's windows in its frames.
@@ -572,9 +576,9 @@ TEST_F(StartScript, EachUserHasAPortOfTheirOwnAndIsToldWhichOneIsTaken) {
     EXPECT_EQ(cris.exitCode(), 1);
     std::string user = sh("id -un").out;
     user.erase(user.find_last_not_of('\n') + 1);
-    EXPECT_NE(cris.output().find("localhost:" + std::to_string(ana.port) + " is taken: localhost:" +
-                                 std::to_string(ana.port) + " (display :" + std::to_string(ana.display) +
-                                 ", user " + user + ")"),
+    EXPECT_NE(cris.output().find("localhost:" + std::to_string(ana.port) +
+                                 " is taken: localhost:" + std::to_string(ana.port) +
+                                 " (display :" + std::to_string(ana.display) + ", user " + user + ")"),
               std::string::npos)
         << cris.output();
     EXPECT_FALSE(fs::exists(cris.state() / "passwd")) << "a password never shown is not kept";

@@ -62,10 +62,10 @@ int connectTcp(const std::string& hostPort) {
 struct Pair {
     int client = -1, server = -1;
     std::string toClient, toServer;
-    std::string tail;          // the last bytes from the client, for a COMMIT split between reads
-    bool swallowing = false;   // the COMMIT went on: the server's answer is kept from the client
-    bool unheard = false;      // the client is gone; the server's side is held open, silent
-    std::string answer;        // the server's messages while swallowing
+    std::string tail;         // the last bytes from the client, for a COMMIT split between reads
+    bool swallowing = false;  // the COMMIT went on: the server's answer is kept from the client
+    bool unheard = false;     // the client is gone; the server's side is held open, silent
+    std::string answer;       // the server's messages while swallowing
     bool closed = false;
 };
 

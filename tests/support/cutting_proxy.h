@@ -23,8 +23,8 @@ namespace tv::test {
 class CuttingProxy {
 public:
     enum class Cut {
-        BeforeTheServer,   // the COMMIT never reaches the server, which sees the station go
-        AfterTheAnswer,    // the server commits and answers; the station never hears it
+        BeforeTheServer,  // the COMMIT never reaches the server, which sees the station go
+        AfterTheAnswer,   // the server commits and answers; the station never hears it
         // The COMMIT never reaches the server, and nothing else does: the
         // station's side is closed, the server's kept open and silent (a
         // network gone quiet), so the server's session waits inside its
@@ -55,12 +55,12 @@ private:
     void run();
 
     std::string dir_;
-    std::string upstream_;      // the server's socket path, or host:port
+    std::string upstream_;  // the server's socket path, or host:port
     bool upstreamTcp_ = false;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false}, armed_{false}, cut_{false}, refuse_{false}, refuseAfter_{false};
-    std::atomic<bool> anything_{false};   // armed for whatever comes, not only a COMMIT
+    std::atomic<bool> anything_{false};  // armed for whatever comes, not only a COMMIT
     std::atomic<Cut> how_{Cut::BeforeTheServer};
     std::thread thread_;
 };

@@ -3,17 +3,15 @@
 #include <chrono>
 #include <functional>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "platform/threads/logical_thread.h"
 
 namespace tv::test {
 
 // Runs the scheduler and Qt's events until `done` holds (false after 10 s).
-inline bool runFor(const std::function<bool()>& done) {
-    return threads::runUntil(done, std::chrono::seconds(10));
-}
+inline bool runFor(const std::function<bool()>& done) { return threads::runUntil(done, std::chrono::seconds(10)); }
 
 // Lets every logical thread handle what is queued for it, including the
 // answers they await from a database server.

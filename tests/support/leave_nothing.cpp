@@ -39,7 +39,7 @@ done
 )";
 
 std::mutex lock;
-int warden = -1;   // our end of the socket; -1 before the first registration
+int warden = -1;  // our end of the socket; -1 before the first registration
 
 // The warden of this process, started on first use. A child a test forked
 // shares its parent's.

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // The child: makes what a test makes, says where, and dies without a
 // chance to clear anything.
 void RunAsKilledChild(const char* out) {
-    auto* dir = new ScratchDir();   // never destroyed: the process dies first
+    auto* dir = new ScratchDir();  // never destroyed: the process dies first
     std::ofstream(dir->file("work.txt")) << "half done";
     std::ofstream f(out);
     f << dir->path().string() << "\n";
@@ -72,9 +72,7 @@ TEST(LeaveNothing, AKilledTestsFolderAndServerAreClearedAfterIt) {
     // The clearing runs in its own process once the child is gone: wait
     // for it, however long a loaded machine takes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    auto cleared = [&] {
-        return gone(folder) && (!withServer || (gone(serverFolder) && ::kill(serverPid, 0) != 0));
-    };
+    auto cleared = [&] { return gone(folder) && (!withServer || (gone(serverFolder) && ::kill(serverPid, 0) != 0)); };
     while (!cleared() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(gone(folder)) << folder;

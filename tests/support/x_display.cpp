@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-
 namespace tv::test {
 namespace {
 
@@ -55,8 +54,7 @@ bool ended(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid
 void stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -108,9 +106,8 @@ XDisplay::XDisplay(Manager manager) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        reason_ = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                      ? "Xvfb is not installed (Debian package xvfb)"
-                      : "Xvfb did not start a display";
+        reason_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed (Debian package xvfb)"
+                                                                  : "Xvfb did not start a display";
         return;
     }
     pid_ = pid;
@@ -136,16 +133,18 @@ void XDisplay::startManager() {
     if (fd >= 0) {
         const std::string config = std::string(TALVOR_SOURCE_DIR) + "/scripts/openbox.xml";
         const std::string tell = "sh -c 'echo > " + ready + "'";
-        const char* const argv[] = {"openbox", "--sm-disable", "--config-file", config.c_str(), "--startup",
-                                    tell.c_str(), nullptr};
+        const char* const argv[] = {"openbox",   "--sm-disable", "--config-file", config.c_str(),
+                                    "--startup", tell.c_str(),   nullptr};
         manager_ = spawn(argv);
         // Openbox takes well under a second; a minute is for a machine under load.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!up && !gone && std::chrono::steady_clock::now() < end) {
             pollfd p{fd, POLLIN, 0};
             char c = 0;
-            if (poll(&p, 1, 200) > 0 && read(fd, &c, 1) == 1) up = true;
-            else gone = ended(manager_, &status);
+            if (poll(&p, 1, 200) > 0 && read(fd, &c, 1) == 1)
+                up = true;
+            else
+                gone = ended(manager_, &status);
         }
     }
     if (fd >= 0) close(fd);
@@ -154,8 +153,9 @@ void XDisplay::startManager() {
     if (up) return;
     if (manager_ > 0 && !gone) stop(manager_);
     manager_ = 0;
-    reason_ = gone && WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "openbox is not installed (Debian package openbox)"
-                                                                        : "openbox did not manage the display";
+    reason_ = gone && WIFEXITED(status) && WEXITSTATUS(status) == 127
+                  ? "openbox is not installed (Debian package openbox)"
+                  : "openbox did not manage the display";
     stop(pid_);
     pid_ = 0;
 }

@@ -29,17 +29,20 @@ inline constexpr Dialect::Traits kServerTraits{
     .tableDefinitionSql = nullptr,
     .ownerType = "text COLLATE \"C\"",
     .createPrivateTable = "CREATE TEMPORARY TABLE",
-    .columnsSql = "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(quote_ident(?1)) AND "
-                  "attnum > 0 AND NOT attisdropped",
-    .decimalColumnsSql = "SELECT attname, ((atttypmod - 4) >> 16) & 65535, (atttypmod - 4) & 65535 FROM pg_attribute "
-                         "WHERE attrelid = to_regclass(quote_ident(?1)) AND attnum > 0 AND NOT attisdropped AND "
-                         "atttypid = 'numeric'::regtype AND atttypmod >= 4",
+    .columnsSql =
+        "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass(quote_ident(?1)) AND "
+        "attnum > 0 AND NOT attisdropped",
+    .decimalColumnsSql =
+        "SELECT attname, ((atttypmod - 4) >> 16) & 65535, (atttypmod - 4) & 65535 FROM pg_attribute "
+        "WHERE attrelid = to_regclass(quote_ident(?1)) AND attnum > 0 AND NOT attisdropped AND "
+        "atttypid = 'numeric'::regtype AND atttypmod >= 4",
     .indexExistsSql = "SELECT count(*) FROM pg_class WHERE oid = to_regclass(quote_ident(?1))",
     .privateIndexExistsSql = "SELECT count(*) FROM pg_class WHERE oid = to_regclass(quote_ident(?1))",
     .triggerExistsSql = "SELECT count(*) FROM pg_trigger WHERE tgname = ?1 AND tgrelid = to_regclass(quote_ident(?2))",
     .tableExistsSql = "SELECT 1 FROM pg_class WHERE oid = to_regclass(quote_ident(?1)) AND relkind = 'r'",
-    .claimTableSql = "CREATE TABLE IF NOT EXISTS tv_claim(tbl text COLLATE \"C\" NOT NULL, val bigint NOT NULL, "
-                     "owner text COLLATE \"C\" NOT NULL, PRIMARY KEY(tbl, val))",
+    .claimTableSql =
+        "CREATE TABLE IF NOT EXISTS tv_claim(tbl text COLLATE \"C\" NOT NULL, val bigint NOT NULL, "
+        "owner text COLLATE \"C\" NOT NULL, PRIMARY KEY(tbl, val))",
     .insertedRowSuffix = " RETURNING tv_row",
     .privateIndexPrefix = "",
     .trueSql = "TRUE",

@@ -36,8 +36,9 @@ inline constexpr Dialect::Traits kFileTraits{
     .privateIndexExistsSql = "SELECT count(*) FROM sqlite_temp_master WHERE type='index' AND name=?1",
     .triggerExistsSql = "SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name=?1",
     .tableExistsSql = "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1",
-    .claimTableSql = "CREATE TABLE IF NOT EXISTS tv_claim(tbl TEXT NOT NULL, val INTEGER NOT NULL, owner TEXT NOT "
-                     "NULL, PRIMARY KEY(tbl, val)) WITHOUT ROWID",
+    .claimTableSql =
+        "CREATE TABLE IF NOT EXISTS tv_claim(tbl TEXT NOT NULL, val INTEGER NOT NULL, owner TEXT NOT "
+        "NULL, PRIMARY KEY(tbl, val)) WITHOUT ROWID",
     // sqlite3_last_insert_rowid() gives the new row's number.
     .insertedRowSuffix = "",
     // SQLite names a connection's own tables' schema.

@@ -132,7 +132,7 @@ private:
         bool saved = false;
         int tries = 0;
     } removedLog_;
-    bool overwritten_ = false;                // overwritten in place: nothing more is written to it
+    bool overwritten_ = false;  // overwritten in place: nothing more is written to it
 };
 
 // A moment's wait for a busy database: a logical thread lets the others

@@ -11,9 +11,9 @@ namespace tv::storage::server {
 std::optional<std::string> networkFileSystemName(long fsType) {
     switch (static_cast<unsigned long>(fsType) & 0xFFFFFFFFUL) {
     case 0x6969UL: return "NFS";
-    case 0x517BUL:                 // smbfs
-    case 0xFF534D42UL:             // cifs
-    case 0xFE534D42UL: return "SMB/CIFS";   // smb2
+    case 0x517BUL:                         // smbfs
+    case 0xFF534D42UL:                     // cifs
+    case 0xFE534D42UL: return "SMB/CIFS";  // smb2
     case 0x564C: return "NCP";
     case 0x73757245UL: return "Coda";
     case 0x47504653UL: return "GPFS";
@@ -40,8 +40,7 @@ std::optional<std::string> networkFileSystemOf(const std::filesystem::path& path
     return networkFileSystemName(static_cast<long>(s.f_type));
 }
 
-std::string networkShareText(const std::filesystem::path& db, const std::string& kind,
-                             std::string_view settingName) {
+std::string networkShareText(const std::filesystem::path& db, const std::string& kind, std::string_view settingName) {
     return "El archivo " + db.string() + " está en una unidad de red (" + kind +
            "): allí no se puede compartir con seguridad entre varias máquinas y se podría dañar. "
            "Guarde las tablas en un servidor PostgreSQL: indique el servidor en el ajuste " +
@@ -80,8 +79,7 @@ std::optional<std::string> passwordExposure(const std::string& conninfo, const s
     if (!conninfoHasPassword(conninfo)) return std::nullopt;
     struct stat s {};
     if (::stat(file.c_str(), &s) == 0 && (s.st_mode & (S_IRWXG | S_IRWXO)) == 0) return std::nullopt;
-    return "El ajuste " + std::string(settingName) + " lleva la contraseña del servidor y el archivo " +
-           file.string() +
+    return "El ajuste " + std::string(settingName) + " lleva la contraseña del servidor y el archivo " + file.string() +
            " lo pueden leer otros usuarios. Quite la contraseña del ajuste y guárdela en ~/.pgpass "
            "(permisos 0600), o deje el archivo solo para su dueño (chmod 600).";
 }

@@ -17,8 +17,7 @@ std::optional<std::string> networkFileSystemName(long fsType);
 
 // Why talvor.db must not be used where it lies, naming the setting that
 // points the stations at a server instead.
-std::string networkShareText(const std::filesystem::path& db, const std::string& kind,
-                             std::string_view settingName);
+std::string networkShareText(const std::filesystem::path& db, const std::string& kind, std::string_view settingName);
 
 // Whether the connection string carries a password.
 bool conninfoHasPassword(const std::string& conninfo);

@@ -129,11 +129,16 @@ TEST(CopyCommand, TheNextCopyIntoAFolderRemovesWhatKilledCopiesLeftThere) {
     const std::string otherDay = "respaldo-2024-01-02.db.copiando-12-345";
     const std::string starting = ".respaldo-2024-01-04.db.copiando-" + std::to_string(::getpid()) + "-9.lock";
     const std::string killedNaming = ".respaldo-2024-01-05.db.copiando-" + std::to_string(dead) + "-3.lock";
-    const std::set<std::string> gone = {killed, killed + "-wal", killed + "-shm", killed + "-journal",
-                                        killed + ".nuevo-5-6", killed + ".lock", otherDay, otherDay + "-wal",
-                                        otherDay + ".lock", killedNaming};
-    const std::set<std::string> kept = {running, running + "-wal", running + ".lock", starting, "talvor.db",
-                                        "notas.copiando-a.lock", "respaldo.db.copiando-1-2.txt"};
+    const std::set<std::string> gone = {
+        killed,           killed + "-wal", killed + "-shm",   killed + "-journal", killed + ".nuevo-5-6",
+        killed + ".lock", otherDay,        otherDay + "-wal", otherDay + ".lock",  killedNaming};
+    const std::set<std::string> kept = {running,
+                                        running + "-wal",
+                                        running + ".lock",
+                                        starting,
+                                        "talvor.db",
+                                        "notas.copiando-a.lock",
+                                        "respaldo.db.copiando-1-2.txt"};
     for (const std::set<std::string>* names : {&gone, &kept})
         for (const std::string& n : *names) std::ofstream(n) << "x";
     const int held = ::open((running + ".lock").c_str(), O_RDONLY | O_CLOEXEC);

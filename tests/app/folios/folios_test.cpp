@@ -28,9 +28,9 @@
 namespace tv::app {
 namespace {
 
+using test::onThread;
 using test::runFor;
 using test::settle;
-using test::onThread;
 
 using namespace std::chrono_literals;
 using data::TableId;
@@ -103,11 +103,13 @@ protected:
 
     void start() {
         done_ = false;
-        thread_ = threads::start([this] {
-            UpdateFolios();
-            response_ = threadState().callResponse;
-            done_ = true;
-        }, 256 * 1024);
+        thread_ = threads::start(
+            [this] {
+                UpdateFolios();
+                response_ = threadState().callResponse;
+                done_ = true;
+            },
+            256 * 1024);
         ASSERT_TRUE(runFor([this] {
             ui::Window* w = ui::Window::topOf(thread_);
             return done_ || (w != nullptr && w->isOpen() && !w->hasEvents());
@@ -137,7 +139,9 @@ protected:
         QTest::mouseClick(form_->at(control).as<QPushButton>(), Qt::LeftButton);
         settle();
     }
-    bool finished() { return runFor([this] { return done_; }); }
+    bool finished() {
+        return runFor([this] { return done_; });
+    }
 
     test::ScratchDir dir;
     test::WorkingDir wd{dir.path()};
@@ -195,8 +199,8 @@ TEST_F(FoliosTest, RefusesANextNumberAStoredDocumentAlreadyHas) {
     storeDocument(TableId::Ordenes, "ORD:Folio", 9);
     struct Case {
         Folios typed;
-        int focus;              // the entry refused (0: accepted)
-        const char* named;      // what the message names
+        int focus;          // the entry refused (0: accepted)
+        const char* named;  // what the message names
     };
     const std::vector<Case> cases = {
         {{5, 8, 10}, kFolEntradas, "entrada de almacén con el folio 5"},

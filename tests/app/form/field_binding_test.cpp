@@ -13,7 +13,12 @@ Record article() { return Record(data::decl(data::TableId::Articulo).layout); }
 int fieldOf(const char* name) { return data::decl(data::TableId::Articulo).fieldIndex(name); }
 
 TEST(FieldBinding, ShowsWithThePictureWithoutItsPadding) {
-    struct Case { const char* field; const char* picture; Value value; const char* shown; };
+    struct Case {
+        const char* field;
+        const char* picture;
+        Value value;
+        const char* shown;
+    };
     const Case cases[] = {
         {"ART:Descripcion", "s70", Value("Tornillo   "), "Tornillo"},
         {"ART:StockMaximo", "n11.2", Value(Decimal::fromScaled(123456, 2)), "1,234.56"},
@@ -29,7 +34,13 @@ TEST(FieldBinding, ShowsWithThePictureWithoutItsPadding) {
 }
 
 TEST(FieldBinding, ReadsTypedTextBackAndRefusesWhatDoesNotFit) {
-    struct Case { const char* field; const char* picture; const char* typed; bool ok; const char* stored; };
+    struct Case {
+        const char* field;
+        const char* picture;
+        const char* typed;
+        bool ok;
+        const char* stored;
+    };
     const Case cases[] = {
         {"ART:StockMaximo", "n11.2", "1,234.5", true, "1234.5"},
         {"ART:StockMaximo", "n11.2", "  42 ", true, "42"},
@@ -51,7 +62,8 @@ TEST(FieldBinding, ReadsTypedTextBackAndRefusesWhatDoesNotFit) {
         ReadResult res = ReadField(r, f, *Picture::parse(c.picture), c.typed);
         EXPECT_EQ(res.ok, c.ok) << c.typed;
         EXPECT_EQ(res.ok, res.error.empty()) << c.typed;
-        EXPECT_EQ(std::string(rtrim(r.get(f).asText())), c.stored) << c.typed << " leaves the field as it was when refused";
+        EXPECT_EQ(std::string(rtrim(r.get(f).asText())), c.stored)
+            << c.typed << " leaves the field as it was when refused";
     }
 }
 
@@ -59,11 +71,17 @@ TEST(FieldBinding, ReadsTypedTextBackAndRefusesWhatDoesNotFit) {
 // sign the picture has no room for, decimals beyond its places, a text
 // longer than the entry takes, digits beyond the field.
 TEST(FieldBinding, ValuesThatDoNotFitAreRefusedNotChanged) {
-    struct Case { const char* field; const char* picture; const char* typed; const char* why; const char* stored; };
+    struct Case {
+        const char* field;
+        const char* picture;
+        const char* typed;
+        const char* why;
+        const char* stored;
+    };
     const Case cases[] = {
         {"ART:NoArt", "n_10", "-5", "negativos", "7"},
         {"ART:NoArt", "n_10", "1.5", "decimales", "7"},
-        {"ART:NoArt", "n_10", "15.00", nullptr, "15"},            // zeros lose nothing
+        {"ART:NoArt", "n_10", "15.00", nullptr, "15"},                   // zeros lose nothing
         {"ART:NoArt", "n_10", "123456789012", "demasiado grande", "7"},  // 11 digits at most
         {"ART:StockMaximo", "n-14.2", "-3.25", nullptr, "-3.25"},
         {"ART:StockMaximo", "n-14.2", "3.255", "2 decimales", "7"},
@@ -98,22 +116,38 @@ TEST(FieldBinding, ARequiredNumberIsBlankWhenZero) {
 }
 
 TEST(FieldBinding, DittoNeverBringsBackIdsStockTotalsReceivedQuantitiesOrFolios) {
-    struct Case { data::TableId table; const char* field; bool excluded; };
+    struct Case {
+        data::TableId table;
+        const char* field;
+        bool excluded;
+    };
     using T = data::TableId;
     const Case cases[] = {
-        {T::Articulo, "ART:ID", true},          {T::Articulo, "ART:Entradas", true},
-        {T::Articulo, "ART:Salidas", true},     {T::Articulo, "ART:ExistenciaAnterior", true},
-        {T::Articulo, "ART:Pedido", true},      {T::Articulo, "ART:Recibido", true},
+        {T::Articulo, "ART:ID", true},
+        {T::Articulo, "ART:Entradas", true},
+        {T::Articulo, "ART:Salidas", true},
+        {T::Articulo, "ART:ExistenciaAnterior", true},
+        {T::Articulo, "ART:Pedido", true},
+        {T::Articulo, "ART:Recibido", true},
         {T::Articulo, "ART:COSTOPROMEDIO", true},
-        {T::Articulo, "ART:Descripcion", false}, {T::Articulo, "ART:StockMaximo", false},
-        {T::Articulo, "ART:Marca", false},      {T::Articulo, "ART:NoArt", false},
-        {T::Marcas, "MAR:Codigo", true},        {T::Marcas, "MAR:Marca", false},
-        {T::DetOrdenes, "DOR:Recibido", true},  {T::DetOrdenes, "DOR:Cantidad", false},
-        {T::DetOrdenes, "DOR:ORDEN", true},     {T::Entradas, "ENT:Folio", true},
-        {T::Entradas, "ENT:Id", true},          {T::Entradas, "ENT:Referencia", false},
-        {T::Salidas, "SAL:Folio", true},        {T::Ordenes, "ORD:Folio", true},
-        {T::DetEntradas, "DEN:ENTRADA", true},  {T::DetEntradas, "DEN:Cantidad", false},
-        {T::Proveedores, "PVD:Id", true},       {T::Proveedores, "PVD:Nombre", false},
+        {T::Articulo, "ART:Descripcion", false},
+        {T::Articulo, "ART:StockMaximo", false},
+        {T::Articulo, "ART:Marca", false},
+        {T::Articulo, "ART:NoArt", false},
+        {T::Marcas, "MAR:Codigo", true},
+        {T::Marcas, "MAR:Marca", false},
+        {T::DetOrdenes, "DOR:Recibido", true},
+        {T::DetOrdenes, "DOR:Cantidad", false},
+        {T::DetOrdenes, "DOR:ORDEN", true},
+        {T::Entradas, "ENT:Folio", true},
+        {T::Entradas, "ENT:Id", true},
+        {T::Entradas, "ENT:Referencia", false},
+        {T::Salidas, "SAL:Folio", true},
+        {T::Ordenes, "ORD:Folio", true},
+        {T::DetEntradas, "DEN:ENTRADA", true},
+        {T::DetEntradas, "DEN:Cantidad", false},
+        {T::Proveedores, "PVD:Id", true},
+        {T::Proveedores, "PVD:Nombre", false},
     };
     for (const Case& c : cases) {
         const data::TableDecl& d = data::decl(c.table);

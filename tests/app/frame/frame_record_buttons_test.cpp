@@ -43,14 +43,16 @@ protected:
         insertRows(TableId::Marcas, {{{"MAR:Marca", Value("ACME")}}});
         insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO")}}});
         insertRows(TableId::Entradas, {{{"ENT:Folio", Value(1)}, {"ENT:Referencia", Value("FAC-1")}}});
-        insertRows(TableId::DetEntradas, {{{"DEN:ENTRADA", Value(1)}, {"DEN:CodigoArticulo", Value(10)},
-                                           {"DEN:Cantidad", Value(2)}}});
+        insertRows(TableId::DetEntradas,
+                   {{{"DEN:ENTRADA", Value(1)}, {"DEN:CodigoArticulo", Value(10)}, {"DEN:Cantidad", Value(2)}}});
         insertRows(TableId::Fisico, {{{"FIS:Descripcion", Value("CONTEO")}}});
         insertRows(TableId::Kardex, {{{"KAR:ARTICULO", Value(10)}, {"KAR:Entrada", Value(2)}}});
-        frameThread_ = threads::start([this] {
-            Main();
-            frameDone_ = true;
-        }, 512 * 1024);
+        frameThread_ = threads::start(
+            [this] {
+                Main();
+                frameDone_ = true;
+            },
+            512 * 1024);
         ASSERT_TRUE(runFor([] { return FrameWindow() != nullptr && FrameWindow()->isOpen(); }));
     }
     void TearDown() override {
@@ -71,8 +73,7 @@ protected:
     ui::Window* open(int menuItem) {
         const qsizetype before = frame().mdiArea()->subWindowList().size();
         frame().at(menuItem).action()->trigger();
-        if (!runFor([&] { return frame().mdiArea()->subWindowList().size() > before; }))
-            return nullptr;
+        if (!runFor([&] { return frame().mdiArea()->subWindowList().size() > before; })) return nullptr;
         QMdiSubWindow* sub = frame().mdiArea()->subWindowList().back();
         ui::Window* w = ui::Window::of(sub->widget());
         if (w == nullptr || !runFor([&] { return w->isOpen() && !w->hasEvents(); })) return nullptr;

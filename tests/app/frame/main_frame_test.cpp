@@ -174,7 +174,8 @@ TEST_F(FrameTest, StandInsOpenOnceAndTheRecordButtonsReachTheActiveChild) {
 
     f.action(-6)->trigger();  // not built yet: its stand-in
     ui::Window* units = nullptr;
-    ASSERT_TRUE(runFor([&] { return (units = childCaptioned(QStringLiteral("Tabla de unidades de medida"))) != nullptr; }));
+    ASSERT_TRUE(
+        runFor([&] { return (units = childCaptioned(QStringLiteral("Tabla de unidades de medida"))) != nullptr; }));
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_NE(units->owner(), f.thread);
     EXPECT_TRUE(units->widget()->findChild<QLabel*>()->text().contains(QStringLiteral("no está disponible")));
@@ -271,7 +272,8 @@ TEST_F(FrameTest, ClosingTheFrameAsksTheWindowsOutsideItToo) {
     struct Stubborn : WindowController {
         bool* mayClose;
         int* asked;
-        Stubborn(ui::Window& w, bool* m, int* a) : WindowController("FiltroReporteExistencia", w), mayClose(m), asked(a) {}
+        Stubborn(ui::Window& w, bool* m, int* a)
+            : WindowController("FiltroReporteExistencia", w), mayClose(m), asked(a) {}
         int OnCloseRequest() override {
             ++*asked;
             if (*mayClose) return WindowController::OnCloseRequest();

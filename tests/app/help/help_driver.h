@@ -36,11 +36,14 @@ struct ManualWindow {
     bool done = false;
     ui::Window* w = nullptr;
     ManualWindow() {
-        threads::start([this] {
-            ConsultaManual();
-            done = true;
-        }, 0);
-        EXPECT_TRUE(test::runFor([&] { return (w = windowCaptioned(QStringLiteral("Consulta del manual"))) != nullptr; }));
+        threads::start(
+            [this] {
+                ConsultaManual();
+                done = true;
+            },
+            0);
+        EXPECT_TRUE(
+            test::runFor([&] { return (w = windowCaptioned(QStringLiteral("Consulta del manual"))) != nullptr; }));
     }
     void press() {
         QTest::mouseClick(w->at(4).widget(), Qt::LeftButton);

@@ -105,10 +105,12 @@ TEST(Help, SupportOpensTheAddressOrSaysWhereItIsAndCloses) {
         rec.result = browser;
         ui::setDesktopOpener(&rec);
         bool done = false;
-        threads::start([&] {
-            Soporte();
-            done = true;
-        }, 0);
+        threads::start(
+            [&] {
+                Soporte();
+                done = true;
+            },
+            0);
         ui::Window* w = nullptr;
         ASSERT_TRUE(runFor([&] { return (w = windowCaptioned(QStringLiteral("Soporte técnico"))) != nullptr; }));
         EXPECT_EQ(w->at(3).text(), QStringLiteral("Asegúrese de tener acceso a Internet"));

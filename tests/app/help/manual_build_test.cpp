@@ -70,7 +70,8 @@ std::string plain(std::string text) {
 const std::string& manualText() {
     static const std::string text = [] {
         std::string t = run("pdftotext -enc UTF-8 " + quoted(TALVOR_MANUAL) + " -").text;
-        for (const auto& [lig, letters] : std::map<std::string, std::string>{{"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}})
+        for (const auto& [lig, letters] :
+             std::map<std::string, std::string>{{"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}})
             for (std::size_t at; (at = t.find(lig)) != std::string::npos;) t.replace(at, lig.size(), letters);
         std::string out;
         bool blank = false;
@@ -193,16 +194,38 @@ TEST(ManualBuild, ExplainsEveryMessage) {
     for (const MessageDef& m : standardMessageTable())
         EXPECT_TRUE(mentions(m.title)) << "message " << m.number << " \"" << m.title << "\"";
     const char* plainMessages[] = {
-        kLastAdministratorCaption, movements::kFolioCaption, movements::kForeignLineCaption,
-        movements::kMissingArticleCaption, movements::counts::kMissingArticlesCaption,
-        movements::issues::kShortStockText, movements::receipts::kCallUpCaption, movements::wizard::kSupplierRefusedCaption,
+        kLastAdministratorCaption,
+        movements::kFolioCaption,
+        movements::kForeignLineCaption,
+        movements::kMissingArticleCaption,
+        movements::counts::kMissingArticlesCaption,
+        movements::issues::kShortStockText,
+        movements::receipts::kCallUpCaption,
+        movements::wizard::kSupplierRefusedCaption,
         "Acceso negado",
-        "Dato no válido", "Folio en uso", "Cantidad no válida", "Costo no válido", "Valor demasiado grande",
-        "Total demasiado grande", "Existencia demasiado grande",
-        "Error al registrar", "Orden de compra", "El artículo ya está en la lista", "Generación terminada",
-        "Cierre de período", "Error al Abrir Vista", "Conversión a Excel", "Hoja de cálculo",
-        "No search criteria specified.", "No se encontraron más coincidencias.", "Select a field first.",
-        "Busquedas - Seteos", "Error inesperado", "Consulta del manual", "Disco lleno", "Rango no válido",
+        "Dato no válido",
+        "Folio en uso",
+        "Cantidad no válida",
+        "Costo no válido",
+        "Valor demasiado grande",
+        "Total demasiado grande",
+        "Existencia demasiado grande",
+        "Error al registrar",
+        "Orden de compra",
+        "El artículo ya está en la lista",
+        "Generación terminada",
+        "Cierre de período",
+        "Error al Abrir Vista",
+        "Conversión a Excel",
+        "Hoja de cálculo",
+        "No search criteria specified.",
+        "No se encontraron más coincidencias.",
+        "Select a field first.",
+        "Busquedas - Seteos",
+        "Error inesperado",
+        "Consulta del manual",
+        "Disco lleno",
+        "Rango no válido",
     };
     for (const char* text : plainMessages) EXPECT_TRUE(mentions(text)) << "\"" << text << "\"";
 }
@@ -233,7 +256,8 @@ void start(Program& r, const fs::path& folder, const fs::path& scratch) {
         ::setenv("XDG_CONFIG_HOME", (scratch / "cfg").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        const int fd = ::open((scratch / (folder.filename().string() + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fd =
+            ::open((scratch / (folder.filename().string() + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
         ::execl(TALVOR_BIN, TALVOR_BIN, static_cast<char*>(nullptr));

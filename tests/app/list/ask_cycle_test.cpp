@@ -15,11 +15,11 @@ TEST(AskCycle, HowTheListIsBroughtUpToDate) {
     };
     const Case cases[] = {
         {kRequestDelete, 1, true, true, ListRefresh::EmptyAndReload, false},
-        {kRequestChange, 1, true, false, ListRefresh::ReloadInPlace, false},   // left the filter
+        {kRequestChange, 1, true, false, ListRefresh::ReloadInPlace, false},  // left the filter
         {kRequestChange, 1, true, true, ListRefresh::RepositionOnRecord, false},
         {kRequestInsert, 1, true, true, ListRefresh::RepositionOnRecord, false},
-        {kRequestInsert, 2, true, true, ListRefresh::ReloadInPlace, false},    // the form gave it back
-        {kRequestInsert, 2, false, true, ListRefresh::ReloadInPlace, true},    // no form ran
+        {kRequestInsert, 2, true, true, ListRefresh::ReloadInPlace, false},  // the form gave it back
+        {kRequestInsert, 2, false, true, ListRefresh::ReloadInPlace, true},  // no form ran
         {kRequestChange, 2, false, true, ListRefresh::ReloadInPlace, false},
         {kRequestView, 2, true, true, ListRefresh::ReloadInPlace, false},
         {kRequestDelete, 2, true, true, ListRefresh::ReloadInPlace, false},
@@ -160,9 +160,8 @@ TEST(ListButtons, PopupMenu) {
     all.print = all.query = all.select = all.tools = true;
     using V = std::vector<std::string>;
     EXPECT_EQ(popupItems(ListControls{}, 0), (V{"&Agregar", "&Cambiar", "&Borrar", "&Ver"}));
-    EXPECT_EQ(popupItems(all, kRequestSelect),
-              (V{"&Agregar", "&Cambiar", "&Borrar", "&Ver", "&Imprime", "-", "&Consulta", "&Elegir", "-",
-                 "&Herramientas"}));
+    EXPECT_EQ(popupItems(all, kRequestSelect), (V{"&Agregar", "&Cambiar", "&Borrar", "&Ver", "&Imprime", "-",
+                                                  "&Consulta", "&Elegir", "-", "&Herramientas"}));
     EXPECT_EQ(popupItems(all, 0),
               (V{"&Agregar", "&Cambiar", "&Borrar", "&Ver", "&Imprime", "-", "&Consulta", "-", "&Herramientas"}));
     EXPECT_EQ(popupItems(ListControls{}, kRequestView), (V{"&Ver"}));

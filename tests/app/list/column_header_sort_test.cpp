@@ -27,12 +27,12 @@ TEST(ColumnHeaderSort, ClicksGiveOrderTexts) {
         {2, HeaderClick::Shift, "+UPPER(ART:Descripcion),-ART:NoArt,+UPPER(ART:Modelo)"},
         {0, HeaderClick::Plain, "+ART:NoArt"},  // a plain click on a follower: that column alone
         {0, HeaderClick::Plain, "-ART:NoArt"},
-        {3, HeaderClick::Plain, nullptr},        // computed column: not sortable
-        {2, HeaderClick::Ctrl, nullptr},         // not in the sort
-        {7, HeaderClick::Plain, nullptr},        // no such column
+        {3, HeaderClick::Plain, nullptr},  // computed column: not sortable
+        {2, HeaderClick::Ctrl, nullptr},   // not in the sort
+        {7, HeaderClick::Plain, nullptr},  // no such column
         {2, HeaderClick::Shift, "-ART:NoArt,+UPPER(ART:Modelo)"},
         {0, HeaderClick::Ctrl, "+UPPER(ART:Modelo)"},
-        {2, HeaderClick::Ctrl, ""},              // the last one out: cleared
+        {2, HeaderClick::Ctrl, ""},  // the last one out: cleared
     };
     ColumnHeaderSort sort = articleColumns();
     for (const auto& s : steps) {
@@ -68,7 +68,7 @@ TEST(ColumnHeaderSort, ArrowsAndTabSwitchClears) {
     sort.onHeaderClick(1, HeaderClick::Plain);
     EXPECT_FALSE(tracker.select(2));  // same tab again: the header sort stays
     EXPECT_TRUE(sort.active());
-    ASSERT_TRUE(tracker.select(1));   // another tab
+    ASSERT_TRUE(tracker.select(1));  // another tab
     EXPECT_TRUE(sort.clearColumnSort());
     EXPECT_EQ(sort.orderText(), "");
     EXPECT_FALSE(sort.clearColumnSort());

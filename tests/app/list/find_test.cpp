@@ -149,8 +149,8 @@ TEST(FindColumns, BadListsAreRefusedAndPartsCut) {
 
 TEST(FindExpression, QuotesAreDoubledAndTrailingBlanksDropped) {
     const std::pair<const char*, const char*> cases[] = {
-        {"llave 3/4'", "llave 3/4''"}, {"'", "''"}, {"''", "''''"}, {"O'Brien's  ", "O''Brien''s"},
-        {"  sin comillas  ", "  sin comillas"}, {"", ""}, {"   ", ""},
+        {"llave 3/4'", "llave 3/4''"},          {"'", "''"}, {"''", "''''"}, {"O'Brien's  ", "O''Brien''s"},
+        {"  sin comillas  ", "  sin comillas"}, {"", ""},    {"   ", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(escapeQuotes(in), out) << in;
 }

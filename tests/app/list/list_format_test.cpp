@@ -64,8 +64,7 @@ const FormatCase kFormats[] = {
     {"51R(2)|M*~Codigo Articulo~@n_10@211L(2)|M*~Descripcion~@s70@61L(2)|M*~UM~@s40@44R(2)|M*~Cantidad~@n10.2@"
      "40R(2)|M*~Costo~@n10.2@56R(2)|M*~Importe~@n-14.2@",
      6, 0},
-    {"51R(2)|M*~Codigo Articulo~@n_10@278L(2)|M*~Descripcion~@s70@85L(2)|M*~UM~@s40@40R(2)|M*~Cantidad~@n10.2@",
-     4, 0},
+    {"51R(2)|M*~Codigo Articulo~@n_10@278L(2)|M*~Descripcion~@s70@85L(2)|M*~UM~@s40@40R(2)|M*~Cantidad~@n10.2@", 4, 0},
     {"52C(2)|M*~Fecha~C(0)@d6@80L(2)|M*~Descripcion~@s60@", 2, 0},
     {"64L(2)|M*~Código~@s15@80L(2)|M*~Nombre~@s40@", 2, 0},
     {"66L(2)|M~Código~@s15@160L(2)|M~Nombre~@s40@", 2, 0},
@@ -266,7 +265,7 @@ TEST(ListFormat, CellTextThroughThePicture) {
         {1, Value("Tornillo 3/4'   "), "Tornillo 3/4'"},
         {1, Value("  sangría"), "  sangría"},
         {2, Value("7501234567890"), "7501234567890"},
-        {2, Value("ABC-12"), "ABC-12"},  // a bar code with letters stays readable
+        {2, Value("ABC-12"), "ABC-12"},      // a bar code with letters stays readable
         {2, Value("0075123  "), "0075123"},  // and keeps its leading zeros
         {3, Value(Decimal::fromScaled(-123456, 2)), "-1,234.56"},
         {4, Value(Decimal::fromScaled(1234567, 2)), "12,345.67"},

@@ -17,18 +17,14 @@ TEST(ListLocator, StepsThroughTheSameLetterAndJumpsOnAnother) {
         const char* value;
     };
     const Case cases[] = {
-        {"t", "Tornillo", K::None, ""},        // same letter, any case: the step was enough
-        {"T", "tuerca", K::None, ""},
-        {"t", "Clavo", K::Reposition, "T"},    // another letter: jump, upper-cased
-        {"é", "Éter", K::None, ""},            // accented letters compare through their capitals
-        {"É", "éxito", K::None, ""},
-        {"é", "Escuadra", K::Reposition, "É"},  // É is not E
-        {"ñ", "Nudo", K::Reposition, "Ñ"},
-        {"ñ", "Ñandú", K::None, ""},
-        {"a", "", K::Reposition, "A"},          // blank field
-        {"a", nullptr, K::Reposition, "A"},     // empty list: every key goes to the locator
-        {"3", "3/4 codo", K::None, ""},
-        {" ", "Clavo", K::Reposition, " "},
+        {"t", "Tornillo", K::None, ""},  // same letter, any case: the step was enough
+        {"T", "tuerca", K::None, ""},       {"t", "Clavo", K::Reposition, "T"},  // another letter: jump, upper-cased
+        {"é", "Éter", K::None, ""},  // accented letters compare through their capitals
+        {"É", "éxito", K::None, ""},        {"é", "Escuadra", K::Reposition, "É"},  // É is not E
+        {"ñ", "Nudo", K::Reposition, "Ñ"},  {"ñ", "Ñandú", K::None, ""},
+        {"a", "", K::Reposition, "A"},       // blank field
+        {"a", nullptr, K::Reposition, "A"},  // empty list: every key goes to the locator
+        {"3", "3/4 codo", K::None, ""},     {" ", "Clavo", K::Reposition, " "},
     };
     for (const auto& c : cases) {
         Value row(c.rowAfterStep ? c.rowAfterStep : "");

@@ -39,9 +39,9 @@ TEST(ScrollStep, IntegerMapsBothWays) {
         long long value;
     };
     const Case cases[] = {
-        {1, 1001, false, 50, 501},  {1, 1001, false, 1, 11},   {1, 1001, false, 99, 991},
-        {1, 1001, true, 50, 501},   {1, 1001, true, 1, 991},   {1, 1001, true, 99, 11},
-        {-500, 500, false, 25, -250}, {0, 3, false, 50, 2},     // rounded half away from zero
+        {1, 1001, false, 50, 501},    {1, 1001, false, 1, 11}, {1, 1001, false, 99, 991},
+        {1, 1001, true, 50, 501},     {1, 1001, true, 1, 991}, {1, 1001, true, 99, 11},
+        {-500, 500, false, 25, -250}, {0, 3, false, 50, 2},  // rounded half away from zero
     };
     for (const auto& c : cases) {
         IntegerScrollStep s(c.descending);
@@ -57,7 +57,7 @@ TEST(ScrollStep, IntegerMapsBothWays) {
     s.setLimits(1, 1001);
     EXPECT_EQ(s.thumbFor(1), 0);
     EXPECT_EQ(s.thumbFor(1001), kThumbRange);
-    EXPECT_EQ(s.thumbFor(-7), 0);             // outside the limits: clamped
+    EXPECT_EQ(s.thumbFor(-7), 0);  // outside the limits: clamped
     EXPECT_EQ(s.thumbFor(99999), kThumbRange);
     IntegerScrollStep down(true);
     down.setLimits(1, 1001);

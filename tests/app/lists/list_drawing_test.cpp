@@ -27,8 +27,10 @@ namespace {
 QImage onScreen(QWidget& w) {
     QWidget* top = w.window();
     const QPoint at = w.mapTo(top, QPoint(0, 0));
-    return top->screen()->grabWindow(top->winId(), at.x(), at.y(), w.width(), w.height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), w.width(), w.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // What `w` draws when asked now.

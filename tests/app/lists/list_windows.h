@@ -60,18 +60,20 @@ inline void seedEveryTable(bool widest = false) {
             for (int f = 0; f < d.layout->fieldCount(); ++f) {
                 const FieldSpec& s = d.layout->field(f);
                 switch (s.type) {
-                    case FieldType::String:
-                        g.BUFFER.set(f, Value(std::string(kTypedText).substr(0, std::min(s.size, kTypedLength))));
-                        break;
-                    case FieldType::Memo: break;
-                    case FieldType::Date: g.BUFFER.set(f, Value(static_cast<long long>(dateFromYmd(2024, 12, 28)))); break;
-                    default: g.BUFFER.set(f, widest ? Value(largestHeld(s)) : Value(1)); break;
+                case FieldType::String:
+                    g.BUFFER.set(f, Value(std::string(kTypedText).substr(0, std::min(s.size, kTypedLength))));
+                    break;
+                case FieldType::Memo: break;
+                case FieldType::Date: g.BUFFER.set(f, Value(static_cast<long long>(dateFromYmd(2024, 12, 28)))); break;
+                default: g.BUFFER.set(f, widest ? Value(largestHeld(s)) : Value(1)); break;
                 }
             }
             // The numbered keys too (an id, a code) at the largest their
             // fields hold: stored as given.
-            if (widest) ASSERT_TRUE(g.file()->insert(g.BUFFER, storage::Table::Numbering::Keep).ok()) << d.label;
-            else ASSERT_EQ(g.InsertRecord(), data::kDone) << d.label;
+            if (widest)
+                ASSERT_TRUE(g.file()->insert(g.BUFFER, storage::Table::Numbering::Keep).ok()) << d.label;
+            else
+                ASSERT_EQ(g.InsertRecord(), data::kDone) << d.label;
         }
     });
 }
@@ -92,7 +94,8 @@ protected:
 
     // Runs `check` on the window of every list procedure, then closes it;
     // gives back the names of those that showed a list.
-    std::vector<std::string> forEachListWindow(const std::function<void(threads::ThreadNo, ui::Window&, const std::string&)>& check) {
+    std::vector<std::string> forEachListWindow(
+        const std::function<void(threads::ThreadNo, ui::Window&, const std::string&)>& check) {
         std::vector<std::string> opened;
         for (const std::string& name : RegisteredProcedures()) {
             if (!isListWindowProcedure(name)) continue;

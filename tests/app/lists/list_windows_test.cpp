@@ -65,7 +65,6 @@ protected:
         settle();
     }
 
-
     // F3 on the window's first list: the find window with its columns.
     void expectFindWhole(threads::ThreadNo thread, ui::Window& list, const std::string& name) {
         for (const ui::Control* c : list.controls()) {
@@ -96,8 +95,8 @@ TEST_F(ListWindows, EveryColumnShowsWholeAtTheDesignedSizeAndGrown) {
             expectFindWhole(thread, w, name);
         });
     // The lists of every part are among them.
-    for (const char* name : {"BrowseArticulo", "BrowseProveedores", "BrowseEntradas", "BrowseSalidas",
-                             "BrowseOrdenes", "BrowseFisico", "BrowseConsultaExistencias", "Asistente"})
+    for (const char* name : {"BrowseArticulo", "BrowseProveedores", "BrowseEntradas", "BrowseSalidas", "BrowseOrdenes",
+                             "BrowseFisico", "BrowseConsultaExistencias", "Asistente"})
         EXPECT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
 }
 

@@ -51,7 +51,8 @@ TEST(ManualFile, WhatIsThereAlreadyStays) {
     } cases[] = {
         {"the user's own manual", [](const fs::path& t) { write(t, "mine"); }},
         {"an empty file", [](const fs::path& t) { write(t, ""); }},
-        {"a link to another manual", [](const fs::path& t) {
+        {"a link to another manual",
+         [](const fs::path& t) {
              write(t.parent_path() / "other.pdf", "other");
              fs::create_symlink("other.pdf", t);
          }},

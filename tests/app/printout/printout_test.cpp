@@ -46,7 +46,9 @@ protected:
             put(TableId::Articulo, {{"ART:NoArt", 20}, {"ART:Descripcion", "TUERCA 1/4"}, {"ART:UM", 1}});
             put(TableId::Entradas, {{"ENT:Folio", 7}, {"ENT:Referencia", "FACT-99"}});
             put(TableId::Entradas, {{"ENT:Folio", 8}, {"ENT:Referencia", "SIN LINEAS"}});
-            put(TableId::DetEntradas, {{"DEN:ENTRADA", 7}, {"DEN:CodigoArticulo", 20}, {"DEN:Cantidad", Decimal::fromScaled(200, 2)},
+            put(TableId::DetEntradas, {{"DEN:ENTRADA", 7},
+                                       {"DEN:CodigoArticulo", 20},
+                                       {"DEN:Cantidad", Decimal::fromScaled(200, 2)},
                                        {"DEN:CostoUnitario", Decimal::fromScaled(1250, 2)}});
             put(TableId::DetEntradas, {{"DEN:ENTRADA", 9}, {"DEN:CodigoArticulo", 10}, {"DEN:Cantidad", 1}});
             put(TableId::Fisico, {{"FIS:Descripcion", "CONTEO DE MAYO"}});
@@ -72,9 +74,11 @@ protected:
         l.pageHeaderArea = {250, 250, 8000, 1000};
         l.detailArea = {250, 1300, 8000, 8000};
         l.pageHeader.items = {Item::value("GLO:EMPRESA", "s60", 0, 0, 5000),
-                              Item::fixed("Folio:", 0, 300), Item::value("ENT:Folio", "n_10", 600, 300, 1000),
+                              Item::fixed("Folio:", 0, 300),
+                              Item::value("ENT:Folio", "n_10", 600, 300, 1000),
                               Item::value("ENT:Referencia", "s20", 2000, 300, 2000),
-                              Item::box(0, 500, 8000, 300, 2), Item::checkBox("ENT:Folio", "Con folio", 0, 850)};
+                              Item::box(0, 500, 8000, 300, 2),
+                              Item::checkBox("ENT:Folio", "Con folio", 0, 850)};
         l.detail.height = 250;
         l.detail.items = {Item::value("DEN:CodigoArticulo", "n_10", 0, 0, 700, report::Align::Right),
                           Item::value("ART:Descripcion", "s70", 800, 0, 3000),
@@ -88,7 +92,8 @@ protected:
                    {TableId::Articulo, "ART:KeyNoArt", {{"ART:NoArt", "DEN:CodigoArticulo"}}},
                    {TableId::Unidades, "UNI:KeyCodigo", {{"UNI:Codigo", "ART:UM"}}}};
         s.compute = [](const report::RecordValues& r, report::OverlayValues& o) {
-            o.set("LOC:IMPORTE", (r.value("DEN:Cantidad").asNumber() * r.value("DEN:CostoUnitario").asNumber()).rounded(2));
+            o.set("LOC:IMPORTE",
+                  (r.value("DEN:Cantidad").asNumber() * r.value("DEN:CostoUnitario").asNumber()).rounded(2));
         };
         return s;
     }
@@ -98,8 +103,9 @@ protected:
         done_ = false;
         threads::start(
             [this, s, folio] {
-                data::tables().buffer(TableId::DetEntradas).set(data::decl(TableId::DetEntradas).fieldIndex("DEN:ENTRADA"),
-                                                               Value(folio));
+                data::tables()
+                    .buffer(TableId::DetEntradas)
+                    .set(data::decl(TableId::DetEntradas).fieldIndex("DEN:ENTRADA"), Value(folio));
                 threadState().callRequest = kPrint;
                 RunDocumentPrintout(s);
                 response_ = threadState().callResponse;
@@ -177,7 +183,7 @@ TEST_F(PrintoutTest, TextAndHtmlOutputUseTheTemplatesCharactersAndFolders) {
     ASSERT_TRUE(test::runFor([&] { return done_; }));
     const std::string text = test::readWholeFile(dir.file("entrada.TXT"));
     EXPECT_NE(text.find("[X] Con folio"), std::string::npos) << text;
-    EXPECT_NE(text.find("/---"), std::string::npos) << text;   // the box's top left corner and top line
+    EXPECT_NE(text.find("/---"), std::string::npos) << text;    // the box's top left corner and top line
     EXPECT_NE(text.find("\u2592"), std::string::npos) << text;  // its fill: the medium shade
     EXPECT_NE(text.find("TUERCA 1/4"), std::string::npos);
 
@@ -212,8 +218,9 @@ TEST_F(PrintoutTest, RangeByTheHeaderRelationWithAnAddedOrder) {
     threads::start(
         [this, s] {
             data::tables().buffer(TableId::Fisico).set(0, Value(1));
-            data::tables().buffer(TableId::Fisico).set(data::decl(TableId::Fisico).fieldIndex("FIS:Descripcion"),
-                                                       Value("CONTEO DE MAYO"));
+            data::tables()
+                .buffer(TableId::Fisico)
+                .set(data::decl(TableId::Fisico).fieldIndex("FIS:Descripcion"), Value("CONTEO DE MAYO"));
             threadState().callRequest = kPrint;
             RunDocumentPrintout(s);
             done_ = true;

@@ -36,8 +36,8 @@
 namespace tv::app {
 namespace {
 
-using test::settle;
 using test::onThread;
+using test::settle;
 
 using namespace std::chrono_literals;
 
@@ -47,9 +47,9 @@ int usuField(const char* name) { return data::decl(data::TableId::usuarios).fiel
 
 struct StoredUser {
     bool found = false;
-    std::string password;       // as stored
+    std::string password;  // as stored
     bool administrator = false;
-    std::vector<int> rights;    // the elements that are 1
+    std::vector<int> rights;  // the elements that are 1
 };
 
 class UsersTest : public ::testing::Test {
@@ -104,10 +104,12 @@ protected:
 
     void start(void (*procedure)()) {
         done_ = false;
-        thread_ = threads::start([this, procedure] {
-            procedure();
-            done_ = true;
-        }, 512 * 1024);
+        thread_ = threads::start(
+            [this, procedure] {
+                procedure();
+                done_ = true;
+            },
+            512 * 1024);
         ASSERT_TRUE(runFor([this] { return done_ || top() != nullptr; }));
         settle();
     }
@@ -128,8 +130,10 @@ protected:
         ASSERT_NE(e, nullptr);
         e->setFocus();
         e->selectAll();
-        if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
-        else QTest::keyClicks(e, text);
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Delete);
+        else
+            QTest::keyClicks(e, text);
         settle();
     }
     void click(ui::Window* w, int control) {
@@ -197,9 +201,9 @@ TEST_F(UsersTest, OnlyAnAdministratorWithHisPasswordIsAdmitted) {
         bool admitted;
     };
     const std::vector<Case> cases = {
-        {"admin", "secreto", true},   {"ADMIN", "secreto", true},  // the name ignores letter case
-        {"admin", "SECRETO", false},  {"admin", "otra", false},   {"admin", "", false},
-        {"pepe", "clave", false},     // not an administrator
+        {"admin", "secreto", true},  {"ADMIN", "secreto", true},  // the name ignores letter case
+        {"admin", "SECRETO", false}, {"admin", "otra", false},
+        {"admin", "", false},        {"pepe", "clave", false},  // not an administrator
         {"nadie", "secreto", false},
     };
     for (const Case& c : cases) {
@@ -310,9 +314,9 @@ TEST_F(UsersTest, ChangeKeepsThePasswordUnlessANewOneIsTyped) {
     ui::Window* list = openUserList();
     ASSERT_NE(list, nullptr);
     struct Case {
-        const char* typed;        // "" leaves the entry blank
+        const char* typed;  // "" leaves the entry blank
         int toggleRight;
-        const char* works;        // the password that logs in afterwards
+        const char* works;  // the password that logs in afterwards
         std::vector<int> rights;
     };
     const std::vector<Case> cases = {

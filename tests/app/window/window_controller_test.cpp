@@ -41,7 +41,17 @@ using ui::ControlKind;
 using ui::EventKind;
 
 // Control numbers of the test form.
-enum : int { kPrompt = 1, kName = 2, kCity = 3, kNotes = 4, kKind = 5, kPlainList = 6, kOk = 7, kCancel = 8, kAbout = 9 };
+enum : int {
+    kPrompt = 1,
+    kName = 2,
+    kCity = 3,
+    kNotes = 4,
+    kKind = 5,
+    kPlainList = 6,
+    kOk = 7,
+    kCancel = 8,
+    kAbout = 9
+};
 
 void buildForm(ui::Window& w) {
     w.add({ControlKind::Prompt, kPrompt, "?PROMPT1", "Nombre:", QRect(10, 10, 60, 20)});
@@ -107,7 +117,9 @@ struct Proc {
     void closeBox() {
         if (window != nullptr) window->widget()->close();
     }
-    bool waitFinished() { return runFor([this] { return finished; }); }
+    bool waitFinished() {
+        return runFor([this] { return finished; });
+    }
 };
 
 void activate(ui::Window& w) {

@@ -327,7 +327,7 @@ TEST_F(ArticlesTest, TheWidestNumbersItsFieldsHoldShowWholeInTheForm) {
         ui::Window* w = waitTop(r, QString::fromUtf8(request == kChange ? "Modificaciones" : "Consulta"));
         ASSERT_NE(w, nullptr);
         const std::pair<int, std::string> shown[] = {
-            {af::kNoArt, "99999999999"}, {af::kMaximo, least}, {af::kMinimo, least}, {af::kIdeal, least},
+            {af::kNoArt, "99999999999"}, {af::kMaximo, least}, {af::kMinimo, least},    {af::kIdeal, least},
             {af::kEntradas, most},       {af::kSalidas, most}, {af::kExistencia, least}};
         for (const auto& [control, text] : shown) {
             auto* e = w->at(control).as<QLineEdit>();

@@ -112,7 +112,8 @@ TEST(MemberPath, PathsReadAsMembersWithTheirArguments) {
     EXPECT_EQ(ParseMemberPath("Range(" + QuoteArgument("x\").Quit(\"") + ").Select")->size(), 2u)
         << "a quoted text cannot end its argument early";
 
-    for (const char* bad : {"", ".Visible", "Range(\"A1\"", "Range(\"A1).Select", "Cells(1;2)", "A..B", "Range(\"A1\")x"}) {
+    for (const char* bad :
+         {"", ".Visible", "Range(\"A1\"", "Range(\"A1).Select", "Cells(1;2)", "A..B", "Range(\"A1\")x"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(ParseMemberPath(bad, &error));

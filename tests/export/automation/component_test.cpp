@@ -44,8 +44,8 @@ protected:
 
 TEST_F(Component, AttachCreatesTheApplicationOnceAndSetsItsVisibility) {
     ASSERT_TRUE(xl.Attach(&box, 1, 1, 1));
-    EXPECT_EQ(calls, (std::vector<std::string>{"R Application.Version", "Create := Excel.Application", "Language := 1033",
-                                               "R Application.Activate", "W Visible := 1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"R Application.Version", "Create := Excel.Application",
+                                               "Language := 1033", "R Application.Activate", "W Visible := 1"}));
     EXPECT_EQ(box.CreatedCount(), 1);
     calls.clear();
     ASSERT_TRUE(xl.Attach(&box, 1, 0, 0));
@@ -133,10 +133,13 @@ TEST_F(Component, CellsAreTypedAsWrittenOrReadAsTypedEntries) {
         std::function<Status()> write;
         CellValue expected;
     } cases[] = {
-        {"bar code with leading zeros", [&] { return xl.SetActiveCellText("0075012345678"); }, CellValue::Text("0075012345678")},
-        {"20-digit code", [&] { return xl.SetActiveCellText("12345678901234567890"); }, CellValue::Text("12345678901234567890")},
+        {"bar code with leading zeros", [&] { return xl.SetActiveCellText("0075012345678"); },
+         CellValue::Text("0075012345678")},
+        {"20-digit code", [&] { return xl.SetActiveCellText("12345678901234567890"); },
+         CellValue::Text("12345678901234567890")},
         {"text that looks like a formula", [&] { return xl.SetActiveCellText("=1+1"); }, CellValue::Text("=1+1")},
-        {"accented text", [&] { return xl.SetActiveCellText("Cañón Ñandú ÁÉÍÓÚ"); }, CellValue::Text("Cañón Ñandú ÁÉÍÓÚ")},
+        {"accented text", [&] { return xl.SetActiveCellText("Cañón Ñandú ÁÉÍÓÚ"); },
+         CellValue::Text("Cañón Ñandú ÁÉÍÓÚ")},
         {"empty text", [&] { return xl.SetActiveCellText(""); }, CellValue{}},
         {"number", [&] { return xl.SetActiveCellNumber(12345678901.0); }, CellValue::Number(12345678901.0)},
         {"typed number", [&] { return xl.SetActiveCellValue("007"); }, CellValue::Number(7)},

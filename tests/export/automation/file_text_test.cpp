@@ -18,7 +18,9 @@ TEST(FileText, EachBadPartBecomesOneReplacementCharacter) {
         const char* why;
     } cases[] = {
         {"Cañón € 𝄞", "Cañón € 𝄞", "good UTF-8 stays"},
-        {"a\xFF" "b", "a" + R + "b", "a byte that starts nothing"},
+        {"a\xFF"
+         "b",
+         "a" + R + "b", "a byte that starts nothing"},
         {"x\xC3", "x" + R, "cut at the end"},
         {"\xC3(", R + "(", "the byte that broke a sequence is read again"},
         {"\xE2\x82z", R + "z", "a cut sequence is one bad part"},
@@ -46,8 +48,10 @@ std::string decode(const std::string& s) {
             const std::string hex = s.substr(i + 2, 4);
             if (hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
                 const unsigned long cp = std::stoul(hex, nullptr, 16);
-                if (cp < 0x80) out += static_cast<char>(cp);
-                else out += "?";  // not needed by these cases
+                if (cp < 0x80)
+                    out += static_cast<char>(cp);
+                else
+                    out += "?";  // not needed by these cases
                 i += 7;
                 continue;
             }
@@ -58,8 +62,8 @@ std::string decode(const std::string& s) {
 }
 
 TEST(FileText, ACellsTextReadsBackAsTyped) {
-    for (const std::string typed : {"_x000D_", "a_x000d_b", "_x005F_x000D_", "_x000D_x000A_", "__x0041__",
-                                    "x_x_x0041_", "_x12G4_ sin escape", "Martillo _ x _x"}) {
+    for (const std::string typed : {"_x000D_", "a_x000d_b", "_x005F_x000D_", "_x000D_x000A_", "__x0041__", "x_x_x0041_",
+                                    "_x12G4_ sin escape", "Martillo _ x _x"}) {
         EXPECT_EQ(decode(CellFileText(typed)), typed) << CellFileText(typed);
         EXPECT_EQ(CellTextNeedsEscapes(typed), CellFileText(typed) != typed) << typed;
     }

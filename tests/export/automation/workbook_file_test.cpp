@@ -1,8 +1,8 @@
 // Workbooks saved as .xlsx files and read back with a real spreadsheet
 // reader (openpyxl), compared cell by cell; and the saves that cannot be done.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,7 +65,8 @@ TEST_F(WorkbookFile, TypedCellsReadBackAsTheyWereWritten) {
         {"A7", [&] { return xl.SetActiveCellNumber(-2.75); }, "n:-2.75"},
         {"A8", [&] { return xl.SetActiveCellValue("=R6C1*2"); }, "f:=$A$6*2"},
         {"A9", [&] { return xl.SetActiveCellValue("007"); }, "n:7"},
-        {"A10", [&] { return xl.SetActiveCellText("línea 1\nlínea 2\tcon tabulador"); }, "s:línea 1\nlínea 2\tcon tabulador"},
+        {"A10", [&] { return xl.SetActiveCellText("línea 1\nlínea 2\tcon tabulador"); },
+         "s:línea 1\nlínea 2\tcon tabulador"},
         {"B1", [&] { return xl.SetActiveCellText("<&> \"comillas\" 'simples'"); }, "s:<&> \"comillas\" 'simples'"},
     };
     for (const auto& c : cases) {
@@ -140,8 +141,9 @@ TEST_F(WorkbookFile, FormatsSizesMergesFiltersAndPageSetUpReachTheFile) {
     EXPECT_EQ(d.sheets, (std::vector<std::string>{"Oculta|work|hidden", "Hoja1|work|visible"}));
     EXPECT_TRUE(d.has("ACTIVE\tHoja1"));
     EXPECT_EQ(d.cell("Hoja1", "A1"), "s:Encabezado");
-    EXPECT_EQ(d.style("Hoja1", "A1"),
-              "bold=1 italic=1 under=- size=14.0 font=Arial color=FFFF0000 num=General h=center v=- wrap=0 locked=1 fill=-");
+    EXPECT_EQ(
+        d.style("Hoja1", "A1"),
+        "bold=1 italic=1 under=- size=14.0 font=Arial color=FFFF0000 num=General h=center v=- wrap=0 locked=1 fill=-");
     EXPECT_EQ(d.cell("Hoja1", "B4"), "n:1234.5");
     EXPECT_NE(d.style("Hoja1", "B4").find("num=#,##0.00"), std::string::npos);
     EXPECT_NE(d.style("Hoja1", "B4").find("locked=0 fill=FFFFFF00"), std::string::npos) << d.style("Hoja1", "B4");
@@ -172,7 +174,8 @@ TEST_F(WorkbookFile, ChartsAreWrittenEmbeddedAndOnSheetsOfTheirOwn) {
     for (const std::string& line : d.other)
         if (line.rfind("CHART\t", 0) == 0) charts.push_back(line.substr(line.find('\t', 6) + 1));
     std::sort(charts.begin(), charts.end());
-    EXPECT_EQ(charts, (std::vector<std::string>{"barChart\tMovimientos|Piezas\tlegend\ttable", "pieChart\t\tnolegend\tnotable"}));
+    EXPECT_EQ(charts, (std::vector<std::string>{"barChart\tMovimientos|Piezas\tlegend\ttable",
+                                                "pieChart\t\tnolegend\tnotable"}));
 }
 
 // Test programs run side by side (ctest -j): each reads its files back at

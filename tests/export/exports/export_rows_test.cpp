@@ -24,8 +24,10 @@ std::string shown(const ExportRow& r) {
     std::string out;
     for (size_t i = 0; i < r.size(); ++i) {
         if (i > 0) out += '|';
-        if (r[i].kind == ExportValue::Kind::Number) out += "#" + automation::NumberText(r[i].number);
-        else out += r[i].text;
+        if (r[i].kind == ExportValue::Kind::Number)
+            out += "#" + automation::NumberText(r[i].number);
+        else
+            out += r[i].text;
     }
     return out;
 }
@@ -43,8 +45,10 @@ protected:
             out.push_back(shown(r));
             return true;
         });
-        if (status != nullptr) *status = st;
-        else EXPECT_TRUE(st) << st.message();
+        if (status != nullptr)
+            *status = st;
+        else
+            EXPECT_TRUE(st) << st.message();
         return out;
     }
     Rows suppliers(const std::string& filter) {
@@ -81,7 +85,9 @@ TEST_F(ExportRows, ArticlesByChoiceAndOrder) {
         {"one category, by number", "art:categoria = 4", 1, {k0, k30}},
         {"a range of numbers", "ART:NoArt >= 10 and ART:NoArt <= 30", 1, {k10, k20, k30}},
         {"a range of brands and one category",
-         "ART:Marca >= 1 and ART:Marca <= 4 and ART:categoria >= 7 and ART:categoria <= 7", 2, {"", k10}},
+         "ART:Marca >= 1 and ART:Marca <= 4 and ART:categoria >= 7 and ART:categoria <= 7",
+         2,
+         {"", k10}},
         {"a range whose first bound is above its last", "ART:NoArt >= 30 and ART:NoArt <= 10", 1, {}},
         {"an empty last bound counts as 0", "ART:NoArt >= 10 and ART:NoArt <= 0", 1, {}},
         {"the whole part of the order", "", 2.9, {k20, "", k0, k10, "", k30, k40}},
@@ -98,7 +104,8 @@ TEST_F(ExportRows, ArticlesByChoiceAndOrder) {
 }
 
 TEST_F(ExportRows, SuppliersWithTheirPlacesAsTheCataloguesWriteThem) {
-    const std::string p1 = "ACME|Acme SA||Acme|Av. Uno 100|Col. Centro|Monterrey|Nuevo León|México|064000|ACM010101AAA|ventas@acme.mx";
+    const std::string p1 =
+        "ACME|Acme SA||Acme|Av. Uno 100|Col. Centro|Monterrey|Nuevo León|México|064000|ACM010101AAA|ventas@acme.mx";
     const std::string p2 = "007|Bond y Cía|Sucursal Norte||||||México|||";
     const std::string p3 = "=SUMA|Fórmulas SA|||||Guadalajara|Jalisco||||";
     const std::string p4 = "Z|Zeta||||||||||";
@@ -126,8 +133,10 @@ class ExportFiles : public ExportRows {
 protected:
     test::XlsxDump run(const ExportRequest& r, Status* status = nullptr, ExportSummary* summary = nullptr) {
         Status st = RunExport(xl, box, set, r, summary);
-        if (status != nullptr) *status = st;
-        else EXPECT_TRUE(st) << st.message();
+        if (status != nullptr)
+            *status = st;
+        else
+            EXPECT_TRUE(st) << st.message();
         if (!st) return {};
         std::string error;
         std::optional<test::XlsxDump> d = test::XlsxDump::Read(r.path, &error);
@@ -140,17 +149,45 @@ protected:
 };
 
 TEST_F(ExportFiles, TheArticleWorkbookReadsBackCellByCell) {
-    const test::XlsxDump d = run({ExportKind::Articles, "ART:Marca >= 1 and ART:Marca <= 4", 2, company,
-                                  dir.file("articulos.xlsx").string()});
+    const test::XlsxDump d = run(
+        {ExportKind::Articles, "ART:Marca >= 1 and ART:Marca <= 4", 2, company, dir.file("articulos.xlsx").string()});
     EXPECT_EQ(d.sheets, (std::vector<std::string>{"Hoja1|work|visible"}));
-    EXPECT_EQ(d.sheetCells("Hoja1"),
-              (Rows{"A1=s:EL NOMBRE DE SU EMPRESA", "A10=n:40", "A2=s:Catálogo de artículos", "A4=s:No art.",
-                    "A6=n:0", "A7=n:10", "A9=n:30", "B10=s:Desarmador", "B4=s:Descripción", "B6=s:Sin número",
-                    "B7=s:=1+1 no es fórmula", "B9=s:Martillo de uña", "C10=s:PIEZA", "C4=s:UM", "C6=s:PIEZA",
-                    "C7=s:CAJA", "C9=s:PIEZA", "D10=s:Stanley", "D4=s:Marca", "D6=s:Truper", "D7=s:Truper",
-                    "D9=s:Stanley", "E4=s:Categoría", "E6=s:Herramientas", "E7=s:Tornillería", "E9=s:Herramientas",
-                    "F4=s:Cod Barras", "F7=s:12345678901234567890", "F9=s:0075012345678", "G10=s:007",
-                    "G4=s:Modelo", "G9=s:M-16", "H4=s:Tamaño", "H9=s:16 oz", "I4=s:Capacidad", "I7=s:1 L"}))
+    EXPECT_EQ(d.sheetCells("Hoja1"), (Rows{"A1=s:EL NOMBRE DE SU EMPRESA",
+                                           "A10=n:40",
+                                           "A2=s:Catálogo de artículos",
+                                           "A4=s:No art.",
+                                           "A6=n:0",
+                                           "A7=n:10",
+                                           "A9=n:30",
+                                           "B10=s:Desarmador",
+                                           "B4=s:Descripción",
+                                           "B6=s:Sin número",
+                                           "B7=s:=1+1 no es fórmula",
+                                           "B9=s:Martillo de uña",
+                                           "C10=s:PIEZA",
+                                           "C4=s:UM",
+                                           "C6=s:PIEZA",
+                                           "C7=s:CAJA",
+                                           "C9=s:PIEZA",
+                                           "D10=s:Stanley",
+                                           "D4=s:Marca",
+                                           "D6=s:Truper",
+                                           "D7=s:Truper",
+                                           "D9=s:Stanley",
+                                           "E4=s:Categoría",
+                                           "E6=s:Herramientas",
+                                           "E7=s:Tornillería",
+                                           "E9=s:Herramientas",
+                                           "F4=s:Cod Barras",
+                                           "F7=s:12345678901234567890",
+                                           "F9=s:0075012345678",
+                                           "G10=s:007",
+                                           "G4=s:Modelo",
+                                           "G9=s:M-16",
+                                           "H4=s:Tamaño",
+                                           "H9=s:16 oz",
+                                           "I4=s:Capacidad",
+                                           "I7=s:1 L"}))
         << "rows 5 and 8 are the blank rows before brands 1 and 4";
 }
 
@@ -169,14 +206,31 @@ TEST_F(ExportFiles, TheLargestArticleNumberHasTheRoomToShowWhole) {
 }
 
 TEST_F(ExportFiles, TheSupplierWorkbookLeavesC4AndF4Empty) {
-    const test::XlsxDump d = run({ExportKind::Suppliers, SupplierFilter({3, 0, 0, 1}), 1, company,
-                                  dir.file("proveedores.xlsx").string()});
-    EXPECT_EQ(d.sheetCells("Hoja1"),
-              (Rows{"A1=s:EL NOMBRE DE SU EMPRESA", "A2=s:Catálogo de proveedores", "A4=s:Código", "A5=s:ACME",
-                    "B4=s:Nombre", "B5=s:Acme SA", "D4=s:Nombre comercial", "D5=s:Acme", "E4=s:Dirección",
-                    "E5=s:Av. Uno 100", "F5=s:Col. Centro", "G4=s:Ciudad", "G5=s:Monterrey", "H4=s:Estado",
-                    "H5=s:Nuevo León", "I4=s:País", "I5=s:México", "J4=s:CP", "J5=s:064000", "K4=s:RFC",
-                    "K5=s:ACM010101AAA", "L4=s:Email", "L5=s:ventas@acme.mx"}));
+    const test::XlsxDump d =
+        run({ExportKind::Suppliers, SupplierFilter({3, 0, 0, 1}), 1, company, dir.file("proveedores.xlsx").string()});
+    EXPECT_EQ(d.sheetCells("Hoja1"), (Rows{"A1=s:EL NOMBRE DE SU EMPRESA",
+                                           "A2=s:Catálogo de proveedores",
+                                           "A4=s:Código",
+                                           "A5=s:ACME",
+                                           "B4=s:Nombre",
+                                           "B5=s:Acme SA",
+                                           "D4=s:Nombre comercial",
+                                           "D5=s:Acme",
+                                           "E4=s:Dirección",
+                                           "E5=s:Av. Uno 100",
+                                           "F5=s:Col. Centro",
+                                           "G4=s:Ciudad",
+                                           "G5=s:Monterrey",
+                                           "H4=s:Estado",
+                                           "H5=s:Nuevo León",
+                                           "I4=s:País",
+                                           "I5=s:México",
+                                           "J4=s:CP",
+                                           "J5=s:064000",
+                                           "K4=s:RFC",
+                                           "K5=s:ACM010101AAA",
+                                           "L4=s:Email",
+                                           "L5=s:ventas@acme.mx"}));
 }
 
 // One byte that is not UTF-8 in a stored text (an outside edit of the
@@ -187,7 +241,9 @@ TEST_F(ExportFiles, StoredTextsThatAreNotUtf8AreWrittenReadablyAndCounted) {
     const std::string R = "\xEF\xBF\xBD";
     storeRawText(conn, TableId::Articulo, "ART:Descripcion", "ART:NoArt", 20, "Broca \xE1 1/4");  // Latin-1 á
     storeRawText(conn, TableId::Articulo, "ART:Modelo", "ART:NoArt", 40, "M\xFF");
-    storeRawText(conn, TableId::Proveedores, "PVD:Nombre", "PVD:Id", 2, "Bond y C\xED" "a");
+    storeRawText(conn, TableId::Proveedores, "PVD:Nombre", "PVD:Id", 2,
+                 "Bond y C\xED"
+                 "a");
     storeRawText(conn, TableId::Proveedores, "PVD:Nombre2", "PVD:Id", 4, "_x000D_");
     const struct {
         ExportRequest request;

@@ -247,7 +247,8 @@ TEST_F(ExportWindows, TheSupplierExportFromTheMenuSavesTheChosenSuppliersAndOpen
     QString suggested;
     const fs::path file = dir.file("proveedores.xlsx");
     ASSERT_TRUE(save(file, &suggested));
-    EXPECT_TRUE(suggested.endsWith(DefaultExportName(ExportKind::Suppliers, QDate::currentDate()))) << suggested.toStdString();
+    EXPECT_TRUE(suggested.endsWith(DefaultExportName(ExportKind::Suppliers, QDate::currentDate())))
+        << suggested.toStdString();
     ASSERT_TRUE(runFor([&] { return !opener.opened.empty(); }));
     EXPECT_EQ(opener.opened.back().toStdString(), file.string());
     EXPECT_TRUE(presenter.empty()) << "a good export says nothing";
@@ -420,9 +421,10 @@ TEST_F(ExportWindows, TheUserIsToldOfStoredTextsThatCouldNotBeRead) {
     const fs::path file = dir.file("proveedores.xlsx");
     ASSERT_TRUE(save(file));
     ASSERT_TRUE(runFor([&] { return presenter.count() == 1; }));
-    EXPECT_EQ(messages()[0], "El libro se guardó en \"" + file.string() +
-                                 "\".\n\n2 celdas (la primera, B7) tienen un texto guardado con caracteres que no se "
-                                 "pueden leer; en el libro aparecen como \"\xEF\xBF\xBD\". Corrija ese dato en el catálogo.");
+    EXPECT_EQ(messages()[0],
+              "El libro se guardó en \"" + file.string() +
+                  "\".\n\n2 celdas (la primera, B7) tienen un texto guardado con caracteres que no se "
+                  "pueden leer; en el libro aparecen como \"\xEF\xBF\xBD\". Corrija ese dato en el catálogo.");
     ASSERT_TRUE(runFor([&] { return opener.opened.size() == 1; })) << "and the workbook opens";
     const test::XlsxDump d = read(file);
     EXPECT_EQ(d.cell("Hoja1", "B7"), "s:F\xEF\xBF\xBDrmulas SA");

@@ -19,10 +19,10 @@ namespace {
 using data::TableId;
 using test::D;
 
-const LineRule kLines{TableId::DetEntradas, "DEN:ID", "DEN:KeyId", "DEN:KeyEntrada", "DEN:ENTRADA",
-                      "DEN:CodigoArticulo"};
-const FolioRule kFolio{TableId::Entradas, "ENT:Folio", "ENT:KeyFolio", "FOL:ENTRADAS", kLines,
-                       "una entrada de almacén"};
+const LineRule kLines{TableId::DetEntradas, "DEN:ID",      "DEN:KeyId",
+                      "DEN:KeyEntrada",     "DEN:ENTRADA", "DEN:CodigoArticulo"};
+const FolioRule kFolio{TableId::Entradas, "ENT:Folio", "ENT:KeyFolio",
+                       "FOL:ENTRADAS",    kLines,      "una entrada de almacén"};
 
 class Common : public test::DocumentDb {
 protected:
@@ -54,7 +54,8 @@ TEST_F(Common, AFailedUnitLeavesEverythingAsBeforeAndCanRunAgain) {
     auto complete = [&] {
         return RunAsOneUnit(t, {TableId::Entradas}, [&](Posting& p) {
             return ReadArticle(p, Decimal(10)) && AddToArticle(p, "ART:Entradas", Decimal(3)) && WriteArticle(p) &&
-                   AddLedgerRow(p, {.article = Decimal(10), .document = "ENT-7", .in = Decimal(3), .stock = Decimal(8)}) &&
+                   AddLedgerRow(p,
+                                {.article = Decimal(10), .document = "ENT-7", .in = Decimal(3), .stock = Decimal(8)}) &&
                    p.Insert(TableId::Entradas) && p.Step("after header");
         });
     };
@@ -172,11 +173,11 @@ TEST_F(Common, FolioRules) {
         int message;        // of the refusal, -1 a plain box
         long long counter;  // after an accepted completion
     } cases[] = {
-        {0, false, -1, 5},   // required, not zero
-        {5, false, 15, 5},   // a stored receipt has it
-        {6, false, -1, 5},   // another open form holds it
-        {3, true, 0, 5},     // the counter is never lowered
-        {12, true, 0, 13},   // max(counter, folio + 1)
+        {0, false, -1, 5},  // required, not zero
+        {5, false, 15, 5},  // a stored receipt has it
+        {6, false, -1, 5},  // another open form holds it
+        {3, true, 0, 5},    // the counter is never lowered
+        {12, true, 0, 13},  // max(counter, folio + 1)
     };
     for (const Case& c : cases) {
         presenter.clear();
@@ -205,7 +206,8 @@ TEST_F(Common, WithoutAFolioRecordTheFirstCompletionAddsIt) {
 // the new header, in one unit.
 TEST_F(Common, TheTrackerDeletesExactlyTheFormsOwnLines) {
     data::ThreadTableSet& t = tables();
-    const long long other = AddRecord(TableId::DetEntradas, {{"DEN:ENTRADA", Value(9)}, {"DEN:CodigoArticulo", Value(1)}});
+    const long long other =
+        AddRecord(TableId::DetEntradas, {{"DEN:ENTRADA", Value(9)}, {"DEN:CodigoArticulo", Value(1)}});
     LineTracker own(kLines);
     data::TableGateway& lines = t.gateway(TableId::DetEntradas);
     for (int article : {2, 3}) {
@@ -241,9 +243,8 @@ TEST_F(Common, LinesAndTheirArticles) {
     ASSERT_EQ(presenter.count(), 1u);
     EXPECT_EQ(presenter.last().caption, kMissingArticleCaption);
     EXPECT_NE(presenter.last().text.find("77"), std::string::npos);
-    EXPECT_TRUE(RunAsOneUnit(t, {TableId::Entradas}, [&](Posting& p) {
-        return CheckLineArticles(p, kLines, {lines[0]});
-    }));
+    EXPECT_TRUE(
+        RunAsOneUnit(t, {TableId::Entradas}, [&](Posting& p) { return CheckLineArticles(p, kLines, {lines[0]}); }));
 }
 
 // A long document's lines one at a time, in key order, inside a unit.
@@ -264,9 +265,14 @@ TEST_F(Common, LedgerRowsCarryEveryFieldGiven) {
     // Values left over in the buffer from an earlier row never reach a new one.
     t.buffer(TableId::Kardex).set(Field(TableId::Kardex, "KAR:COSTOUNITARIO"), Value(D(999)));
     ASSERT_TRUE(RunAsOneUnit(t, {TableId::Kardex}, [](Posting& p) {
-        return AddLedgerRow(p, {.article = Decimal(10), .date = 80000, .document = DocumentText("ENT-", 123),
-                                .concepto = "COMPRA A PROVEEDOR NACIONAL", .reference = "F-1", .in = D(250),
-                                .stock = D(1250), .averageCost = D(375)});
+        return AddLedgerRow(p, {.article = Decimal(10),
+                                .date = 80000,
+                                .document = DocumentText("ENT-", 123),
+                                .concepto = "COMPRA A PROVEEDOR NACIONAL",
+                                .reference = "F-1",
+                                .in = D(250),
+                                .stock = D(1250),
+                                .averageCost = D(375)});
     }));
     const Record k = Rows(TableId::Kardex).at(0);
     EXPECT_EQ(Get(k, "KAR:Documento").asText().substr(0, 7), "ENT-123");
@@ -305,8 +311,8 @@ TEST_F(Common, AProcessKilledInAUnitLeavesItWhollyBeforeOrAfter) {
         test::ChildTables c;
         return Receive(c.tables, 10, Decimal(4)) ? 0 : 1;
     };
-    for (const test::StepPoint& at : {test::StepPoint{"begin", 0}, test::StepPoint{"line", 1},
-                                      test::StepPoint{"commit", 0}}) {
+    for (const test::StepPoint& at :
+         {test::StepPoint{"begin", 0}, test::StepPoint{"line", 1}, test::StepPoint{"commit", 0}}) {
         EXPECT_EQ(test::RunAndKillAt(at, child), test::Crash::KilledAtStep) << at.step;
         EXPECT_TRUE(IntegrityOk()) << at.step;
         EXPECT_EQ(Dump(), before) << at.step;

@@ -55,11 +55,11 @@ protected:
 // made, what its completion passes through and what it leaves besides.
 struct StressCase {
     const DocumentKind* kind;
-    int articles;                    // seeded 1..articles
+    int articles;  // seeded 1..articles
     ArticleSeed (*article)(int a);
-    long long number;                // the long document's folio (a count's id)
-    FieldValues header;              // the header's own fields besides its number
-    SeedLine (*line)(int i);         // line i of the long document
+    long long number;         // the long document's folio (a count's id)
+    FieldValues header;       // the header's own fields besides its number
+    SeedLine (*line)(int i);  // line i of the long document
     // Stores the long document as its forms leave it before its completion.
     void (*store)(StressDb& db, const StressCase& c, const std::vector<SeedLine>& lines);
     std::vector<const char*> steps;  // the completion's steps between its last line and its commit
@@ -95,7 +95,10 @@ const StressCase kReceipts{
     .article = [](int a) { return ArticleSeed{.noArt = a, .stock = Decimal(a), .average = D(100 * a)}; },
     .number = 77,
     .header = {{"ENT:PROVEEDOR", Value("PROV1")}, {"ENT:OrdenCompra", Value(9)}},
-    .line = [](int i) { return SeedLine{i % 40 + 1, Decimal(1 + i % 3), D(150 + i % 7)}; },
+    .line =
+        [](int i) {
+            return SeedLine{i % 40 + 1, Decimal(1 + i % 3), D(150 + i % 7)};
+        },
     .store = StoreLines,
     .steps = {"order", "folio", "header"},
     // With supplier prices and an order.
@@ -118,7 +121,10 @@ const StressCase kIssues{
     .article = [](int a) { return ArticleSeed{.noArt = a, .stock = Decimal(1000)}; },
     .number = 77,
     .header = {{"SAL:Referencia", Value("VALE")}},
-    .line = [](int i) { return SeedLine{i % 40 + 1, Decimal(1 + i % 3), D(150)}; },
+    .line =
+        [](int i) {
+            return SeedLine{i % 40 + 1, Decimal(1 + i % 3), D(150)};
+        },
     .store = StoreLines,
     .steps = {"folio", "header"},
     .seed = NothingMore,
@@ -131,7 +137,10 @@ const StressCase kOrders{
     .article = [](int a) { return ArticleSeed{.noArt = a}; },
     .number = 77,
     .header = {{"ORD:Proveedor", Value("PROV1")}},
-    .line = [](int i) { return SeedLine{i % 40 + 1, Decimal(1 + i % 3), D(150 + i % 7)}; },
+    .line =
+        [](int i) {
+            return SeedLine{i % 40 + 1, Decimal(1 + i % 3), D(150 + i % 7)};
+        },
     .store = StoreLines,
     .steps = {"folio", "header"},
     .seed = NothingMore,
@@ -209,7 +218,8 @@ TEST_P(DocumentUnderStress, AProcessKilledWhilePostingLeavesItWhollyBeforeOrAfte
         // 2 and 3 in turn, 75 of them article 1's.
         Decimal total, stored;
         for (int a = 1; a <= c.articles; ++a) total += ArticleField(a, k.articleTotal);
-        for (const Record& l : ReadLines(tables(), k.LineRules(), Value(c.number))) stored += Get(l, k.quantity).asNumber();
+        for (const Record& l : ReadLines(tables(), k.LineRules(), Value(c.number)))
+            stored += Get(l, k.quantity).asNumber();
         EXPECT_EQ(total, stored);
         EXPECT_EQ(total, Decimal(6000));
         EXPECT_EQ(ArticleField(1, k.articleTotal), Decimal(150));
@@ -280,7 +290,7 @@ TEST_F(IssueUnderStress, TheLastUnitsIssuedTwiceAtOnceGoOnce) {
         // The article's line is stored last: it is in the buffer, as the line form holds it.
         Enter(t, {.folio = folio, .lines = {{1, Decimal(1), D(0)}, {article, Decimal(5), D(0)}}});
         if (issues::CheckLineStock(t).has_value()) return false;  // the line form's check passed for both
-        if (yield) threads::yieldNow();                             // the other thread gets as far
+        if (yield) threads::yieldNow();                           // the other thread gets as far
         return issues::CompleteIssue(t);
     };
     CloseDb();

@@ -84,8 +84,8 @@ protected:
         ChildTables c;
         while (figures_->stop.load() == 0) {
             FormStation f(c.tables, receipts::kReceipt);
-            const bool ok = f.Open() != 0 && f.AddLine({1 + (i + figures_->stored[i].load()) % kArticles,
-                                                        Decimal(1), D(100)}) &&
+            const bool ok = f.Open() != 0 &&
+                            f.AddLine({1 + (i + figures_->stored[i].load()) % kArticles, Decimal(1), D(100)}) &&
                             receipts::CompleteReceipt(c.tables, &f.Tracker());
             if (ok) {
                 ++figures_->stored[i];
@@ -132,7 +132,8 @@ TEST_F(FrozenStation, TheOthersStoreAgainWhileItIsStoppedAndItSaysItsUnitWasNotS
         const bool ok = receipts::CompleteReceipt(c.tables, &f.Tracker());
         if (!stopped) return kNeverStopped;
         if (ok) return kStored;
-        const bool saidNotStored = !presenter.empty() && presenter.last().text.find("no se guardó") != std::string::npos;
+        const bool saidNotStored =
+            !presenter.empty() && presenter.last().text.find("no se guardó") != std::string::npos;
         if (!saidNotStored && !presenter.empty()) std::fprintf(stderr, "said: %s\n", presenter.last().text.c_str());
         return saidNotStored ? kSaidNotStored : kSaidOtherwise;
     });

@@ -70,8 +70,8 @@ TEST_F(FullDisk, EveryCompletionNamesTheFullDiskAndPostsOnceThereIsRoom) {
     AddRecord(TableId::TipEntradas, {{"TEN:Descripcion", Value("COMPRA")}});
     // The orders name a stored supplier (the generation refuses one that names nobody).
     AddRecord(TableId::Proveedores, {{"PVD:Codigo", Value("P1")}});
-    AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(100)}, {"FOL:SALIDAS", Value(200)},
-                                {"FOL:ORDENCOMPRA", Value(300)}});
+    AddRecord(TableId::Folios,
+              {{"FOL:ENTRADAS", Value(100)}, {"FOL:SALIDAS", Value(200)}, {"FOL:ORDENCOMPRA", Value(300)}});
     for (int a = 1; a <= kLines; ++a) AddArticle({.noArt = a, .stock = Decimal(1000), .average = D(100)});
     counts::test::StoreCount(tables(), {.id = 5, .date = dateFromYmd(2025, 3, 31), .lines = [] {
                                             std::vector<counts::test::CountLine> l;
@@ -87,7 +87,7 @@ TEST_F(FullDisk, EveryCompletionNamesTheFullDiskAndPostsOnceThereIsRoom) {
         const char* what;
         std::function<void(data::ThreadTableSet&)> prepare;
         std::function<bool(data::ThreadTableSet&)> complete;
-        long long ledgerRowsAfter;   // ledger rows once posted (once)
+        long long ledgerRowsAfter;  // ledger rows once posted (once)
     };
     long long ledger = 0;
     const Case cases[] = {

@@ -44,19 +44,49 @@ struct Document {
     int linesList, ok;                   // the document form's list of lines and "Aceptar"
     TableId lines;
     const char* quantityField;
-    std::vector<Keyed> keyed;            // in the order Enter visits them
+    std::vector<Keyed> keyed;  // in the order Enter visits them
 };
 
 const Document kDocuments[] = {
-    {"receipt", receipts::BrowseEntradas, doc_list_ui::kInsert, receipts::form_ui::kLineInsert,
-     receipts::form_ui::kCancel, receipts::form_ui::kLines, receipts::form_ui::kOk, TableId::DetEntradas, "DEN:Cantidad",
+    {"receipt",
+     receipts::BrowseEntradas,
+     doc_list_ui::kInsert,
+     receipts::form_ui::kLineInsert,
+     receipts::form_ui::kCancel,
+     receipts::form_ui::kLines,
+     receipts::form_ui::kOk,
+     TableId::DetEntradas,
+     "DEN:Cantidad",
      {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {R::kCosto, "12.50"}}},
-    {"issue", issues::BrowseSalidas, doc_list_ui::kInsert, issues::form_ui::kLineInsert, issues::form_ui::kCancel,
-     issues::form_ui::kLines, issues::form_ui::kOk, TableId::DetSalidas, "DES:Cantidad", {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {R::kCosto, "1.00"}}},
-    {"order", orders::BrowseOrdenes, doc_list_ui::kInsert, orders::form_ui::kLineInsert, orders::form_ui::kCancel,
-     orders::form_ui::kLines, orders::form_ui::kOk, TableId::DetOrdenes, "DOR:Cantidad", {{R::kCodigo, "10"}, {R::kCantidad, "3"}, {R::kCosto, "2.00"}}},
-    {"count", counts::BrowseFisico, counts::list_ui::kInsert, counts::form_ui::kLineInsert, counts::form_ui::kCancel,
-     counts::form_ui::kLines, counts::form_ui::kOk, TableId::DetFisico, "DFI:Existencia",
+    {"issue",
+     issues::BrowseSalidas,
+     doc_list_ui::kInsert,
+     issues::form_ui::kLineInsert,
+     issues::form_ui::kCancel,
+     issues::form_ui::kLines,
+     issues::form_ui::kOk,
+     TableId::DetSalidas,
+     "DES:Cantidad",
+     {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {R::kCosto, "1.00"}}},
+    {"order",
+     orders::BrowseOrdenes,
+     doc_list_ui::kInsert,
+     orders::form_ui::kLineInsert,
+     orders::form_ui::kCancel,
+     orders::form_ui::kLines,
+     orders::form_ui::kOk,
+     TableId::DetOrdenes,
+     "DOR:Cantidad",
+     {{R::kCodigo, "10"}, {R::kCantidad, "3"}, {R::kCosto, "2.00"}}},
+    {"count",
+     counts::BrowseFisico,
+     counts::list_ui::kInsert,
+     counts::form_ui::kLineInsert,
+     counts::form_ui::kCancel,
+     counts::form_ui::kLines,
+     counts::form_ui::kOk,
+     TableId::DetFisico,
+     "DFI:Existencia",
      {{R::kCodigo, "10"}, {R::kBarras, ""}, {R::kCantidad, "3"}, {counts::count_line_ui::kReferencia, "ANAQUEL 4"}}},
 };
 

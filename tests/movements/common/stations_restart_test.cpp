@@ -51,21 +51,21 @@ constexpr int kStations = 4;
 constexpr int kMaxDocuments = 50000;
 
 using Document = DocumentKind;
-using receipts::kReceipt;
 using issues::kIssue;
+using receipts::kReceipt;
 
 // What became of one document, as its station saw it.
 enum class Outcome : int {
-    Stored = 1,         // "Aceptar" said stored (at once or on a later try)
-    GivenUp,            // refused every time; the form was closed
-    Taken,              // refused because another station had taken what the form held
+    Stored = 1,  // "Aceptar" said stored (at once or on a later try)
+    GivenUp,     // refused every time; the form was closed
+    Taken,       // refused because another station had taken what the form held
 };
 
 struct Tracked {
     std::atomic<int> receipt{0};
     std::atomic<long long> folio{0};
     std::atomic<int> outcome{0};
-    std::atomic<int> unknown{0};   // an outcome said to be unknown on the way
+    std::atomic<int> unknown{0};  // an outcome said to be unknown on the way
     std::atomic<int> refusals{0};
     // Refusals that said "not stored", and those of them after which the
     // server, asked at once, held the document all the same.
@@ -89,7 +89,9 @@ bool Says(const std::string& text, const char* words) { return text.find(words) 
 
 // What a refusal says of a form's document: its folio taken by another
 // station, or its lines gone.
-bool SaysTaken(const std::string& text) { return Says(text, "Record Not Available") || Says(text, "de otro documento"); }
+bool SaysTaken(const std::string& text) {
+    return Says(text, "Record Not Available") || Says(text, "de otro documento");
+}
 // The same for a line refused: a form whose opening could not hold its
 // folio (the server away) holds it only with its first line, and the
 // user types another folio when that one went to another document
@@ -151,7 +153,7 @@ protected:
             const bool receipt = rnd() % 2 == 0;
             const Document& d = receipt ? kReceipt : kIssue;
             FormStation f(c.tables, d);
-            if (f.Open() == 0) {   // the server is away: the user tries again later
+            if (f.Open() == 0) {  // the server is away: the user tries again later
                 ++k.opensRefused;
                 std::this_thread::sleep_for(200ms);
                 continue;
@@ -184,7 +186,7 @@ protected:
                         std::fprintf(stderr, "taken while typing: folio %lld:%s\n", f.Folio(), told().c_str());
                         taken = true;
                     } else if (!heldAtOpen && l == 0 && Says(text, "Escriba otro folio")) {
-                        otherFolio = true;   // the user types another, as a new form does here
+                        otherFolio = true;  // the user types another, as a new form does here
                     }
                     return taken || otherFolio;
                 });
@@ -224,8 +226,7 @@ protected:
                     Patiently([&] { return (held = StoredNow(c.tables, d, f.Folio())).has_value(); });
                     if (held.value_or(false)) {
                         ++doc.saidNotStoredButStored;
-                        std::fprintf(stderr, "said not stored, yet stored: folio %lld: %s\n", f.Folio(),
-                                     text.c_str());
+                        std::fprintf(stderr, "said not stored, yet stored: folio %lld: %s\n", f.Folio(), text.c_str());
                     }
                 }
                 return false;
@@ -304,16 +305,16 @@ TEST_F(RestartedWhilePosting, NothingSaidStoredIsLostNothingSaidNotStoredIsStore
         if (notStoredButStored) ++saidNotStoredStored;
     }
     taken += figures_->takenWhileTyping.load();
-    std::printf("%d stations, %llds, %d restarts: %lld documents said stored (%lld after a refusal), %lld in the "
-                "database; %lld refusals said not stored; %lld outcomes said unknown (%lld of them stored); %lld "
-                "given up; said stored and not stored %lld; said not stored and stored %lld; open documents taken "
-                "%lld; %lld forms closed before their lines were in (%lld of them for a folio gone to another "
-                "document before the first line); %lld forms and %lld lines refused while the server was away\n",
-                kStations, static_cast<long long>(RunLength().count()), restarts, storedSaid, storedAfterRefusal,
-                static_cast<long long>(receipts.size() + issues.size()), saidNotStored, unknown, unknownStored,
-                givenUp, saidStoredMissing, saidNotStoredStored, taken, figures_->formsClosed.load(),
-                figures_->foliosGoneBeforeTheFirstLine.load(), figures_->opensRefused.load(),
-                figures_->linesRefused.load());
+    std::printf(
+        "%d stations, %llds, %d restarts: %lld documents said stored (%lld after a refusal), %lld in the "
+        "database; %lld refusals said not stored; %lld outcomes said unknown (%lld of them stored); %lld "
+        "given up; said stored and not stored %lld; said not stored and stored %lld; open documents taken "
+        "%lld; %lld forms closed before their lines were in (%lld of them for a folio gone to another "
+        "document before the first line); %lld forms and %lld lines refused while the server was away\n",
+        kStations, static_cast<long long>(RunLength().count()), restarts, storedSaid, storedAfterRefusal,
+        static_cast<long long>(receipts.size() + issues.size()), saidNotStored, unknown, unknownStored, givenUp,
+        saidStoredMissing, saidNotStoredStored, taken, figures_->formsClosed.load(),
+        figures_->foliosGoneBeforeTheFirstLine.load(), figures_->opensRefused.load(), figures_->linesRefused.load());
     EXPECT_GT(restarts, 0);
     EXPECT_GT(storedSaid, 0);
     EXPECT_EQ(saidStoredMissing, 0);

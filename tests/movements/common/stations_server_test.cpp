@@ -121,7 +121,7 @@ protected:
 
 TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoesAfterTheGrace) {
     CloseDb();
-    test::ChildTables a;   // the station that keeps running: this process
+    test::ChildTables a;  // the station that keeps running: this process
     FormStation form(a.tables, receipts::kReceipt);
     ASSERT_EQ(form.Open(), 1);
     ASSERT_TRUE(form.AddLine({1, Decimal(2), D(300)}));
@@ -158,10 +158,12 @@ TEST_F(RestartedServer, AnOpenDocumentOutlivesTheRestartAndAStationThatEndedGoes
     // start releases what the ended station held, and only that.
     storage::setOwnersGrace(1s);
     ASSERT_TRUE(Eventually([&] {
-        return Admin("SELECT now() - greatest(seen, pg_postmaster_start_time()) > interval '1 second' FROM tv_station "
-                     "WHERE id = '" + gone + "'") == "t";
+        return Admin(
+                   "SELECT now() - greatest(seen, pg_postmaster_start_time()) > interval '1 second' FROM tv_station "
+                   "WHERE id = '" +
+                   gone + "'") == "t";
     }));
-    EXPECT_EQ(StartAnotherStation(), 3);   // its header, its folio, its line
+    EXPECT_EQ(StartAnotherStation(), 3);  // its header, its folio, its line
     EXPECT_EQ(CountUnfinished(), (Unfinished{1, 1, 2}));
 
     ASSERT_TRUE(Accept(a.tables, form));
@@ -221,11 +223,12 @@ protected:
         DocumentDb::SetUp();
         // Seeded by another process: this one proves the life of the
         // station under test alone.
-        ASSERT_EQ(test::RunInProcesses(1, [this](int) {
-                      Seed();
-                      CloseDb();
-                      return HasFailure() ? 1 : 0;
-                  }),
+        ASSERT_EQ(test::RunInProcesses(1,
+                                       [this](int) {
+                                           Seed();
+                                           CloseDb();
+                                           return HasFailure() ? 1 : 0;
+                                       }),
                   std::vector<int>{0});
     }
     void TearDown() override {
@@ -259,9 +262,10 @@ TEST_F(EndedSession, TheStationKeepsItsDocumentWhileItCannotGetBackInAndTakesIts
 
     // Running longer than the grace, the station renews its sign of life.
     EXPECT_TRUE(Eventually([&] {
-        return Admin("SELECT now() - s.seen < interval '1 second' AND now() - a.backend_start > interval '3 seconds' "
-                     "FROM tv_station s, pg_stat_activity a WHERE s.id = '" + station +
-                     "' AND a.application_name = 'talvor " + station + "'") == "t";
+        return Admin(
+                   "SELECT now() - s.seen < interval '1 second' AND now() - a.backend_start > interval '3 seconds' "
+                   "FROM tv_station s, pg_stat_activity a WHERE s.id = '" +
+                   station + "' AND a.application_name = 'talvor " + station + "'") == "t";
     }));
 
     // Every session of the station ended (its liveness session and the

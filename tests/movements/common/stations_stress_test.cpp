@@ -37,8 +37,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kArticles = 20;
 
 using Document = DocumentKind;
-using receipts::kReceipt;
 using issues::kIssue;
+using receipts::kReceipt;
 
 // What every station counts, in memory the processes share (a killed
 // station's counts stay).
@@ -151,12 +151,13 @@ protected:
         data::Released r;
         ASSERT_EQ(data::ReleaseLeftovers(tables(), &r), data::kDone);
         const Figures& k = *figures_;
-        std::printf("%s, %llds: %lld documents (%lld receipts, %lld issues) with %lld lines, %lld cancelled, "
-                    "%lld refusals, %lld retyped; %lld killed, %lld starts released %lld reservations, %lld folios "
-                    "and %lld lines; the last start released %lld\n",
-                    what, static_cast<long long>(RunLength().count()), k.documents.load(), k.receipts.load(),
-                    k.issues.load(), k.lines.load(), k.cancelled.load(), k.refusals.load(), k.retyped.load(), kills,
-                    k.starts.load(), k.reservations.load(), k.claims.load(), k.released.load(), r.total());
+        std::printf(
+            "%s, %llds: %lld documents (%lld receipts, %lld issues) with %lld lines, %lld cancelled, "
+            "%lld refusals, %lld retyped; %lld killed, %lld starts released %lld reservations, %lld folios "
+            "and %lld lines; the last start released %lld\n",
+            what, static_cast<long long>(RunLength().count()), k.documents.load(), k.receipts.load(), k.issues.load(),
+            k.lines.load(), k.cancelled.load(), k.refusals.load(), k.retyped.load(), kills, k.starts.load(),
+            k.reservations.load(), k.claims.load(), k.released.load(), r.total());
         EXPECT_EQ(k.refusals.load(), 0);
         EXPECT_EQ(k.retyped.load(), 0);
         EXPECT_GT(k.documents.load(), 0);
@@ -168,8 +169,8 @@ protected:
             EXPECT_EQ(Count(TableId::Kardex), k.lines.load());
         }
         // Killed after a commit, a document is stored though not counted.
-        EXPECT_EQ(Count(TableId::Kardex),
-                  Count(TableId::DetEntradas) + Count(TableId::DetSalidas)) << "every stored line posted once";
+        EXPECT_EQ(Count(TableId::Kardex), Count(TableId::DetEntradas) + Count(TableId::DetSalidas))
+            << "every stored line posted once";
         EXPECT_TRUE(LedgerMatchesTotals());
         EXPECT_TRUE(IntegrityOk());
     }
@@ -177,17 +178,11 @@ protected:
     Figures* figures_ = nullptr;
 };
 
-TEST_F(StationsAtWork, FourStationsPostingAtOnce) {
-    ExpectWhole("4 stations", Run(4, false));
-}
+TEST_F(StationsAtWork, FourStationsPostingAtOnce) { ExpectWhole("4 stations", Run(4, false)); }
 
-TEST_F(StationsAtWork, EightStationsPostingAtOnce) {
-    ExpectWhole("8 stations", Run(8, false));
-}
+TEST_F(StationsAtWork, EightStationsPostingAtOnce) { ExpectWhole("8 stations", Run(8, false)); }
 
-TEST_F(StationsAtWork, FourStationsKilledAtRandomMoments) {
-    ExpectWhole("4 stations, killed at random", Run(4, true));
-}
+TEST_F(StationsAtWork, FourStationsKilledAtRandomMoments) { ExpectWhole("4 stations, killed at random", Run(4, true)); }
 
 }  // namespace
 }  // namespace tv::movements

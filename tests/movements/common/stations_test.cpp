@@ -43,7 +43,8 @@ protected:
     void SetUp() override {
         DocumentDb::SetUp();
         for (int a = 1; a <= kArticles; ++a) AddArticle({.noArt = a, .stock = Decimal(1000000), .average = D(100)});
-        AddRecord(TableId::Folios, {{"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)}, {"FOL:ORDENCOMPRA", Value(1)}});
+        AddRecord(TableId::Folios,
+                  {{"FOL:ENTRADAS", Value(1)}, {"FOL:SALIDAS", Value(1)}, {"FOL:ORDENCOMPRA", Value(1)}});
     }
     FormStation Form(data::ThreadTableSet& t, const Document& d) { return FormStation(t, d); }
     static test::SeedLine Line(int article) { return {article, Decimal(1), D(250)}; }
@@ -259,9 +260,9 @@ TEST_F(Stations, AtStartTheLeftoversOfClosedStationsGoAndAnOpenFormsStay) {
 
     data::Released released;
     ASSERT_EQ(data::ReleaseLeftovers(tables(), &released), data::kDone);
-    EXPECT_EQ(released.reservations, 5);   // receipt, issue, count, supplier, the old one
+    EXPECT_EQ(released.reservations, 5);  // receipt, issue, count, supplier, the old one
     EXPECT_EQ(released.claims, 2);
-    EXPECT_EQ(released.lines, 6);          // 1 + 1 + 2 counted, a contact, the old line
+    EXPECT_EQ(released.lines, 6);  // 1 + 1 + 2 counted, a contact, the old line
     EXPECT_EQ(CountUnfinished(), (Unfinished{2, 1, 2})) << "the open form's receipt and count";
     EXPECT_EQ(Count(TableId::ContProv), 0);
 

@@ -149,8 +149,9 @@ TEST_F(CountAdjustment, AnArticleCountedOnTwoLinesEndsAtTheLaterLine) {
 // applying the count again with no movement in between writes nothing.
 TEST_F(CountAdjustment, OnlyTheCountsOwnLinesOfStoredArticlesAreApplied) {
     for (int a = 1; a <= 4; ++a) AddArticle({.noArt = a, .stock = Decimal(10)});
-    StoreCount(tables(), {.id = 1, .lines = {{1, Decimal(1)}, {99, Decimal(5)}, {2, Decimal(20)}, {0, Decimal(1)},
-                                             {99, Decimal(6)}}});
+    StoreCount(
+        tables(),
+        {.id = 1, .lines = {{1, Decimal(1)}, {99, Decimal(5)}, {2, Decimal(20)}, {0, Decimal(1)}, {99, Decimal(6)}}});
     StoreCount(tables(), {.id = 2, .lines = {{3, Decimal(0)}}});
     const std::string before = Dump();
     AdjustmentResult r = AdjustInventory(tables(), 1);
@@ -198,8 +199,8 @@ TEST_F(CountAdjustment, ProgressCountsTheLinesOfTheCount) {
     StoreCount(tables(), {.id = 1, .lines = {{1, Decimal(1)}, {1, Decimal(2)}, {7, Decimal(3)}}});
     StoreCount(tables(), {.id = 2, .lines = {{1, Decimal(1)}, {1, Decimal(2)}}});
     std::vector<std::pair<long long, long long>> seen;
-    ASSERT_TRUE(AdjustInventory(tables(), 1, [&](long long done, long long total) { seen.emplace_back(done, total); })
-                    .applied);
+    ASSERT_TRUE(
+        AdjustInventory(tables(), 1, [&](long long done, long long total) { seen.emplace_back(done, total); }).applied);
     EXPECT_EQ(seen, (std::vector<std::pair<long long, long long>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
@@ -208,8 +209,9 @@ TEST_F(CountAdjustment, ProgressCountsTheLinesOfTheCount) {
 // rollback; the buffers are as before, so the run can be tried again.
 TEST_F(CountAdjustment, AFailureMidwayLeavesEveryTableAsItWas) {
     for (int a = 1; a <= 5; ++a) AddArticle({.noArt = a, .stock = Decimal(10), .average = D(100)});
-    StoreCount(tables(), {.id = 1, .lines = {{1, Decimal(4)}, {2, Decimal(30)}, {3, Decimal(1)}, {4, Decimal(7)},
-                                             {5, Decimal(2)}}});
+    StoreCount(
+        tables(),
+        {.id = 1, .lines = {{1, Decimal(4)}, {2, Decimal(30)}, {3, Decimal(1)}, {4, Decimal(7)}, {5, Decimal(2)}}});
     const std::string before = Dump();
     {
         movements::test::InjectedFailure fail({"line", 3});

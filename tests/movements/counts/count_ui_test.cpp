@@ -50,11 +50,17 @@ protected:
         app::SetPrintoutPlacementStore(&ini);
         insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}, {{"UNI:UM", Value("CAJA")}}});
         insertRows(TableId::Articulo,
-                   {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:CodigoBarras", Value("750100")}, {"ART:ExistenciaAnterior", Value(4)},
+                   {{{"ART:NoArt", Value(10)},
+                     {"ART:Descripcion", Value("TORNILLO 1/4")},
+                     {"ART:UM", Value(1)},
+                     {"ART:CodigoBarras", Value("750100")},
+                     {"ART:ExistenciaAnterior", Value(4)},
                      {"ART:COSTOPROMEDIO", Value(D(250))}},
-                    {{"ART:NoArt", Value(20)}, {"ART:Descripcion", Value("TUERCA 1/4")}, {"ART:UM", Value(2)},
-                     {"ART:CodigoBarras", Value("750200")}, {"ART:ExistenciaAnterior", Value(9)}},
+                    {{"ART:NoArt", Value(20)},
+                     {"ART:Descripcion", Value("TUERCA 1/4")},
+                     {"ART:UM", Value(2)},
+                     {"ART:CodigoBarras", Value("750200")},
+                     {"ART:ExistenciaAnterior", Value(9)}},
                     {{"ART:NoArt", Value(30)}, {"ART:Descripcion", Value("RONDANA")}, {"ART:UM", Value(1)}}});
     }
     void TearDown() override {
@@ -70,7 +76,9 @@ protected:
         ASSERT_TRUE(runFor([&] { return ui::Window::topOf(thread_) == w; }));
         settle();
     }
-    void store(const test::CountSeed& c) { onThread([&] { test::StoreCount(data::tables(), c); }); }
+    void store(const test::CountSeed& c) {
+        onThread([&] { test::StoreCount(data::tables(), c); });
+    }
     // The article form, opened to look at an article, and what it shows as stock.
     std::string stockShownFor(long long noArt) {
         bool ended = false;
@@ -201,7 +209,9 @@ TEST_F(CountUi, TheLargestCountedQuantityIsTakenAndShowsWholeEverywhere) {
 // The sheet of the selected count, saved as PDF: its lines by article
 // number, under the count's description and date.
 TEST_F(CountUi, TheCountSheetSavedAsPdf) {
-    store({.id = 1, .date = dateFromYmd(2024, 3, 15), .description = "CONTEO ANUAL",
+    store({.id = 1,
+           .date = dateFromYmd(2024, 3, 15),
+           .description = "CONTEO ANUAL",
            .lines = {{30, Decimal(7), "PASILLO C"}, {10, D(1250), "PASILLO A"}, {20, Decimal(3), "PASILLO B"}}});
     store({.id = 2, .description = "SIN LINEAS"});
     start(BrowseFisico);
@@ -241,7 +251,9 @@ TEST_F(CountUi, TheCountSheetSavedAsPdf) {
 // drawn while no other logical thread runs; the article form then shows the
 // new stock, and a line whose article was deleted is named at the end.
 TEST_F(CountUi, TheAdjustmentRunFromTheListWithItsProgressWindow) {
-    store({.id = 1, .date = dateFromYmd(2024, 3, 15), .description = "CONTEO",
+    store({.id = 1,
+           .date = dateFromYmd(2024, 3, 15),
+           .description = "CONTEO",
            .lines = {{10, D(1250)}, {20, Decimal(3)}, {77, Decimal(1)}, {30, Decimal(0)}}});
     start(BrowseFisico);
     ASSERT_EQ(lines(list_, L::kLinesList)->rowCount(), 4);
@@ -303,8 +315,8 @@ TEST_F(CountUi, TheAdjustmentRunFromTheListWithItsProgressWindow) {
     settle();
 
     EXPECT_GT(turns, 0);
-    EXPECT_EQ(turnsAtCommit, turnsAtBegin);       // nobody ran while the lock was held
-    EXPECT_GT(paintsAtCommit, paintsAtBegin);     // and the bar was drawn meanwhile
+    EXPECT_EQ(turnsAtCommit, turnsAtBegin);    // nobody ran while the lock was held
+    EXPECT_GT(paintsAtCommit, paintsAtBegin);  // and the bar was drawn meanwhile
     EXPECT_EQ(barAtCommit, 4);
     ASSERT_EQ(presenter.count(), 1u);
     EXPECT_EQ(presenter.last().caption, kMissingArticlesCaption);

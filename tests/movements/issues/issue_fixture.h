@@ -29,12 +29,14 @@ struct Issue {
 // Salidas buffer of `tables`; with `pending`, the header is first reserved
 // as the issue list does when "&Agregar" is pressed.
 inline void Enter(data::ThreadTableSet& tables, const Issue& i, bool pending = true) {
-    movements::test::EnterDocument(
-        tables, kIssue, i.folio, i.lines,
-        {{"SAL:Folio", Value(i.folio)}, {"SAL:TIPO", Value(i.type)}, {"SAL:Fecha", Value(i.date)},
-         {"SAL:RECIBE", Value(i.department)}, {"SAL:PROVEEDOR", Value(i.supplier)},
-         {"SAL:Referencia", Value(i.reference)}},
-        pending);
+    movements::test::EnterDocument(tables, kIssue, i.folio, i.lines,
+                                   {{"SAL:Folio", Value(i.folio)},
+                                    {"SAL:TIPO", Value(i.type)},
+                                    {"SAL:Fecha", Value(i.date)},
+                                    {"SAL:RECIBE", Value(i.department)},
+                                    {"SAL:PROVEEDOR", Value(i.supplier)},
+                                    {"SAL:Referencia", Value(i.reference)}},
+                                   pending);
 }
 
 }  // namespace tv::movements::issues::test

@@ -43,9 +43,9 @@ protected:
     // Stores one line of issue `folio` as the issue form's list does and
     // leaves it in the DetSalidas buffer, as the line form holds it.
     void HoldLine(long long folio, long long article, const Decimal& quantity) {
-        const long long id = AddRecord(TableId::DetSalidas, {{"DES:SALIDA", Value(folio)},
-                                                              {"DES:CodigoArticulo", Value(article)},
-                                                              {"DES:Cantidad", Value(quantity)}});
+        const long long id = AddRecord(
+            TableId::DetSalidas,
+            {{"DES:SALIDA", Value(folio)}, {"DES:CodigoArticulo", Value(article)}, {"DES:Cantidad", Value(quantity)}});
         Record& line = tables().buffer(TableId::DetSalidas);
         EXPECT_EQ(Get(line, "DES:ID").asNumber(), Decimal(id));
     }
@@ -54,7 +54,11 @@ protected:
 // Two lines of one article: each raises the issued total and writes its
 // ledger row with the stock left after it; an issue row carries no costs.
 TEST_F(IssuePosting, TotalsAndLedgerRows) {
-    ASSERT_TRUE(Complete({.folio = 123, .type = 1, .date = 80000, .department = 2, .reference = "VALE-7",
+    ASSERT_TRUE(Complete({.folio = 123,
+                          .type = 1,
+                          .date = 80000,
+                          .department = 2,
+                          .reference = "VALE-7",
                           .lines = {{10, Decimal(4), D(500)}, {20, D(150), D(0)}, {10, Decimal(6), D(500)}}}));
     EXPECT_EQ(ArticleField(10, "ART:Salidas"), Decimal(10));
     EXPECT_EQ(Stock(10), Decimal(0));
@@ -90,7 +94,7 @@ TEST_F(IssuePosting, EveryArticlesTotalAgainstItsStock) {
     struct Case {
         const char* what;
         Decimal stock;
-        std::vector<Decimal> quantities;   // lines of the case's article
+        std::vector<Decimal> quantities;  // lines of the case's article
         bool posted;
     } cases[] = {
         {"equal to the stock", Decimal(10), {Decimal(10)}, true},
@@ -144,8 +148,9 @@ TEST_F(IssuePosting, StockThatFellAfterTheLineWasEnteredIsRefusedAtCompletion) {
     EXPECT_FALSE(CompleteIssue(tables()));
     EXPECT_EQ(Dump(), before);
     ASSERT_EQ(presenter.count(), 1u);
-    EXPECT_EQ(presenter.last().text, "Existencia insuficiente del artículo 10: hay 5.00 y la salida pide 8.00; "
-                                     "no se guardó nada.");
+    EXPECT_EQ(presenter.last().text,
+              "Existencia insuficiente del artículo 10: hay 5.00 y la salida pide 8.00; "
+              "no se guardó nada.");
     EXPECT_EQ(Stock(10), Decimal(5));
     // The header is still pending: the form can lower the line and try again.
     EXPECT_TRUE(tables().gateway(TableId::Salidas).file()->hasReservation());
@@ -156,10 +161,10 @@ TEST_F(IssuePosting, StockThatFellAfterTheLineWasEnteredIsRefusedAtCompletion) {
 TEST_F(IssuePosting, TheLineFormsStockCheck) {
     struct Case {
         const char* what;
-        std::vector<Line> others;   // the issue's other stored lines
+        std::vector<Line> others;  // the issue's other stored lines
         long long article;
         Decimal quantity;
-        std::optional<Decimal> wanted;   // nullopt: enough
+        std::optional<Decimal> wanted;  // nullopt: enough
     } cases[] = {
         {"equal to the stock", {}, 10, Decimal(10), std::nullopt},
         {"just over the stock", {}, 10, D(1001), D(1001)},
@@ -213,23 +218,29 @@ TEST_F(IssuePosting, RefusalsPostNothing) {
     ASSERT_TRUE(Complete({.folio = 90, .lines = {{10, Decimal(1), D(100)}}}));
     // Issued as much as an article holds, with stock to issue more.
     const Decimal most = D(99999999999);
-    AddRecord(TableId::Articulo, {{"ART:NoArt", Value(60)}, {"ART:Descripcion", Value("ARANDELA")},
-                                  {"ART:ExistenciaAnterior", Value(most)}, {"ART:Entradas", Value(most)},
+    AddRecord(TableId::Articulo, {{"ART:NoArt", Value(60)},
+                                  {"ART:Descripcion", Value("ARANDELA")},
+                                  {"ART:ExistenciaAnterior", Value(most)},
+                                  {"ART:Entradas", Value(most)},
                                   {"ART:Salidas", Value(most)}});
     struct Case {
         const char* what;
         Issue issue;
-        int message;          // -1: a plain box
-        const char* names;    // what the message names
+        int message;        // -1: a plain box
+        const char* names;  // what the message names
     } cases[] = {
         {"a folio a stored issue has", {.folio = 90, .lines = {{10, Decimal(1), D(100)}}}, 15, "sal:KeyFolio"},
         {"folio zero", {.folio = 0, .lines = {}}, -1, "folio"},
-        {"a line whose article is gone", {.folio = 91, .lines = {{10, Decimal(1), D(100)}, {77, Decimal(1), D(0)}}},
-         -1, "77"},
+        {"a line whose article is gone",
+         {.folio = 91, .lines = {{10, Decimal(1), D(100)}, {77, Decimal(1), D(0)}}},
+         -1,
+         "77"},
         {"a line of article 0", {.folio = 92, .lines = {{0, Decimal(1), D(100)}}}, -1, "artículo 0"},
         {"a quantity of zero", {.folio = 93, .lines = {{10, Decimal(0), D(100)}}}, -1, "mayor que cero"},
         {"a negative quantity", {.folio = 94, .lines = {{10, Decimal(-2), D(100)}}}, -1, "mayor que cero"},
-        {"a total past what an article holds", {.folio = 95, .lines = {{60, Decimal(5), D(0)}}}, -1,
+        {"a total past what an article holds",
+         {.folio = 95, .lines = {{60, Decimal(5), D(0)}}},
+         -1,
          "El artículo 60 (ARANDELA) llegaría a 1,000,000,004.99 en sus salidas, más de 999,999,999.99"},
     };
     for (const Case& c : cases) {

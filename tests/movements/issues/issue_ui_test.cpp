@@ -39,14 +39,21 @@ protected:
         DocumentUi::SetUp();
         app::SetPrintoutPlacementStore(&ini);
         insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}});
-        insertRows(TableId::TipSalidas, {{{"TSA:Descripcion", Value("CONSUMO")}}, {{"TSA:Descripcion", Value("MERMA")}}});
+        insertRows(TableId::TipSalidas,
+                   {{{"TSA:Descripcion", Value("CONSUMO")}}, {{"TSA:Descripcion", Value("MERMA")}}});
         insertRows(TableId::Deptos, {{{"DEP:Nombre", Value("MANTENIMIENTO")}}, {{"DEP:Nombre", Value("TALLER")}}});
-        insertRows(TableId::Proveedores, {{{"PVD:Codigo", Value("PROV1")}, {"PVD:Nombre", Value("FERRETERA DEL NORTE")}}});
-        insertRows(TableId::Articulo,
-                   {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:CodigoBarras", Value("750100")}, {"ART:ExistenciaAnterior", Value(4)}},
-                    {{"ART:NoArt", Value(20)}, {"ART:Descripcion", Value("TUERCA 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:CodigoBarras", Value("750200")}, {"ART:ExistenciaAnterior", Value(5)}}});
+        insertRows(TableId::Proveedores,
+                   {{{"PVD:Codigo", Value("PROV1")}, {"PVD:Nombre", Value("FERRETERA DEL NORTE")}}});
+        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)},
+                                        {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:CodigoBarras", Value("750100")},
+                                        {"ART:ExistenciaAnterior", Value(4)}},
+                                       {{"ART:NoArt", Value(20)},
+                                        {"ART:Descripcion", Value("TUERCA 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:CodigoBarras", Value("750200")},
+                                        {"ART:ExistenciaAnterior", Value(5)}}});
         insertRows(TableId::Folios, {{{"FOL:SALIDAS", Value(5)}}});
     }
     void TearDown() override {
@@ -141,7 +148,7 @@ TEST_F(IssueUi, AnIssueAddedThroughTheListWithLinesByNumberAndByBarcode) {
     EXPECT_EQ(cells(lines(f, F::kLines), 0), (std::vector<std::string>{"10", "20"}));
     EXPECT_EQ(cells(lines(f, F::kLines), 5), (std::vector<std::string>{"37.50", "2.00"}));
     EXPECT_TRUE(f->at(F::kFolio).readOnly());  // the lines carry the folio
-    EXPECT_EQ(count(TableId::Kardex), 0);     // nothing posted before "Aceptar"
+    EXPECT_EQ(count(TableId::Kardex), 0);      // nothing posted before "Aceptar"
     EXPECT_TRUE(allColumnsShow(lines(f, F::kLines)));
 
     click(f, F::kOk);
@@ -286,7 +293,12 @@ TEST_F(IssueUi, ACompletionRefusedWhenTheStockFellPostsNothing) {
 
 // The printout of the issue selected in the list, saved as PDF.
 TEST_F(IssueUi, ThePrintoutOfTheSelectedIssueSavedAsPdf) {
-    storeIssue({.folio = 31, .type = 1, .date = 0, .department = 2, .supplier = "PROV1", .reference = "VALE-31",
+    storeIssue({.folio = 31,
+                .type = 1,
+                .date = 0,
+                .department = 2,
+                .supplier = "PROV1",
+                .reference = "VALE-31",
                 .lines = {{10, Decimal(3), D(250)}, {20, Decimal(1), D(300)}}});
     storeIssue({.folio = 32});
     start(BrowseSalidas);

@@ -31,13 +31,16 @@ struct Order {
 // Ordenes buffer of `tables`; with `pending`, the header is first reserved
 // as the order list does when "&Agregar" is pressed.
 inline void Enter(data::ThreadTableSet& tables, const Order& o, bool pending = true) {
-    movements::test::EnterDocument(
-        tables, kOrder, o.folio, o.lines,
-        {{"ORD:Folio", Value(o.folio)}, {"ORD:Fecha", Value(o.date)}, {"ORD:Plazo", Value(o.term)},
-         {"ORD:Entrega", Value(DeliveryDate(o.date, Decimal(o.term)))}, {"ORD:Proveedor", Value(o.supplier)},
-         {"ORD:Elabora", Value(o.madeBy)}, {"ORD:Referencia", Value(o.reference)},
-         {"ORD:Prioridad", Value(o.priority)}},
-        pending);
+    movements::test::EnterDocument(tables, kOrder, o.folio, o.lines,
+                                   {{"ORD:Folio", Value(o.folio)},
+                                    {"ORD:Fecha", Value(o.date)},
+                                    {"ORD:Plazo", Value(o.term)},
+                                    {"ORD:Entrega", Value(DeliveryDate(o.date, Decimal(o.term)))},
+                                    {"ORD:Proveedor", Value(o.supplier)},
+                                    {"ORD:Elabora", Value(o.madeBy)},
+                                    {"ORD:Referencia", Value(o.reference)},
+                                    {"ORD:Prioridad", Value(o.priority)}},
+                                   pending);
 }
 
 }  // namespace tv::movements::orders::test

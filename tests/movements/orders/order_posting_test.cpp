@@ -51,10 +51,10 @@ TEST(OrderRules, SupplierCityLine) {
         const char* line;
     } cases[] = {
         {"MONTERREY      ", "NUEVO LEON   ", "MEXICO    ", "MONTERREY NUEVO LEON MEXICO"},
-        {"MONTERREY", "", "MEXICO", "MONTERREY  MEXICO"},   // a blank state keeps its two blanks
+        {"MONTERREY", "", "MEXICO", "MONTERREY  MEXICO"},  // a blank state keeps its two blanks
         {"", "", "", "  "},                                // no supplier: two blanks
         {"SAN PEDRO GARZA GARCIA", "NUEVO LEON", "ESTADOS UNIDOS MEXICANOS",
-         "SAN PEDRO GARZA GARCIA NUEVO LEON ESTADO"},      // cut at 40
+         "SAN PEDRO GARZA GARCIA NUEVO LEON ESTADO"},  // cut at 40
         {"  ACAPULCO", "GUERRERO", "MÉXICO", "  ACAPULCO GUERRERO MÉXICO"},
     };
     for (const Case& c : cases) EXPECT_EQ(SupplierCityLine(c.city, c.state, c.country), c.line) << c.city;
@@ -95,8 +95,13 @@ protected:
 // the totals of its lines; the folio moves on; nothing else changes.
 TEST_F(OrderPosting, LinesRaiseTheOrderedQuantitiesAndTheHeaderTakesTheirTotals) {
     const long date = dateFromYmd(2024, 3, 1);
-    ASSERT_TRUE(Complete({.folio = 100, .date = date, .term = 10, .supplier = "PROV1", .madeBy = "ANA",
-                          .reference = "REQ-5", .priority = "ALTA",
+    ASSERT_TRUE(Complete({.folio = 100,
+                          .date = date,
+                          .term = 10,
+                          .supplier = "PROV1",
+                          .madeBy = "ANA",
+                          .reference = "REQ-5",
+                          .priority = "ALTA",
                           .lines = {{10, Decimal(4), D(1250)}, {20, D(250), D(100)}, {10, Decimal(6), D(1300)}}}));
     EXPECT_EQ(ArticleField(10, "ART:Pedido"), Decimal(10));
     EXPECT_EQ(ArticleField(20, "ART:Pedido"), D(250));
@@ -212,8 +217,8 @@ TEST_F(OrderPosting, RefusalsPostNothing) {
     struct Case {
         const char* what;
         Order order;
-        int message;          // -1: a plain box
-        const char* names;    // what the message names
+        int message;        // -1: a plain box
+        const char* names;  // what the message names
     } cases[] = {
         {"a folio a stored order has", {.folio = 90, .lines = {{10, Decimal(1), D(100)}}}, 15, "ORD:KeyFolio"},
         {"folio zero", {.folio = 0}, -1, "folio"},
@@ -292,13 +297,18 @@ TEST_F(OrderPosting, AFailureMidwayLeavesEverythingAsBefore) {
 TEST_F(OrderPosting, PendingItemsAfterAPartialReceipt) {
     AddRecord(TableId::Unidades, {{"UNI:UM", Value("PIEZA")}});
     AddArticle({.noArt = 50, .description = "TORNILLO", .unit = 1});
-    AddArticle({.noArt = 60, .description = "TUERCA", .unit = 9});   // a unit not stored
+    AddArticle({.noArt = 60, .description = "TUERCA", .unit = 9});  // a unit not stored
     AddArticle({.noArt = 70, .description = "ARANDELA", .unit = 1});
-    ASSERT_TRUE(Complete({.folio = 100, .lines = {{50, Decimal(10), D(100)}, {60, Decimal(3), D(100)},
-                                                    {70, Decimal(10), D(100)}, {10, Decimal(2), D(100)}}}));
+    ASSERT_TRUE(Complete({.folio = 100,
+                          .lines = {{50, Decimal(10), D(100)},
+                                    {60, Decimal(3), D(100)},
+                                    {70, Decimal(10), D(100)},
+                                    {10, Decimal(2), D(100)}}}));
     // Received: 4.50 of 10, all 10 of 10, and more than ordered.
-    receipts::test::Enter(tables(), {.folio = 1, .order = 100,
-                                     .lines = {{50, D(450), D(100)}, {70, Decimal(10), D(100)}, {10, Decimal(5), D(100)}}});
+    receipts::test::Enter(tables(),
+                          {.folio = 1,
+                           .order = 100,
+                           .lines = {{50, D(450), D(100)}, {70, Decimal(10), D(100)}, {10, Decimal(5), D(100)}}});
     ASSERT_TRUE(receipts::CompleteReceipt(tables()));
     EXPECT_EQ(Get(*StoredOrder(100), "ORD:TOTALSURTIDO").asNumber(), D(1950));
     const std::vector<PendingItem> rows = PendingItems(tables());

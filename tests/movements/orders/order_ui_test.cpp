@@ -49,11 +49,13 @@ protected:
         DocumentUi::SetUp();
         app::SetPrintoutPlacementStore(&ini);
         insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}, {{"UNI:UM", Value("CAJA DE CARTON GRANDE")}}});
-        insertRows(TableId::Proveedores,
-                   {{{"PVD:Codigo", Value("PROV1")}, {"PVD:Nombre", Value("FERRETERA DEL NORTE")},
-                     {"PVD:Nombre2", Value("SUCURSAL CENTRO")}, {"PVD:DIRECCION", Value("AV. HIDALGO 120")},
-                     {"PVD:CIUDAD", Value("MONTERREY")}, {"PVD:ESTADO", Value("NUEVO LEON")},
-                     {"PVD:PAIS", Value("MEXICO")}}});
+        insertRows(TableId::Proveedores, {{{"PVD:Codigo", Value("PROV1")},
+                                           {"PVD:Nombre", Value("FERRETERA DEL NORTE")},
+                                           {"PVD:Nombre2", Value("SUCURSAL CENTRO")},
+                                           {"PVD:DIRECCION", Value("AV. HIDALGO 120")},
+                                           {"PVD:CIUDAD", Value("MONTERREY")},
+                                           {"PVD:ESTADO", Value("NUEVO LEON")},
+                                           {"PVD:PAIS", Value("MEXICO")}}});
         insertRows(TableId::Articulo,
                    {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")}, {"ART:UM", Value(1)}},
                     {{"ART:NoArt", Value(20)}, {"ART:Descripcion", Value("TUERCA 1/4")}, {"ART:UM", Value(2)}}});
@@ -140,7 +142,7 @@ TEST_F(OrderUi, AnOrderEnteredThroughTheListAndPrintedToPdf) {
     EXPECT_EQ(cells(lines(f, F::kLines), 5), (std::vector<std::string>{"7.50", "1.88"}));
     EXPECT_EQ(text(f, F::kTotalCantidad), "4.50");
     EXPECT_EQ(text(f, F::kTotalImporte), "9.38");
-    EXPECT_TRUE(f->at(F::kFolio).readOnly());           // the lines carry the folio
+    EXPECT_TRUE(f->at(F::kFolio).readOnly());               // the lines carry the folio
     EXPECT_EQ(articleField(10, "ART:Pedido"), Decimal(0));  // nothing posted before "Aceptar"
 
     // The notes, and "Aceptar" pressed while the notes tab shows.
@@ -190,9 +192,10 @@ TEST_F(OrderUi, AnOrderEnteredThroughTheListAndPrintedToPdf) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("orden5.PDF")));
     const std::string pdf = pt::pdfText(dir.file("orden5.PDF"));
     if (!pdf.empty()) {
-        for (const char* shown : {"EL NOMBRE DE SU EMPRESA", "Orden de Compra", "FERRETERA DEL NORTE", "SUCURSAL CENTRO",
-                                  "AV. HIDALGO 120", "MONTERREY NUEVO LEON MEXICO", "TORNILLO 1/4", "TUERCA 1/4",
-                                  "PIEZA", "CAJA DE CA", "7.50", "1.88", "9.38", "ANA LOPEZ", "01/03/2024", "Total:"})
+        for (const char* shown :
+             {"EL NOMBRE DE SU EMPRESA", "Orden de Compra", "FERRETERA DEL NORTE", "SUCURSAL CENTRO", "AV. HIDALGO 120",
+              "MONTERREY NUEVO LEON MEXICO", "TORNILLO 1/4", "TUERCA 1/4", "PIEZA", "CAJA DE CA", "7.50", "1.88",
+              "9.38", "ANA LOPEZ", "01/03/2024", "Total:"})
             EXPECT_NE(pdf.find(shown), std::string::npos) << shown << "\n" << pdf;
         EXPECT_EQ(pdf.find("CAJA DE CARTON"), std::string::npos) << "the unit prints its first 10 characters";
         EXPECT_EQ(pdf.find("REQ-77"), std::string::npos) << "the reference is not printed";
@@ -338,7 +341,8 @@ TEST_F(OrderUi, TheLineFormRefusesUnknownArticlesAndBadQuantities) {
             << quantity << " " << cost << ": " << presenter.shown().front().box.text;
         EXPECT_EQ(ui::Window::topOf(thread_), l);
     }
-    EXPECT_EQ(stored(TableId::DetOrdenes, "DOR:Cantidad"), (std::vector<std::string>{"1 0"}));  // only the reserved line
+    EXPECT_EQ(stored(TableId::DetOrdenes, "DOR:Cantidad"),
+              (std::vector<std::string>{"1 0"}));  // only the reserved line
     // Cancelling the new line removes the line the list had added.
     presenter.answer(Answer::Yes);
     click(l, R::kCancel);
@@ -480,8 +484,8 @@ TEST_F(OrderUi, ThePriorityRefusesATextLongerThanItHoldsAsItIsLeft) {
 // Orders are entered and looked at, never changed or deleted; the header
 // fields a repeat of the previous value never brings back.
 TEST_F(OrderUi, ChangeAndDeleteAreRefusedAndViewChangesNothing) {
-    storeOrder({.folio = 40, .date = dateFromYmd(2024, 6, 3), .supplier = "PROV1",
-                .lines = {{10, Decimal(4), D(100)}}});
+    storeOrder(
+        {.folio = 40, .date = dateFromYmd(2024, 6, 3), .supplier = "PROV1", .lines = {{10, Decimal(4), D(100)}}});
     for (const auto& [request, message] : {std::pair{kChange, 41}, std::pair{kDelete, 14}}) {
         presenter.clear();
         uint8_t response = 0;

@@ -30,12 +30,14 @@ struct Receipt {
 // Entradas buffer of `tables`; with `pending`, the header is first reserved
 // as the receipt list does when "&Agregar" is pressed.
 inline void Enter(data::ThreadTableSet& tables, const Receipt& r, bool pending = true) {
-    movements::test::EnterDocument(
-        tables, kReceipt, r.folio, r.lines,
-        {{"ENT:Folio", Value(r.folio)}, {"ENT:TIPO", Value(r.type)}, {"ENT:Fecha", Value(r.date)},
-         {"ENT:PROVEEDOR", Value(r.supplier)}, {"ENT:OrdenCompra", Value(r.order)},
-         {"ENT:Referencia", Value(r.reference)}},
-        pending);
+    movements::test::EnterDocument(tables, kReceipt, r.folio, r.lines,
+                                   {{"ENT:Folio", Value(r.folio)},
+                                    {"ENT:TIPO", Value(r.type)},
+                                    {"ENT:Fecha", Value(r.date)},
+                                    {"ENT:PROVEEDOR", Value(r.supplier)},
+                                    {"ENT:OrdenCompra", Value(r.order)},
+                                    {"ENT:Referencia", Value(r.reference)}},
+                                   pending);
 }
 
 }  // namespace tv::movements::receipts::test

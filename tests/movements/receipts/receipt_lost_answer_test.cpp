@@ -82,7 +82,10 @@ class LostAnswer : public LostCommit, public ::testing::WithParamInterface<Cut> 
 
 TEST_P(LostAnswer, TheStationSaysWhatBecameOfTheReceipt) {
     const Cut& c = GetParam();
-    Enter(tables(), {.folio = 101, .type = 1, .date = 80000, .reference = "FACT-9",
+    Enter(tables(), {.folio = 101,
+                     .type = 1,
+                     .date = 80000,
+                     .reference = "FACT-9",
                      .lines = {{10, Decimal(5), D(800)}, {20, Decimal(2), D(300)}, {10, Decimal(1), D(100)}}});
     const std::string before = Dump();
     CutAtTheCommit(c);

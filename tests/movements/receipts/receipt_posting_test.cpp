@@ -59,9 +59,13 @@ TEST(OrderFulfilment, DistributionAndPercent) {
         {"one line takes it all", {{Decimal(7), Decimal(0)}}, Decimal(7), {Decimal(7)}},
         {"one line takes an excess", {{Decimal(5), Decimal(4)}}, Decimal(3), {Decimal(3)}},
         {"filled in order", {{Decimal(5), Decimal(0)}, {Decimal(5), Decimal(0)}}, Decimal(7), {Decimal(5), Decimal(2)}},
-        {"the last takes the excess", {{Decimal(5), Decimal(4)}, {Decimal(2), Decimal(0)}}, Decimal(10),
+        {"the last takes the excess",
+         {{Decimal(5), Decimal(4)}, {Decimal(2), Decimal(0)}},
+         Decimal(10),
          {Decimal(1), Decimal(9)}},
-        {"over-received lines take nothing", {{Decimal(5), Decimal(6)}, {Decimal(2), Decimal(0)}}, Decimal(1),
+        {"over-received lines take nothing",
+         {{Decimal(5), Decimal(6)}, {Decimal(2), Decimal(0)}},
+         Decimal(1),
          {Decimal(0), Decimal(1)}},
     };
     for (const Case& c : cases) EXPECT_EQ(DistributeToOrderLines(c.lines, c.quantity), c.given) << c.what;
@@ -106,11 +110,15 @@ protected:
     }
     void AddOrder(long long folio, const Decimal& ordered, const Decimal& supplied,
                   const std::vector<std::tuple<long long, Decimal, Decimal>>& lines) {
-        AddRecord(TableId::Ordenes, {{"ORD:Folio", Value(folio)}, {"ORD:Proveedor", Value("PROV1")},
-                                     {"ORD:TOTALARTICULO", Value(ordered)}, {"ORD:TOTALSURTIDO", Value(supplied)}});
+        AddRecord(TableId::Ordenes, {{"ORD:Folio", Value(folio)},
+                                     {"ORD:Proveedor", Value("PROV1")},
+                                     {"ORD:TOTALARTICULO", Value(ordered)},
+                                     {"ORD:TOTALSURTIDO", Value(supplied)}});
         for (const auto& [article, quantity, received] : lines)
-            AddRecord(TableId::DetOrdenes, {{"DOR:ORDEN", Value(folio)}, {"DOR:Articulo", Value(article)},
-                                            {"DOR:Cantidad", Value(quantity)}, {"DOR:Costo", Value(D(250))},
+            AddRecord(TableId::DetOrdenes, {{"DOR:ORDEN", Value(folio)},
+                                            {"DOR:Articulo", Value(article)},
+                                            {"DOR:Cantidad", Value(quantity)},
+                                            {"DOR:Costo", Value(D(250))},
                                             {"DOR:Recibido", Value(received)}});
     }
 };
@@ -118,7 +126,10 @@ protected:
 // Two lines of one article are averaged one after the other; each line
 // raises the receipts total and writes its ledger row with the stock after it.
 TEST_F(ReceiptPosting, TotalsAndLedgerRows) {
-    ASSERT_TRUE(Complete({.folio = 123, .type = 1, .date = 80000, .reference = "FACT-7",
+    ASSERT_TRUE(Complete({.folio = 123,
+                          .type = 1,
+                          .date = 80000,
+                          .reference = "FACT-7",
                           .lines = {{10, Decimal(10), D(800)}, {10, Decimal(20), D(200)}, {20, Decimal(5), D(0)}}}));
     EXPECT_EQ(ArticleField(10, "ART:Entradas"), Decimal(30));
     EXPECT_EQ(ArticleField(10, "ART:COSTOPROMEDIO"), D(425));  // 6.50 after the first line, then (130 + 40) / 40
@@ -157,8 +168,8 @@ TEST_F(ReceiptPosting, SupplierPriceRows) {
     } cases[] = {{"PROV1", 2}, {"   ", 0}, {"", 0}};
     long long folio = 200, before = 0;
     for (const Case& c : cases) {
-        ASSERT_TRUE(Complete({.folio = folio, .supplier = c.supplier,
-                              .lines = {{10, Decimal(1), D(375)}, {20, Decimal(2), D(0)}}}));
+        ASSERT_TRUE(Complete(
+            {.folio = folio, .supplier = c.supplier, .lines = {{10, Decimal(1), D(375)}, {20, Decimal(2), D(0)}}}));
         EXPECT_EQ(Count(TableId::PreProv) - before, c.rows) << "'" << c.supplier << "'";
         before = Count(TableId::PreProv);
         ++folio;
@@ -178,23 +189,63 @@ TEST_F(ReceiptPosting, OrderFulfilment) {
         Decimal ordered, supplied;                                   // ORD:TOTALARTICULO, ORD:TOTALSURTIDO
         std::vector<std::tuple<long long, Decimal, Decimal>> lines;  // article, ordered, received
         std::vector<Line> receipt;
-        std::vector<Decimal> received;                               // DOR:Recibido after
-        Decimal supplied_after, percent, articleReceived;            // article 10's ART:Recibido
+        std::vector<Decimal> received;                     // DOR:Recibido after
+        Decimal supplied_after, percent, articleReceived;  // article 10's ART:Recibido
     } cases[] = {
-        {"one order line", Decimal(7), Decimal(0), {{10, Decimal(7), Decimal(0)}}, {{10, Decimal(7), D(100)}},
-         {Decimal(7)}, Decimal(7), Decimal(100), Decimal(7)},
-        {"a third", Decimal(3), Decimal(0), {{10, Decimal(3), Decimal(0)}}, {{10, Decimal(1), D(100)}},
-         {Decimal(1)}, Decimal(1), Decimal(33), Decimal(1)},
-        {"two lines of one article, filled in order", Decimal(10), Decimal(0),
-         {{10, Decimal(5), Decimal(0)}, {10, Decimal(5), Decimal(0)}}, {{10, Decimal(7), D(100)}},
-         {Decimal(5), Decimal(2)}, Decimal(7), Decimal(70), Decimal(7)},
-        {"an excess goes to the last line", Decimal(7), Decimal(4),
-         {{10, Decimal(5), Decimal(4)}, {10, Decimal(2), Decimal(0)}}, {{10, Decimal(10), D(100)}},
-         {Decimal(5), Decimal(9)}, Decimal(14), Decimal(200), Decimal(10)},
-        {"an article not on the order counts nowhere", Decimal(5), Decimal(0), {{20, Decimal(5), Decimal(0)}},
-         {{10, Decimal(3), D(100)}, {20, Decimal(2), D(100)}}, {Decimal(2)}, Decimal(2), Decimal(40), Decimal(0)},
-        {"an order without lines keeps its total", Decimal(8), Decimal(4), {}, {{10, Decimal(3), D(100)}}, {},
-         Decimal(4), Decimal(50), Decimal(0)},
+        {"one order line",
+         Decimal(7),
+         Decimal(0),
+         {{10, Decimal(7), Decimal(0)}},
+         {{10, Decimal(7), D(100)}},
+         {Decimal(7)},
+         Decimal(7),
+         Decimal(100),
+         Decimal(7)},
+        {"a third",
+         Decimal(3),
+         Decimal(0),
+         {{10, Decimal(3), Decimal(0)}},
+         {{10, Decimal(1), D(100)}},
+         {Decimal(1)},
+         Decimal(1),
+         Decimal(33),
+         Decimal(1)},
+        {"two lines of one article, filled in order",
+         Decimal(10),
+         Decimal(0),
+         {{10, Decimal(5), Decimal(0)}, {10, Decimal(5), Decimal(0)}},
+         {{10, Decimal(7), D(100)}},
+         {Decimal(5), Decimal(2)},
+         Decimal(7),
+         Decimal(70),
+         Decimal(7)},
+        {"an excess goes to the last line",
+         Decimal(7),
+         Decimal(4),
+         {{10, Decimal(5), Decimal(4)}, {10, Decimal(2), Decimal(0)}},
+         {{10, Decimal(10), D(100)}},
+         {Decimal(5), Decimal(9)},
+         Decimal(14),
+         Decimal(200),
+         Decimal(10)},
+        {"an article not on the order counts nowhere",
+         Decimal(5),
+         Decimal(0),
+         {{20, Decimal(5), Decimal(0)}},
+         {{10, Decimal(3), D(100)}, {20, Decimal(2), D(100)}},
+         {Decimal(2)},
+         Decimal(2),
+         Decimal(40),
+         Decimal(0)},
+        {"an order without lines keeps its total",
+         Decimal(8),
+         Decimal(4),
+         {},
+         {{10, Decimal(3), D(100)}},
+         {},
+         Decimal(4),
+         Decimal(50),
+         Decimal(0)},
     };
     long long folio = 300;
     for (const Case& c : cases) {
@@ -235,25 +286,31 @@ TEST_F(ReceiptPosting, RefusalsPostNothing) {
     ASSERT_TRUE(Complete({.folio = 90, .lines = {{10, Decimal(1), D(100)}}}));
     // Totals at the most an article and the ledger hold.
     const Decimal most = D(99999999999);
-    AddRecord(TableId::Articulo, {{"ART:NoArt", Value(40)}, {"ART:Descripcion", Value("TORNILLO LARGO")},
-                                  {"ART:Entradas", Value(most)}});
+    AddRecord(TableId::Articulo,
+              {{"ART:NoArt", Value(40)}, {"ART:Descripcion", Value("TORNILLO LARGO")}, {"ART:Entradas", Value(most)}});
     AddArticle({.noArt = 50, .description = "TUERCA LARGA", .stock = most});
     struct Case {
         const char* what;
         Receipt receipt;
-        int message;          // -1: a plain box
-        const char* names;    // what the message names
+        int message;        // -1: a plain box
+        const char* names;  // what the message names
     } cases[] = {
         {"a folio a stored receipt has", {.folio = 90, .lines = {{10, Decimal(1), D(100)}}}, 15, "ENT:KeyFolio"},
         {"folio zero", {.folio = 0, .lines = {}}, -1, "folio"},
-        {"a line whose article is gone", {.folio = 91, .lines = {{10, Decimal(1), D(100)}, {77, Decimal(1), D(100)}}},
-         -1, "77"},
+        {"a line whose article is gone",
+         {.folio = 91, .lines = {{10, Decimal(1), D(100)}, {77, Decimal(1), D(100)}}},
+         -1,
+         "77"},
         {"a line of article 0", {.folio = 92, .lines = {{0, Decimal(1), D(100)}}}, -1, "artículo 0"},
         {"a quantity of zero", {.folio = 93, .lines = {{10, Decimal(0), D(100)}}}, -1, "mayor que cero"},
         {"a negative cost", {.folio = 94, .lines = {{10, Decimal(1), D(-100)}}}, -1, "negativo"},
-        {"a total past what an article holds", {.folio = 95, .lines = {{40, Decimal(5), D(100)}}}, -1,
+        {"a total past what an article holds",
+         {.folio = 95, .lines = {{40, Decimal(5), D(100)}}},
+         -1,
          "El artículo 40 (TORNILLO LARGO) llegaría a 1,000,000,004.99 en sus entradas, más de 999,999,999.99"},
-        {"a stock past what the ledger holds", {.folio = 96, .lines = {{50, Decimal(1), D(100)}}}, -1,
+        {"a stock past what the ledger holds",
+         {.folio = 96, .lines = {{50, Decimal(1), D(100)}}},
+         -1,
          "El artículo 50 (TUERCA LARGA) quedaría con una existencia de 1,000,000,000.99, que no cabe en el kardex"},
     };
     for (const Case& c : cases) {

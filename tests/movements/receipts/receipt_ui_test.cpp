@@ -40,14 +40,20 @@ protected:
         DocumentUi::SetUp();
         app::SetPrintoutPlacementStore(&ini);
         insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}});
-        insertRows(TableId::TipEntradas, {{{"TEN:Descripcion", Value("COMPRA")}}, {{"TEN:Descripcion", Value("DONACION")}}});
-        insertRows(TableId::Proveedores, {{{"PVD:Codigo", Value("PROV1")}, {"PVD:Nombre", Value("FERRETERA DEL NORTE")},
+        insertRows(TableId::TipEntradas,
+                   {{{"TEN:Descripcion", Value("COMPRA")}}, {{"TEN:Descripcion", Value("DONACION")}}});
+        insertRows(TableId::Proveedores, {{{"PVD:Codigo", Value("PROV1")},
+                                           {"PVD:Nombre", Value("FERRETERA DEL NORTE")},
                                            {"PVD:Nombre2", Value("SUCURSAL CENTRO")}}});
-        insertRows(TableId::Articulo,
-                   {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:CodigoBarras", Value("750100")}, {"ART:ExistenciaAnterior", Value(4)}},
-                    {{"ART:NoArt", Value(20)}, {"ART:Descripcion", Value("TUERCA 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:CodigoBarras", Value("750200")}}});
+        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)},
+                                        {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:CodigoBarras", Value("750100")},
+                                        {"ART:ExistenciaAnterior", Value(4)}},
+                                       {{"ART:NoArt", Value(20)},
+                                        {"ART:Descripcion", Value("TUERCA 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:CodigoBarras", Value("750200")}}});
         insertRows(TableId::Folios, {{{"FOL:ENTRADAS", Value(5)}}});
     }
     void TearDown() override {
@@ -83,14 +89,18 @@ protected:
         });
     }
     void addOrder() {
-        insertRows(TableId::Ordenes, {{{"ORD:Folio", Value(9)}, {"ORD:Proveedor", Value("PROV1")},
-                                       {"ORD:TOTALARTICULO", Value(15)}},
-                                      {{"ORD:Folio", Value(12)}, {"ORD:TOTALARTICULO", Value(1)}}});
-        insertRows(TableId::DetOrdenes,
-                   {{{"DOR:ORDEN", Value(9)}, {"DOR:Articulo", Value(10)}, {"DOR:Cantidad", Value(10)},
-                     {"DOR:Recibido", Value(4)}, {"DOR:Costo", Value(D(250))}},
-                    {{"DOR:ORDEN", Value(9)}, {"DOR:Articulo", Value(20)}, {"DOR:Cantidad", Value(5)},
-                     {"DOR:Costo", Value(D(100))}}});
+        insertRows(TableId::Ordenes,
+                   {{{"ORD:Folio", Value(9)}, {"ORD:Proveedor", Value("PROV1")}, {"ORD:TOTALARTICULO", Value(15)}},
+                    {{"ORD:Folio", Value(12)}, {"ORD:TOTALARTICULO", Value(1)}}});
+        insertRows(TableId::DetOrdenes, {{{"DOR:ORDEN", Value(9)},
+                                          {"DOR:Articulo", Value(10)},
+                                          {"DOR:Cantidad", Value(10)},
+                                          {"DOR:Recibido", Value(4)},
+                                          {"DOR:Costo", Value(D(250))}},
+                                         {{"DOR:ORDEN", Value(9)},
+                                          {"DOR:Articulo", Value(20)},
+                                          {"DOR:Cantidad", Value(5)},
+                                          {"DOR:Costo", Value(D(100))}}});
     }
     // A new receipt from the list, with the pending lines of order 9 called up.
     ui::Window* newReceiptFromOrder() {
@@ -139,7 +149,7 @@ TEST_F(ReceiptUi, AReceiptAddedThroughTheListWithLinesByNumberAndByBarcode) {
     EXPECT_EQ(cells(lines(f, F::kLines), 0), (std::vector<std::string>{"10", "20"}));
     EXPECT_EQ(cells(lines(f, F::kLines), 5), (std::vector<std::string>{"37.50", "2.00"}));
     EXPECT_TRUE(f->at(F::kFolio).readOnly());  // the lines carry the folio
-    EXPECT_EQ(count(TableId::Kardex), 0);     // nothing posted before "Aceptar"
+    EXPECT_EQ(count(TableId::Kardex), 0);      // nothing posted before "Aceptar"
     EXPECT_TRUE(allColumnsShow(lines(f, F::kLines)));
 
     click(f, F::kOk);
@@ -228,7 +238,9 @@ TEST_F(ReceiptUi, CallingUpAnOrderFillsTheLinesAndCompletesIt) {
 // named and not copied, so the receipt completes with the other lines.
 TEST_F(ReceiptUi, LlamarDatosSaysWhenNothingIsPendingAndNamesArticlesThatNoLongerExist) {
     addOrder();
-    insertRows(TableId::DetOrdenes, {{{"DOR:ORDEN", Value(9)}, {"DOR:Articulo", Value(99)}, {"DOR:Cantidad", Value(2)},
+    insertRows(TableId::DetOrdenes, {{{"DOR:ORDEN", Value(9)},
+                                      {"DOR:Articulo", Value(99)},
+                                      {"DOR:Cantidad", Value(2)},
                                       {"DOR:Costo", Value(D(100))}}});
     start(BrowseEntradas);
     click(list_, L::kInsert);
@@ -246,8 +258,7 @@ TEST_F(ReceiptUi, LlamarDatosSaysWhenNothingIsPendingAndNamesArticlesThatNoLonge
     enter(f, F::kOrden, QStringLiteral("9"));
     click(f, F::kLlamar);
     ASSERT_EQ(presenter.count(), 1u);
-    EXPECT_EQ(presenter.last().text,
-              "El artículo 99 de la orden de compra 9 ya no existe: no se copió a la entrada.");
+    EXPECT_EQ(presenter.last().text, "El artículo 99 de la orden de compra 9 ya no existe: no se copió a la entrada.");
     EXPECT_EQ(cells(lines(f, F::kLines), 0), (std::vector<std::string>{"10", "20"}));
     EXPECT_EQ(text(f, F::kProveedor), "PROV1");
     EXPECT_TRUE(f->at(F::kLlamar).disabled());
@@ -262,7 +273,11 @@ TEST_F(ReceiptUi, LlamarDatosSaysWhenNothingIsPendingAndNamesArticlesThatNoLonge
 
 // The printout of the receipt selected in the list, saved as PDF.
 TEST_F(ReceiptUi, ThePrintoutOfTheSelectedReceiptSavedAsPdf) {
-    storeReceipt({.folio = 31, .type = 1, .supplier = "PROV1", .order = 4, .reference = "FACT-31",
+    storeReceipt({.folio = 31,
+                  .type = 1,
+                  .supplier = "PROV1",
+                  .order = 4,
+                  .reference = "FACT-31",
                   .lines = {{10, Decimal(2), D(1250)}, {20, Decimal(1), D(300)}}});
     storeReceipt({.folio = 32, .lines = {}});
     start(BrowseEntradas);
@@ -459,7 +474,8 @@ TEST_F(ReceiptUi, TheLinesFollowTheReceiptChosenWithTheMouse) {
     storeReceipt({.folio = 32, .supplier = "PROV1", .lines = {{20, Decimal(1), D(300)}}});
     start(BrowseEntradas);
     auto clickRow = [&](int row) {
-        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualRect(table()->model()->index(row, 0)).center());
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                          table()->visualRect(table()->model()->index(row, 0)).center());
         settle();
     };
     const std::vector<std::string> of31{"TORNILLO 1/4"}, of32{"TUERCA 1/4"};

@@ -43,10 +43,10 @@ using FieldValues = std::vector<std::pair<std::string, Value>>;
 struct ArticleSeed {
     long long noArt = 0;
     std::string description{};
-    Decimal stock{};        // held as ART:ExistenciaAnterior
-    Decimal average{};      // ART:COSTOPROMEDIO
+    Decimal stock{};    // held as ART:ExistenciaAnterior
+    Decimal average{};  // ART:COSTOPROMEDIO
     std::string barcode{};
-    long long unit = 0;     // ART:UM
+    long long unit = 0;  // ART:UM
 };
 
 // A number with two places from its hundredths: D(1250) is 12.50.

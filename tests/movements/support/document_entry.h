@@ -17,11 +17,11 @@ namespace tv::movements {
 // kind by its header table).
 inline std::string KindName(const DocumentKind& k) {
     switch (k.Header()) {
-        case data::TableId::Entradas: return "receipt";
-        case data::TableId::Salidas: return "issue";
-        case data::TableId::Ordenes: return "order";
-        case data::TableId::Fisico: return "count";
-        default: return data::decl(k.Header()).label;
+    case data::TableId::Entradas: return "receipt";
+    case data::TableId::Salidas: return "issue";
+    case data::TableId::Ordenes: return "order";
+    case data::TableId::Fisico: return "count";
+    default: return data::decl(k.Header()).label;
     }
 }
 inline void PrintTo(const DocumentKind& k, std::ostream* os) { *os << KindName(k); }
@@ -33,7 +33,7 @@ namespace tv::movements::test {
 struct SeedLine {
     long long article = 0;
     Decimal quantity{};
-    Decimal cost{};   // none for a count's line
+    Decimal cost{};  // none for a count's line
 };
 
 // Stores the lines under `folio` as the line form stores them.
@@ -53,11 +53,12 @@ inline void StoreLines(data::ThreadTableSet& tables, const DocumentKind& kind, l
 
 // The header's fields in the thread's buffer; with `pending`, the header is
 // first reserved as the list does when "&Agregar" is pressed.
-inline void PutHeader(data::ThreadTableSet& tables, const DocumentKind& kind, const FieldValues& header,
-                      bool pending) {
+inline void PutHeader(data::ThreadTableSet& tables, const DocumentKind& kind, const FieldValues& header, bool pending) {
     data::TableGateway& hg = tables.gateway(kind.Header());
-    if (pending) hg.PrepareNewRecord();
-    else hg.BUFFER.clear();
+    if (pending)
+        hg.PrepareNewRecord();
+    else
+        hg.BUFFER.clear();
     for (const auto& [field, value] : header) hg.BUFFER.set(hg.declaration().fieldIndex(field), value);
 }
 

@@ -26,8 +26,10 @@ protected:
         insertRows(TableId::TipEntradas, {{{"TEN:Descripcion", Value("COMPRA")}}});
         insertRows(TableId::TipSalidas, {{{"TSA:Descripcion", Value("CONSUMO")}}});
         insertRows(TableId::Deptos, {{{"DEP:Nombre", Value("TALLER")}}});
-        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")},
-                                        {"ART:UM", Value(1)}, {"ART:CodigoBarras", Value(barcode)},
+        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)},
+                                        {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:CodigoBarras", Value(barcode)},
                                         {"ART:ExistenciaAnterior", Value(10)}}});
         insertRows(TableId::Folios,
                    {{{"FOL:ENTRADAS", Value(5)}, {"FOL:SALIDAS", Value(5)}, {"FOL:ORDENCOMPRA", Value(5)}}});

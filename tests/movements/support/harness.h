@@ -18,9 +18,9 @@ namespace tv::movements::test {
 
 // A step of a posting, as the posting names it to the probe.
 struct StepPoint {
-    std::string step;   // "begin", "line", "commit", "committed", ...
-    long long n = 0;    // "line": the line's number (1 = the first)
-    int hit = 1;        // the how-manyth time the step is reached
+    std::string step;  // "begin", "line", "commit", "committed", ...
+    long long n = 0;   // "line": the line's number (1 = the first)
+    int hit = 1;       // the how-manyth time the step is reached
 };
 
 // While it lives, the step makes its unit fail (and everything rolls back).
@@ -30,7 +30,7 @@ public:
     ~InjectedFailure();
     InjectedFailure(const InjectedFailure&) = delete;
     InjectedFailure& operator=(const InjectedFailure&) = delete;
-    int hits() const { return *hits_; }   // how often the point was reached
+    int hits() const { return *hits_; }  // how often the point was reached
 
 private:
     std::shared_ptr<int> hits_;
@@ -69,7 +69,7 @@ private:
 class PausedStation {
 public:
     explicit PausedStation(const std::function<int(const Pause& pause)>& body);
-    ~PausedStation();   // a station never finished is killed
+    ~PausedStation();  // a station never finished is killed
     PausedStation(const PausedStation&) = delete;
     PausedStation& operator=(const PausedStation&) = delete;
     // Whether the body reached its pause (false: it ended before).

@@ -38,8 +38,7 @@ TEST_F(GenerationUnderStress, AProcessKilledWhileGeneratingLeavesEverythingBefor
         return GenerateOrder(c.tables, {}).stored ? 0 : 1;
     };
     ExpectKilledAtEachLeavesItAsBefore(
-        {StepPoint{"begin", 0}, StepPoint{"line", 1},
-         StepPoint{"line", kArticles / 2}, StepPoint{"line", kArticles},
+        {StepPoint{"begin", 0}, StepPoint{"line", 1}, StepPoint{"line", kArticles / 2}, StepPoint{"line", kArticles},
          StepPoint{"header", 0}, StepPoint{"folio", 0}, StepPoint{"commit", 0}},
         child, before);
     ASSERT_EQ(movements::test::RunAndKillAt({"committed", 0}, child), Crash::KilledAtStep);

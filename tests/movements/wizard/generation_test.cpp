@@ -50,15 +50,21 @@ TEST(Suggestion, LevelLessStockLessWhatIsStillExpected) {
     } cases[] = {
         {"below its minimum", {1, Decimal(3), Decimal(10), Decimal(20)}, Selection::BelowMinimum, Decimal(7)},
         {"below its ideal", {1, Decimal(3), Decimal(10), Decimal(20)}, Selection::BelowIdeal, Decimal(17)},
-        {"with orders pending", {1, Decimal(3), Decimal(10), Decimal(20), Decimal(8), Decimal(3)},
-         Selection::BelowMinimum, Decimal(2)},
-        {"pending orders cover it", {1, Decimal(3), Decimal(10), Decimal(20), Decimal(9), Decimal(1)},
-         Selection::BelowMinimum, Decimal(0)},
+        {"with orders pending",
+         {1, Decimal(3), Decimal(10), Decimal(20), Decimal(8), Decimal(3)},
+         Selection::BelowMinimum,
+         Decimal(2)},
+        {"pending orders cover it",
+         {1, Decimal(3), Decimal(10), Decimal(20), Decimal(9), Decimal(1)},
+         Selection::BelowMinimum,
+         Decimal(0)},
         {"stock above the level", {1, Decimal(30), Decimal(10), Decimal(20)}, Selection::BelowIdeal, Decimal(0)},
         {"negative stock", {1, Decimal(-4), Decimal(10), Decimal(20)}, Selection::BelowMinimum, Decimal(14)},
         {"hundredths", {1, D(250), D(1000), Decimal(20), D(125), D(25)}, Selection::BelowMinimum, D(650)},
         {"every article", {1, Decimal(0), Decimal(10), Decimal(20)}, Selection::All, Decimal(0)},
-        {"more than a line holds", {1, Decimal(0), Decimal(99999999), Decimal(0)}, Selection::BelowMinimum,
+        {"more than a line holds",
+         {1, Decimal(0), Decimal(99999999), Decimal(0)},
+         Selection::BelowMinimum,
          D(999999999)},
     };
     for (const Case& c : cases)
@@ -88,7 +94,7 @@ TEST_F(Generation, PickingTakesTheSuggestionAtCostZeroAndRefusesAnArticleTwice) 
 
 TEST(Totals, QuantitiesAndRoundedAmountsAddUp) {
     const std::vector<PickedLine> lines{{1, Decimal(1), Decimal(4), D(250)},
-                                        {2, Decimal(2), D(333), D(333)},   // 11.0889 -> 11.09
+                                        {2, Decimal(2), D(333), D(333)},  // 11.0889 -> 11.09
                                         {3, Decimal(3), D(50), Decimal(0)}};
     const PickedTotals t = TotalsOf(lines);
     EXPECT_EQ(t.quantity, D(783));
@@ -183,7 +189,8 @@ TEST_F(Generation, TheFolioIsTheNextFreeOneAndTheCounterNeverGoesBack) {
         if (c.counter) AddRecord(TableId::Folios, {{"FOL:ORDENCOMPRA", Value(*c.counter)}});
         for (long long f : c.storedOrders) AddRecord(TableId::Ordenes, {{"ORD:Folio", Value(f)}});
         for (long long f : c.linesLeftUnder)
-            AddRecord(TableId::DetOrdenes, {{"DOR:ORDEN", Value(f)}, {"DOR:Articulo", Value(1)}, {"DOR:Cantidad", Value(1)}});
+            AddRecord(TableId::DetOrdenes,
+                      {{"DOR:ORDEN", Value(f)}, {"DOR:Articulo", Value(1)}, {"DOR:Cantidad", Value(1)}});
         Pick(tables(), 1, Decimal(2), Decimal(1));
         const Generated g = GenerateOrder(tables(), Header());
         ASSERT_TRUE(g.stored);
@@ -295,9 +302,13 @@ TEST_F(Generation, AFailureMidwayStoresNothing) {
     data::ThreadTableSet& t = tables();
     for (long long a = 1; a <= 5; ++a) Pick(t, a, Decimal(a), Decimal(1));
     const std::string before = Dump();
-    for (const movements::test::StepPoint& at :
-         {movements::test::StepPoint{"begin", 0}, {"line", 1}, {"line", 3}, {"line", 5}, {"header", 0}, {"folio", 0},
-          {"commit", 0}}) {
+    for (const movements::test::StepPoint& at : {movements::test::StepPoint{"begin", 0},
+                                                 {"line", 1},
+                                                 {"line", 3},
+                                                 {"line", 5},
+                                                 {"header", 0},
+                                                 {"folio", 0},
+                                                 {"commit", 0}}) {
         SCOPED_TRACE(at.step + " " + std::to_string(at.n));
         InjectedFailure fail(at);
         EXPECT_FALSE(GenerateOrder(t, Header()).stored);
@@ -368,8 +379,8 @@ TEST_F(Generation, TwoThreadsAndTwoProcessesLoseNoOrderedQuantity) {
     };
     CloseDb();
     bool a = false, b = false;
-    ASSERT_TRUE(movements::test::RunOnThreads({[&] { a = generateSome(data::tables(), true); },
-                                               [&] { b = generateSome(data::tables(), true); }}));
+    ASSERT_TRUE(movements::test::RunOnThreads(
+        {[&] { a = generateSome(data::tables(), true); }, [&] { b = generateSome(data::tables(), true); }}));
     EXPECT_TRUE(a);
     EXPECT_TRUE(b);
     const std::vector<int> codes = movements::test::RunInProcesses(2, [&](int) {
@@ -394,8 +405,11 @@ TEST(DeliveryDate, OrderDatePlusTermAndBlankWithoutADate) {
         long date;
         Decimal term;
         long expected;
-    } cases[] = {{80000, Decimal(15), 80015}, {80000, Decimal(0), 80000}, {0, Decimal(15), 0},
-                 {80000, Decimal(-90000), 0}, {80000, D(150), 80002}};
+    } cases[] = {{80000, Decimal(15), 80015},
+                 {80000, Decimal(0), 80000},
+                 {0, Decimal(15), 0},
+                 {80000, Decimal(-90000), 0},
+                 {80000, D(150), 80002}};
     for (const Case& c : cases) EXPECT_EQ(DeliveryDate(c.date, c.term), c.expected) << c.date << " " << c.term.toText();
 }
 

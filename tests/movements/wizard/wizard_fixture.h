@@ -48,11 +48,13 @@ inline void PrintTo(const StoredLine& l, std::ostream* os) {
 class WizardDb : public movements::test::DocumentDb {
 protected:
     void AddLevels(const Levels& l) {
-        AddRecord(data::TableId::Articulo,
-                  {{"ART:NoArt", Value(l.noArt)}, {"ART:Descripcion", Value("ARTICULO " + std::to_string(l.noArt))},
-                   {"ART:ExistenciaAnterior", Value(l.stock)}, {"ART:StockMinimo", Value(l.minimum)},
-                   {"ART:StockIdeal", Value(l.ideal)}, {"ART:Pedido", Value(l.ordered)},
-                   {"ART:Recibido", Value(l.received)}});
+        AddRecord(data::TableId::Articulo, {{"ART:NoArt", Value(l.noArt)},
+                                            {"ART:Descripcion", Value("ARTICULO " + std::to_string(l.noArt))},
+                                            {"ART:ExistenciaAnterior", Value(l.stock)},
+                                            {"ART:StockMinimo", Value(l.minimum)},
+                                            {"ART:StockIdeal", Value(l.ideal)},
+                                            {"ART:Pedido", Value(l.ordered)},
+                                            {"ART:Recibido", Value(l.received)}});
     }
     // Picks an article and sets its line's quantity and cost as the user
     // edits them in place.

@@ -41,19 +41,30 @@ protected:
     void SetUp() override {
         DocumentUi::SetUp();
         insertRows(TableId::Unidades, {{{"UNI:UM", Value("PIEZA")}}});
-        insertRows(TableId::Proveedores, {{{"PVD:Codigo", Value("PROV1")}, {"PVD:Nombre", Value("FERRETERA DEL NORTE")},
+        insertRows(TableId::Proveedores, {{{"PVD:Codigo", Value("PROV1")},
+                                           {"PVD:Nombre", Value("FERRETERA DEL NORTE")},
                                            {"PVD:Nombre2", Value("SUCURSAL CENTRO")}}});
         // 10 is below its minimum and its ideal, 20 below its ideal only, 30 below neither.
-        insertRows(TableId::Articulo,
-                   {{{"ART:NoArt", Value(10)}, {"ART:Descripcion", Value("TORNILLO 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:ExistenciaAnterior", Value(2)}, {"ART:StockMinimo", Value(10)},
-                     {"ART:StockIdeal", Value(20)}, {"ART:Pedido", Value(3)}, {"ART:Recibido", Value(1)}},
-                    {{"ART:NoArt", Value(20)}, {"ART:Descripcion", Value("TUERCA 1/4")}, {"ART:UM", Value(1)},
-                     {"ART:ExistenciaAnterior", Value(15)}, {"ART:StockMinimo", Value(10)},
-                     {"ART:StockIdeal", Value(20)}},
-                    {{"ART:NoArt", Value(30)}, {"ART:Descripcion", Value("ARANDELA")}, {"ART:UM", Value(1)},
-                     {"ART:ExistenciaAnterior", Value(50)}, {"ART:StockMinimo", Value(10)},
-                     {"ART:StockIdeal", Value(20)}}});
+        insertRows(TableId::Articulo, {{{"ART:NoArt", Value(10)},
+                                        {"ART:Descripcion", Value("TORNILLO 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:ExistenciaAnterior", Value(2)},
+                                        {"ART:StockMinimo", Value(10)},
+                                        {"ART:StockIdeal", Value(20)},
+                                        {"ART:Pedido", Value(3)},
+                                        {"ART:Recibido", Value(1)}},
+                                       {{"ART:NoArt", Value(20)},
+                                        {"ART:Descripcion", Value("TUERCA 1/4")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:ExistenciaAnterior", Value(15)},
+                                        {"ART:StockMinimo", Value(10)},
+                                        {"ART:StockIdeal", Value(20)}},
+                                       {{"ART:NoArt", Value(30)},
+                                        {"ART:Descripcion", Value("ARANDELA")},
+                                        {"ART:UM", Value(1)},
+                                        {"ART:ExistenciaAnterior", Value(50)},
+                                        {"ART:StockMinimo", Value(10)},
+                                        {"ART:StockIdeal", Value(20)}}});
         insertRows(TableId::Folios, {{{"FOL:ORDENCOMPRA", Value(7)}}});
     }
 
@@ -259,8 +270,8 @@ TEST_F(WizardUi, AnOrderGeneratedThroughTheWizardsPages) {
     ASSERT_TRUE(runFor([&] { return done_; }));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Generación terminada"}));
     EXPECT_EQ(orders(), (std::vector<std::string>{"7:20:PROV1"}));
-    EXPECT_EQ(orderLines(), (std::vector<std::string>{"7:10:16:" + Hundredths(125).toText(),
-                                                      "7:30:4:" + Hundredths(250).toText()}));
+    EXPECT_EQ(orderLines(),
+              (std::vector<std::string>{"7:10:16:" + Hundredths(125).toText(), "7:30:4:" + Hundredths(250).toText()}));
     EXPECT_EQ(articleField(10, "ART:Pedido"), Decimal(19));
     EXPECT_EQ(articleField(30, "ART:Pedido"), Decimal(4));
     EXPECT_EQ(articleField(20, "ART:Pedido"), Decimal(0));
@@ -425,10 +436,14 @@ TEST_F(WizardUi, AQuantityPastWhatTheOrderKeepsIsRefusedAsItsCellIsLeft) {
     // (989,999,999.01 in all), then 2000 and 2001 below a minimum of 1.
     std::vector<std::vector<std::pair<std::string, Value>>> rows;
     for (long long a = 1000; a < 1099; ++a)
-        rows.push_back({{"ART:NoArt", Value(a)}, {"ART:Descripcion", Value("LIJA")}, {"ART:UM", Value(1)},
+        rows.push_back({{"ART:NoArt", Value(a)},
+                        {"ART:Descripcion", Value("LIJA")},
+                        {"ART:UM", Value(1)},
                         {"ART:StockMinimo", Value(Hundredths(999999999))}});
     for (long long a : {2000, 2001})
-        rows.push_back({{"ART:NoArt", Value(a)}, {"ART:Descripcion", Value("BROCA 1/8")}, {"ART:UM", Value(1)},
+        rows.push_back({{"ART:NoArt", Value(a)},
+                        {"ART:Descripcion", Value("BROCA 1/8")},
+                        {"ART:UM", Value(1)},
                         {"ART:StockMinimo", Value(1)}});
     insertRows(TableId::Articulo, rows);
     start(Asistente);
@@ -550,8 +565,14 @@ TEST_F(WizardUi, LeavingWithLinesPickedAsksFirst) {
         std::function<void()> leave;
     } ways[] = {
         {"Cancelar", [&] { click(wizard(), W::kCancel); }},
-        {"the close box", [&] { wizard()->post({ui::EventKind::CloseWindow, 0}); }},
-        {"the program closing", [&] { wizard()->post({ui::EventKind::CloseDown, 0}); }},
+        {"the close box",
+         [&] {
+             wizard()->post({ui::EventKind::CloseWindow, 0});
+         }},
+        {"the program closing",
+         [&] {
+             wizard()->post({ui::EventKind::CloseDown, 0});
+         }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);

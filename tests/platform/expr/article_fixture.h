@@ -13,33 +13,31 @@
 namespace tv::expr::test {
 
 inline std::shared_ptr<const RecordLayout> articleLayout() {
-    static auto layout = std::make_shared<const RecordLayout>(
-        "Articulo", "ART",
-        std::vector<FieldSpec>{
-            {"ART:NoArt", FieldType::Decimal, 11, 0},
-            {"ART:Descripcion", FieldType::String, 70, 0},
-            {"ART:Marca", FieldType::Decimal, 5, 0},
-            {"ART:categoria", FieldType::Decimal, 5, 0},
-            {"ART:CodigoBarras", FieldType::String, 20, 0},
-            {"ART:Modelo", FieldType::String, 20, 0},
-            {"ART:StockMinimo", FieldType::Decimal, 11, 2},
-            {"ART:StockIdeal", FieldType::Decimal, 11, 2},
-            {"ART:ExistenciaAnterior", FieldType::Decimal, 11, 2},
-            {"ART:Entradas", FieldType::Decimal, 11, 2},
-            {"ART:Salidas", FieldType::Decimal, 11, 2},
-            {"ART:Pedido", FieldType::Decimal, 11, 2},
-            {"ART:Recibido", FieldType::Decimal, 11, 2},
-        });
+    static auto layout = std::make_shared<const RecordLayout>("Articulo", "ART",
+                                                              std::vector<FieldSpec>{
+                                                                  {"ART:NoArt", FieldType::Decimal, 11, 0},
+                                                                  {"ART:Descripcion", FieldType::String, 70, 0},
+                                                                  {"ART:Marca", FieldType::Decimal, 5, 0},
+                                                                  {"ART:categoria", FieldType::Decimal, 5, 0},
+                                                                  {"ART:CodigoBarras", FieldType::String, 20, 0},
+                                                                  {"ART:Modelo", FieldType::String, 20, 0},
+                                                                  {"ART:StockMinimo", FieldType::Decimal, 11, 2},
+                                                                  {"ART:StockIdeal", FieldType::Decimal, 11, 2},
+                                                                  {"ART:ExistenciaAnterior", FieldType::Decimal, 11, 2},
+                                                                  {"ART:Entradas", FieldType::Decimal, 11, 2},
+                                                                  {"ART:Salidas", FieldType::Decimal, 11, 2},
+                                                                  {"ART:Pedido", FieldType::Decimal, 11, 2},
+                                                                  {"ART:Recibido", FieldType::Decimal, 11, 2},
+                                                              });
     return layout;
 }
 
 inline std::shared_ptr<const RecordLayout> supplierLayout() {
-    static auto layout = std::make_shared<const RecordLayout>(
-        "Proveedores", "PVD",
-        std::vector<FieldSpec>{
-            {"PVD:Id", FieldType::Long, 10, 0},
-            {"PVD:Codigo", FieldType::String, 15, 0},
-        });
+    static auto layout = std::make_shared<const RecordLayout>("Proveedores", "PVD",
+                                                              std::vector<FieldSpec>{
+                                                                  {"PVD:Id", FieldType::Long, 10, 0},
+                                                                  {"PVD:Codigo", FieldType::String, 15, 0},
+                                                              });
     return layout;
 }
 
@@ -64,10 +62,10 @@ inline Decimal dec(const char* s) { return *Decimal::parse(s); }
 struct ArticleFixture {
     Record art{articleLayout()};
     Record pvd{supplierLayout()};
-    std::string notas;      // the memo, kept beside the record
-    Decimal porRecibir;     // ART:Pedido - ART:Recibido, rounded to 2 places
-    Decimal existencia;     // stock on hand
-    Decimal importe;        // "loc:importe"
+    std::string notas;   // the memo, kept beside the record
+    Decimal porRecibir;  // ART:Pedido - ART:Recibido, rounded to 2 places
+    Decimal existencia;  // stock on hand
+    Decimal importe;     // "loc:importe"
     NameTable names;
 
     ArticleFixture() {

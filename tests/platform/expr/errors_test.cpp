@@ -147,9 +147,9 @@ TEST(ExpressionErrors, TruncatedAndMangledTextsNeverCrash) {
         for (int e = 0; e < edits && !s.empty(); ++e) {
             std::size_t at = rng() % s.size();
             switch (rng() % 3) {
-                case 0: s.erase(at, 1 + rng() % 3); break;
-                case 1: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-                default: s[at] = alphabet[rng() % alphabet.size()]; break;
+            case 0: s.erase(at, 1 + rng() % 3); break;
+            case 1: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            default: s[at] = alphabet[rng() % alphabet.size()]; break;
             }
         }
         tryOne(s);

@@ -13,9 +13,7 @@ struct Case {
     Value expected;
 };
 
-std::string show(const Value& v) {
-    return v.isText() ? "'" + *v.textPtr() + "'" : v.numberPtr()->toText();
-}
+std::string show(const Value& v) { return v.isText() ? "'" + *v.textPtr() + "'" : v.numberPtr()->toText(); }
 
 bool sameValue(const Value& a, const Value& b) {
     if (a.isText() != b.isText()) return false;
@@ -147,21 +145,21 @@ TEST_F(GrammarTest, ExactDecimalArithmetic) {
 
 TEST_F(GrammarTest, ComparisonsOfTextsAndNumbers) {
     check({
-        {"'abc  ' = 'abc'", 1},          // trailing blanks ignored
-        {"'  abc' = 'abc'", 0},          // leading ones are not
+        {"'abc  ' = 'abc'", 1},  // trailing blanks ignored
+        {"'  abc' = 'abc'", 0},  // leading ones are not
         {"'abc' < 'abd'", 1},
-        {"'Abc' = 'abc'", 0},            // letter case counts ...
-        {"UPPER('ñandú') = 'ÑANDÚ'", 1}, // ... unless UPPER is asked for
+        {"'Abc' = 'abc'", 0},             // letter case counts ...
+        {"UPPER('ñandú') = 'ÑANDÚ'", 1},  // ... unless UPPER is asked for
         {"'b' > 'a '", 1},
         {"ART:Modelo = 'T-100'", 1},
         {"ART:CodigoBarras = 7501234567890", 1},  // a numeric text against a number: numerically
         {"' 12 ' = 12", 1},
         {"'012' = 12", 1},
-        {"'12abc' = 12", 0},             // not a number: compared as texts
+        {"'12abc' = 12", 0},  // not a number: compared as texts
         {"ART:Modelo = 0", 0},
-        {"'' = 0", 1},                   // blank counts as 0
-        {"'abc' > 5", 1},                // "5" < "abc" as texts
-        {"'10' > '9'", 0},               // two texts: as texts
+        {"'' = 0", 1},      // blank counts as 0
+        {"'abc' > 5", 1},   // "5" < "abc" as texts
+        {"'10' > '9'", 0},  // two texts: as texts
         {"10 > 9", 1},
         {"ART:Entradas = 12.5", 1},
         {"ART:Entradas = '12.50'", 1},
@@ -199,8 +197,7 @@ TEST_F(GrammarTest, FunctionsAndJoining) {
 }
 
 TEST_F(GrammarTest, NamesAreBoundOnceAndReadEachTime) {
-    auto p = Program::compile("ART:NoArt >= 100 AND MATCH(ART:Descripcion,'*perno*',17) AND PorRecibir > 0",
-                              fx.names);
+    auto p = Program::compile("ART:NoArt >= 100 AND MATCH(ART:Descripcion,'*perno*',17) AND PorRecibir > 0", fx.names);
     ASSERT_TRUE(p);
     EXPECT_FALSE(p->test());
     ArticleRow r;

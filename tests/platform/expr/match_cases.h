@@ -38,7 +38,7 @@ inline const std::vector<MatchCase>& matchCases() {
         {"Ñandú", "ñANDÚ", 17, true},
         {"canon", "*ñón*", 17, false},
         {"ÄÁÅÆÇÉÍÑÓÖÚÜ", "äáåæçéíñóöúü", 17, true},
-        {"ñ", "?", 17, true},                   // "?" is one character, not one byte
+        {"ñ", "?", 17, true},  // "?" is one character, not one byte
         {"ñx", "??", 17, true},
         {"ñ", "??", 17, false},
         // Trailing blanks of value and pattern do not count; leading ones do.
@@ -72,7 +72,9 @@ inline const std::vector<MatchCase>& matchCases() {
         {Value(0), "0", 17, true},
         // Bytes that are not UTF-8 are characters of their own.
         {"\xFF", "?", 17, true},
-        {"a\xFF" "b", "a?b", 17, true},
+        {"a\xFF"
+         "b",
+         "a?b", 17, true},
         // Unsupported modes match nothing.
         {"abc", "abc", 2, false},
         {"abc", "abc", 3, false},

@@ -22,8 +22,7 @@ TEST(OrderText, ReadsWhatTheApplicationWrites) {
         {"-UPPER(ART:Descripcion)", {{"ART:Descripcion", true, true}}},
         {"UPPER(-ART:Descripcion)", {{"ART:Descripcion", true, true}}},
         {"upper( + art:modelo )", {{"art:modelo", false, true}}},
-        {" -UPPER(ART:Descripcion) , +ART:NoArt ",
-         {{"ART:Descripcion", true, true}, {"ART:NoArt", false, false}}},
+        {" -UPPER(ART:Descripcion) , +ART:NoArt ", {{"ART:Descripcion", true, true}, {"ART:NoArt", false, false}}},
         {"Existencia", {{"Existencia", false, false}}},
         {"", {}},
         {"   ", {}},
@@ -46,9 +45,8 @@ TEST(OrderText, RejectsMalformedTexts) {
         std::size_t position;
     };
     const Case cases[] = {
-        {",", 0},            {"a,", 2},          {"a,,b", 2},   {"UPPER(a", 5},
-        {"a b", 2},          {"+", 1},           {"UPPER(+a", 5}, {"-UPPER(-a)", 7},
-        {"UPPER()", 6},      {"ART:NoArt;", 9},  {"1abc", 0},
+        {",", 0},        {"a,", 2},         {"a,,b", 2},    {"UPPER(a", 5},    {"a b", 2},  {"+", 1},
+        {"UPPER(+a", 5}, {"-UPPER(-a)", 7}, {"UPPER()", 6}, {"ART:NoArt;", 9}, {"1abc", 0},
     };
     for (const auto& c : cases) {
         ExprError err;

@@ -10,8 +10,8 @@
 
 #include <jpeglib.h>
 
-#include <QImageReader>
 #include <gtest/gtest.h>
+#include <QImageReader>
 
 #include "tests/support/scratch_dir.h"
 
@@ -116,8 +116,9 @@ Bytes makeGif(int w, int h, const std::vector<QRgb>& palette, const std::functio
     put16(b, static_cast<unsigned>(w));
     put16(b, static_cast<unsigned>(h));
     b.insert(b.end(), {0x91, 0, 0});
-    for (QRgb c : palette) b.insert(b.end(), {static_cast<unsigned char>(qRed(c)), static_cast<unsigned char>(qGreen(c)),
-                                              static_cast<unsigned char>(qBlue(c))});
+    for (QRgb c : palette)
+        b.insert(b.end(), {static_cast<unsigned char>(qRed(c)), static_cast<unsigned char>(qGreen(c)),
+                           static_cast<unsigned char>(qBlue(c))});
     b.push_back(0x2C);
     put16(b, 0);
     put16(b, 0);
@@ -167,8 +168,8 @@ std::string utf8(const fs::path& p) {
 
 // Lossy formats: close enough per channel.
 ::testing::AssertionResult near(QRgb got, QRgb want, int tolerance) {
-    const int d = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
-                            std::abs(qBlue(got) - qBlue(want))});
+    const int d = std::max(
+        {std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)), std::abs(qBlue(got) - qBlue(want))});
     if (d <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got #" << std::hex << (got & 0xFFFFFF) << ", want #" << (want & 0xFFFFFF);
 }
@@ -191,14 +192,28 @@ struct GoodCase {
 TEST(LoadPicture, DecodesJpegBmpAndGifWithSizeAndColours) {
     const std::vector<QRgb> palette{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
     const std::vector<GoodCase> cases{
-        {"rojo_azul.jpg", [] { return redBlueJpeg(); }, 64, 48, {{8, 8, qRgb(220, 20, 20)}, {56, 40, qRgb(20, 20, 200)}}, 10},
-        {"progresiva.jpg", [] { return redBlueJpeg(true); }, 64, 48, {{8, 8, qRgb(220, 20, 20)}, {56, 40, qRgb(20, 20, 200)}}, 10},
+        {"rojo_azul.jpg",
+         [] { return redBlueJpeg(); },
+         64,
+         48,
+         {{8, 8, qRgb(220, 20, 20)}, {56, 40, qRgb(20, 20, 200)}},
+         10},
+        {"progresiva.jpg",
+         [] { return redBlueJpeg(true); },
+         64,
+         48,
+         {{8, 8, qRgb(220, 20, 20)}, {56, 40, qRgb(20, 20, 200)}},
+         10},
         // Odd size, not a multiple of the block size.
         {"gris.jpg",
          [] {
-             return makeJpeg(41, 30, JCS_GRAYSCALE, 1, [](int, int y, unsigned char* p) { p[0] = y < 16 ? 0xC0 : 0x20; });
+             return makeJpeg(41, 30, JCS_GRAYSCALE, 1,
+                             [](int, int y, unsigned char* p) { p[0] = y < 16 ? 0xC0 : 0x20; });
          },
-         41, 30, {{3, 3, qRgb(0xC0, 0xC0, 0xC0)}, {40, 29, qRgb(0x20, 0x20, 0x20)}}, 6},
+         41,
+         30,
+         {{3, 3, qRgb(0xC0, 0xC0, 0xC0)}, {40, 29, qRgb(0x20, 0x20, 0x20)}},
+         6},
         // CMYK as Adobe writes it (inverted: 255 is no ink); libjpeg adds the
         // Adobe marker that says so. Full magenta and yellow make red.
         {"cmyk.jpg",
@@ -210,7 +225,10 @@ TEST(LoadPicture, DecodesJpegBmpAndGifWithSizeAndColours) {
                  p[3] = 255;
              });
          },
-         32, 32, {{4, 4, qRgb(255, 0, 0)}, {28, 28, qRgb(255, 255, 0)}}, 12},
+         32,
+         32,
+         {{4, 4, qRgb(255, 0, 0)}, {28, 28, qRgb(255, 255, 0)}},
+         12},
         // Odd width exercises the row padding; the probes tell bottom-up
         // storage from a flipped picture.
         {"cuadros.bmp",
@@ -219,9 +237,16 @@ TEST(LoadPicture, DecodesJpegBmpAndGifWithSizeAndColours) {
                  return y == 0 ? qRgb(255, 0, 0) : x == 4 ? qRgb(0, 0, 255) : qRgb(10, 200, 30);
              });
          },
-         5, 3, {{0, 0, qRgb(255, 0, 0)}, {4, 2, qRgb(0, 0, 255)}, {1, 2, qRgb(10, 200, 30)}}, 0},
-        {"paleta.gif", [&] { return makeGif(5, 3, palette, [](int x, int y) { return (x + y) % 4; }); }, 5, 3,
-         {{0, 0, qRgb(255, 0, 0)}, {1, 0, qRgb(0, 255, 0)}, {4, 2, qRgb(0, 0, 255)}, {2, 1, qRgb(255, 255, 255)}}, 0},
+         5,
+         3,
+         {{0, 0, qRgb(255, 0, 0)}, {4, 2, qRgb(0, 0, 255)}, {1, 2, qRgb(10, 200, 30)}},
+         0},
+        {"paleta.gif",
+         [&] { return makeGif(5, 3, palette, [](int x, int y) { return (x + y) % 4; }); },
+         5,
+         3,
+         {{0, 0, qRgb(255, 0, 0)}, {1, 0, qRgb(0, 255, 0)}, {4, 2, qRgb(0, 0, 255)}, {2, 1, qRgb(255, 255, 255)}},
+         0},
     };
     ASSERT_TRUE(QImageReader::supportedImageFormats().contains("bmp"));
     ASSERT_TRUE(QImageReader::supportedImageFormats().contains("gif")) << "Qt's GIF plugin is missing";
@@ -235,7 +260,8 @@ TEST(LoadPicture, DecodesJpegBmpAndGifWithSizeAndColours) {
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_TRUE(r.error.empty());
         EXPECT_EQ(r.image.size(), QSize(c.w, c.h));
-        for (const Probe& p : c.probes) EXPECT_TRUE(near(r.image.pixel(p.x, p.y), p.colour, c.tolerance)) << p.x << "," << p.y;
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(r.image.pixel(p.x, p.y), p.colour, c.tolerance)) << p.x << "," << p.y;
     }
 }
 
@@ -326,16 +352,11 @@ TEST(LoadPicture, BadFilesGiveATextAndNoPicture) {
         const char* file;
         const char* error;
     } cases[] = {
-        {"no_existe.jpg", err::kMissing},
-        {"carpeta.jpg", err::kFolder},
-        {"cortada.jpg", err::kDamaged},
-        {"progresiva_cortada.jpg", err::kDamaged},
-        {"basura.jpg", err::kDamaged},
-        {"solo_marcas.jpg", err::kDamaged},
-        {"vacia.jpg", err::kEmpty},
-        {"nota.jpg", err::kUnknownFormat},
-        {"gigante.jpg", err::kTooLarge},
-        {"cero.jpg", err::kDamaged},
+        {"no_existe.jpg", err::kMissing},   {"carpeta.jpg", err::kFolder},
+        {"cortada.jpg", err::kDamaged},     {"progresiva_cortada.jpg", err::kDamaged},
+        {"basura.jpg", err::kDamaged},      {"solo_marcas.jpg", err::kDamaged},
+        {"vacia.jpg", err::kEmpty},         {"nota.jpg", err::kUnknownFormat},
+        {"gigante.jpg", err::kTooLarge},    {"cero.jpg", err::kDamaged},
         {"bmp_cortado.bmp", err::kDamaged},
     };
     for (const auto& c : cases) {

@@ -25,12 +25,11 @@ bool opaque(QRgb c) { return qAlpha(c) > 200; }
 
 // Every picture name the windows use, in the spelling they use it.
 const char* const kWindowNames[] = {
-    "tq.ico",          "WAView.ico",      "WAINSERT.ICO",    "WAChange.ICO",     "WADELETE.ICO",
-    "WAClose.ico",     "WAOk.ICO",        "WACancel.ico",    "RFind.ico",        "WAVCRDOWN.ICO",
-    "EXIT.ICO",        "PRINT.ICO",       "QkQBE.ico",       "QkLoad.ico",       "productos.ico",
-    "proveedores.ico", "ordencompra.ico", "entradas.ico",    "iconosalida.ico",  "LUPA.ICO",
-    "EXCEL.ICO",       "?TOOLBAR:INSERT", "?TOOLBAR:CHANGE", "?TOOLBAR:DELETE",  "?TOOLBAR:SELECT",
-    "?TOOLBAR:BOTTOM", "?TOOLBAR:TOP",    "?TOOLBAR:PAGEDOWN", "?TOOLBAR:PAGEUP", "?TOOLBAR:DOWN",
+    "tq.ico",          "WAView.ico",      "WAINSERT.ICO",     "WAChange.ICO",      "WADELETE.ICO",    "WAClose.ico",
+    "WAOk.ICO",        "WACancel.ico",    "RFind.ico",        "WAVCRDOWN.ICO",     "EXIT.ICO",        "PRINT.ICO",
+    "QkQBE.ico",       "QkLoad.ico",      "productos.ico",    "proveedores.ico",   "ordencompra.ico", "entradas.ico",
+    "iconosalida.ico", "LUPA.ICO",        "EXCEL.ICO",        "?TOOLBAR:INSERT",   "?TOOLBAR:CHANGE", "?TOOLBAR:DELETE",
+    "?TOOLBAR:SELECT", "?TOOLBAR:BOTTOM", "?TOOLBAR:TOP",     "?TOOLBAR:PAGEDOWN", "?TOOLBAR:PAGEUP", "?TOOLBAR:DOWN",
     "?TOOLBAR:UP",     "?TOOLBAR:LOCATE", "?TOOLBAR:HISTORY", "?TOOLBAR:HELP",
 };
 

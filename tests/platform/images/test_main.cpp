@@ -1,6 +1,6 @@
 // Icons become pixmaps, which need the GUI application (offscreen here).
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

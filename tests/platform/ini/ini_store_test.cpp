@@ -61,7 +61,7 @@ TEST_F(IniTest, ReadWriteDeleteFollowTheProfileRules) {
         {"_PreviewWindow_", "YPos", "45"},
         {"QBE-BrowseArticulo", "Query1", "ART:NoArt = 5 AND ART:Desc = 'X'"},  // '=' inside a value
         {"QBE-BrowseArticulo", "Blanks", "  two  inner  spaces  "},            // edge blanks kept
-        {"QBE-BrowseArticulo", "Quoted", "\"quoted\""},                         // quotes kept
+        {"QBE-BrowseArticulo", "Quoted", "\"quoted\""},                        // quotes kept
         {"QBE-BrowseArticulo", "Empty", ""},
         {"Otros", "Acentos", "Almacén Núñez"},
     };
@@ -126,9 +126,8 @@ TEST_F(IniTest, WritesThatCannotBeKeptAreRefusedAndChangeNothing) {
         std::string section, key, value;
     };
     const Case bad[] = {
-        {"", "K", "v"},        {"   ", "K", "v"},  {"S]x", "K", "v"}, {"S\nT", "K", "v"},
-        {"S", "", "v"},        {"S", "a=b", "v"},  {"S", "[K]", "v"}, {"S", ";K", "v"},
-        {"S", "K", "line1\nline2"}, {"S", "K\r", "v"},
+        {"", "K", "v"},    {"   ", "K", "v"}, {"S]x", "K", "v"}, {"S\nT", "K", "v"},         {"S", "", "v"},
+        {"S", "a=b", "v"}, {"S", "[K]", "v"}, {"S", ";K", "v"},  {"S", "K", "line1\nline2"}, {"S", "K\r", "v"},
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(ini.write(c.section, c.key, c.value)) << c.section << "|" << c.key;
@@ -223,7 +222,6 @@ TEST_F(IniTest, TwoWritersKeepEachOthersKeys) {
     EXPECT_EQ(folderEntries(file.parent_path()), (std::set<std::string>{"talvor.INI", "talvor.INI.lock"}));
 }
 
-
 // A write interrupted before its rename (the program killed) leaves its
 // temporary file; the next start removes it, and nothing else. While another
 // copy is writing (it holds the lock), its file is left alone.
@@ -231,7 +229,8 @@ TEST_F(IniTest, TemporaryFilesOfInterruptedWritesAreRemovedAtTheNextStart) {
     ASSERT_TRUE(ini.write("Preview", "Zoom", "100"));
     const fs::path cfg = file.parent_path();
     for (const char* leftover : {".talvor.INI.a1B2c3", ".talvor.INI.ZZZZZZ"}) put(cfg / leftover, "[Preview]\nZoom=1");
-    for (const char* other : {".talvor.INI.lock2", "talvor.INI.bak", ".talvor.INI.abc", "notas.txt"}) put(cfg / other, "x");
+    for (const char* other : {".talvor.INI.lock2", "talvor.INI.bak", ".talvor.INI.abc", "notas.txt"})
+        put(cfg / other, "x");
     // Another copy in the middle of a write.
     int locked[2], done[2];
     ASSERT_EQ(pipe(locked), 0);

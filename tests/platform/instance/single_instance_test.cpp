@@ -45,8 +45,7 @@ TEST(SingleInstanceLock, RuntimeFolderFromEnvironmentOrPerUserTemp) {
     setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
     EXPECT_EQ(SingleInstanceLock::runtimeDir(), fs::path("/run/user/4242"));
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(SingleInstanceLock::runtimeDir(),
-              fs::temp_directory_path() / ("talvor-" + std::to_string(::getuid())));
+    EXPECT_EQ(SingleInstanceLock::runtimeDir(), fs::temp_directory_path() / ("talvor-" + std::to_string(::getuid())));
     if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
@@ -67,7 +66,7 @@ TEST(SingleInstanceLock, RefusesAFolderOthersCanWrite) {
 
     SingleInstanceLock fresh("TALVOR.EXE", dir.file("fresh"));
     ASSERT_EQ(fresh.acquire(), R::Acquired) << fresh.error();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir.file("fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

@@ -27,16 +27,15 @@ std::vector<Field> articleFields() {
 }
 
 std::shared_ptr<const RecordLayout> layout() {
-    static auto l = std::make_shared<const RecordLayout>(
-        "Articulo", "ART",
-        std::vector<FieldSpec>{
-            {"ART:NoArt", tv::FieldType::Decimal, 10, 0},
-            {"ART:Descripcion", tv::FieldType::String, 70, 0},
-            {"ART:Modelo", tv::FieldType::String, 20, 0},
-            {"ART:CodigoBarras", tv::FieldType::String, 16, 0},
-            {"ART:Costo", tv::FieldType::Decimal, 12, 2},
-            {"ART:Alta", tv::FieldType::Date, 0, 0},
-        });
+    static auto l = std::make_shared<const RecordLayout>("Articulo", "ART",
+                                                         std::vector<FieldSpec>{
+                                                             {"ART:NoArt", tv::FieldType::Decimal, 10, 0},
+                                                             {"ART:Descripcion", tv::FieldType::String, 70, 0},
+                                                             {"ART:Modelo", tv::FieldType::String, 20, 0},
+                                                             {"ART:CodigoBarras", tv::FieldType::String, 16, 0},
+                                                             {"ART:Costo", tv::FieldType::Decimal, 12, 2},
+                                                             {"ART:Alta", tv::FieldType::Date, 0, 0},
+                                                         });
     return l;
 }
 
@@ -112,28 +111,38 @@ TEST(QbeFilter, ConditionsGiveTheirTextAndTheRowsAUserExpects) {
          {2, 3, 4}},
         {"not equal", {{"ART:NoArt", Operator::NotEqual, "1"}}, "ART:NoArt <> 1", {2, 3, 4, 5, 6}},
         {"negative number", {{"ART:Costo", Operator::Less, "-1"}}, "ART:Costo < -1", {2}},
-        {"grouped number with decimals", {{"ART:Costo", Operator::Less, " 1,234.5 "}}, "ART:Costo < 1234.5",
+        {"grouped number with decimals",
+         {{"ART:Costo", Operator::Less, " 1,234.5 "}},
+         "ART:Costo < 1234.5",
          {1, 2, 3, 4, 5, 6}},
-        {"a bare point before or after", {{"ART:Costo", Operator::Less, ".5"}, {"ART:NoArt", Operator::Greater, "5."}},
-         "ART:Costo < 0.5 AND ART:NoArt > 5", {}},
+        {"a bare point before or after",
+         {{"ART:Costo", Operator::Less, ".5"}, {"ART:NoArt", Operator::Greater, "5."}},
+         "ART:Costo < 0.5 AND ART:NoArt > 5",
+         {}},
         {"decimals as typed", {{"ART:Costo", Operator::GreaterEqual, "12.70"}}, "ART:Costo >= 12.70", {4, 5}},
         {"decimals beyond the picture are kept, not rounded",
          {{"ART:NoArt", Operator::Greater, "4.5"}},
          "ART:NoArt > 4.5",
          {5, 6}},
-        {"contains ignores case and accents fold", {{"ART:Descripcion", Operator::Contains, "LÁPIZ"}},
-         "MATCH(ART:Descripcion, '*LÁPIZ*', 17)", {2}},
+        {"contains ignores case and accents fold",
+         {{"ART:Descripcion", Operator::Contains, "LÁPIZ"}},
+         "MATCH(ART:Descripcion, '*LÁPIZ*', 17)",
+         {2}},
         {"contains plain letters", {{"ART:Descripcion", Operator::Contains, "lapiz"}}, nullptr, {1}},
-        {"begins with, case ignored", {{"ART:Descripcion", Operator::BeginsWith, "árbol"}},
-         "MATCH(ART:Descripcion, 'árbol*', 17)", {5}},
+        {"begins with, case ignored",
+         {{"ART:Descripcion", Operator::BeginsWith, "árbol"}},
+         "MATCH(ART:Descripcion, 'árbol*', 17)",
+         {5}},
         {"equal on a no-case column goes through UPPER",
          {{"ART:Descripcion", Operator::Equal, "lapiz rojo"}},
          "UPPER(ART:Descripcion) = 'LAPIZ ROJO'",
          {1}},
         {"case kept on a column that keeps it", {{"ART:Modelo", Operator::Equal, "a-1"}}, "ART:Modelo = 'a-1'", {2}},
         {"case kept in contains", {{"ART:Modelo", Operator::Contains, "A"}}, "MATCH(ART:Modelo, '*A*', 1)", {1}},
-        {"a typed quote stays inside the text", {{"ART:Descripcion", Operator::Contains, "o'brien"}},
-         "MATCH(ART:Descripcion, '*o''brien*', 17)", {3}},
+        {"a typed quote stays inside the text",
+         {{"ART:Descripcion", Operator::Contains, "o'brien"}},
+         "MATCH(ART:Descripcion, '*o''brien*', 17)",
+         {3}},
         {"a typed quote alone", {{"ART:Descripcion", Operator::Equal, "'"}}, "UPPER(ART:Descripcion) = ''''", {}},
         {"a typed star is a character, not a wildcard", {{"ART:Modelo", Operator::Contains, "*"}}, nullptr, {3}},
         {"a typed question mark too", {{"ART:Modelo", Operator::BeginsWith, "B?"}}, nullptr, {4}},
@@ -216,7 +225,9 @@ TEST(QbeFilter, EveryOperatorWithoutTypedWildcardsRunsInTheDatabase) {
     };
     for (const Field& f : articleFields()) {
         for (Operator op : operatorsFor(f.type)) {
-            const char* value = f.type == FieldType::Date ? "15/01/2024" : f.type == FieldType::Number ? "-12.5" : "o'b";
+            const char* value = f.type == FieldType::Date     ? "15/01/2024"
+                                : f.type == FieldType::Number ? "-12.5"
+                                                              : "o'b";
             FilterResult r = buildFilter(articleFields(), {{f.name, op, value}});
             ASSERT_TRUE(r.ok()) << r.error;
             auto e = expr::parseExpression(r.filter);

@@ -93,7 +93,6 @@ TEST_F(QbeStoreTest, AHandEditedSectionDoesNotBreakTheList) {
     EXPECT_FALSE(s.position()) << "a position that does not read is not used";
 }
 
-
 // The count beside the queries is not trusted: whatever it says, the
 // queries present are listed, a save never writes over one of them, and a
 // count far too large makes nothing walk through keys that are not there.

@@ -100,7 +100,9 @@ struct QbeRun {
         QTest::mouseClick(window->control(button)->widget(), Qt::LeftButton);
     }
     void showTab(int index) const { window->control("?SHEET")->as<QTabWidget>()->setCurrentIndex(index); }
-    bool finish() { return runFor([this] { return done; }); }
+    bool finish() {
+        return runFor([this] { return done; });
+    }
 };
 
 struct QbeWindowTest : ::testing::Test {
@@ -276,8 +278,7 @@ TEST_F(QbeWindowTest, ASavedQueryComesBackFromTheFileAfterTheWindowAndTheStoreWe
     run.click("?RUNQUERY");
     ASSERT_TRUE(run.finish());
     ASSERT_TRUE(run.result.has_value());
-    EXPECT_EQ(*run.result,
-              "MATCH(ART:Descripcion, '*lápiz \"rojo\"; 100%*', 17) AND UPPER(ART:Modelo) = '  A=1  '");
+    EXPECT_EQ(*run.result, "MATCH(ART:Descripcion, '*lápiz \"rojo\"; 100%*', 17) AND UPPER(ART:Modelo) = '  A=1  '");
     EXPECT_TRUE(expr::parseExpression(*run.result).has_value());
 }
 
@@ -324,10 +325,10 @@ TEST_F(QbeWindowTest, LoadingByDoubleClickAndDeletingAfterTheQuestion) {
 
 TEST_F(QbeWindowTest, TheObjectAListKeepsShowsItsLastConditionsAgain) {
     IniStore ini(file);
-    QueryByExample qbe("BrowseProveedores",
-                       {{"PVD:Id", "Id", "@n_10", FieldType::Number, false},
-                        {"PVD:Nombre", "Nombre", "@s40", FieldType::Text, true}},
-                       &ini);
+    QueryByExample qbe(
+        "BrowseProveedores",
+        {{"PVD:Id", "Id", "@n_10", FieldType::Number, false}, {"PVD:Nombre", "Nombre", "@s40", FieldType::Text, true}},
+        &ini);
     std::optional<std::string> first, second;
     bool done = false;
     threads::start(
@@ -358,4 +359,3 @@ TEST_F(QbeWindowTest, TheObjectAListKeepsShowsItsLastConditionsAgain) {
 
 }  // namespace
 }  // namespace tv::qbe
-

@@ -80,7 +80,8 @@ TEST(RecordProcessor, RunsEveryRecordOnceAndReportsProgress) {
     RecordProcessor proc(src);
     std::vector<int> seen;
     std::vector<int> percents;
-    proc.setOnRecord([&](const RecordValues& r) { seen.push_back(static_cast<int>(r.value("ART:NoArt").asNumber().toInt64())); });
+    proc.setOnRecord(
+        [&](const RecordValues& r) { seen.push_back(static_cast<int>(r.value("ART:NoArt").asNumber().toInt64())); });
     proc.setProgressListener([&](const RecordProcessor::Progress& p) { percents.push_back(p.percent); });
     int batches = 0;
     EXPECT_EQ(proc.run([&] { ++batches; }), RecordProcessor::State::Completed);
@@ -124,14 +125,16 @@ TEST(RecordProcessor, NoRecordGivesMessage25) {
 
 TEST(ReportRunController, RunsComputesAndRegistersTheWritersInOrder) {
     std::vector<ValueMap> recs;
-    for (int i = 1; i <= 3; ++i) recs.push_back(ValueMap{{"DEN:Cantidad", Value(i)},
-                                                         {"DEN:CostoUnitario", Value(Decimal::fromScaled(1250, 2))}});
+    for (int i = 1; i <= 3; ++i)
+        recs.push_back(
+            ValueMap{{"DEN:Cantidad", Value(i)}, {"DEN:CostoUnitario", Value(Decimal::fromScaled(1250, 2))}});
     VectorRecordSource src(recs);
     ReportLayout l;
     l.detail = Band{250, {Item::value("LOC:IMPORTE", "n-14.2", 0, 0, 1500, Align::Right)}};
     ReportRunController rc("ImprimirEntrada", l, src);
     rc.setComputeFields([](const RecordValues& r, OverlayValues& v) {
-        v.set("LOC:IMPORTE", Value((r.value("DEN:Cantidad").asNumber() * r.value("DEN:CostoUnitario").asNumber()).rounded(2)));
+        v.set("LOC:IMPORTE",
+              Value((r.value("DEN:Cantidad").asNumber() * r.value("DEN:CostoUnitario").asNumber()).rounded(2)));
     });
     EXPECT_EQ(rc.chooser().names(), (std::vector<std::string>{"Text", "HTML", "PDF"}));
     EXPECT_EQ(rc.run([] {}), ReportRunController::kCompleted);
@@ -180,8 +183,7 @@ TEST(ReportRunController, SaveReportsAFileThatCannotBeWritten) {
     std::vector<std::string> shown;
     rc.chooser().setShowError([&](const std::string& t) { shown.push_back(t); });
     tv::test::ScratchDir dir;
-    for (std::size_t w = 0; w < 3; ++w)
-        EXPECT_FALSE(rc.chooser().save(w, dir.path() / "none" / "x", rc.pages())) << w;
+    for (std::size_t w = 0; w < 3; ++w) EXPECT_FALSE(rc.chooser().save(w, dir.path() / "none" / "x", rc.pages())) << w;
     EXPECT_EQ(shown.size(), 3u);
     // The user cancelling the file dialog writes nothing and says nothing.
     rc.chooser().setAskFileName([](const std::string&, const std::string&) { return std::nullopt; });
@@ -462,10 +464,12 @@ TEST(ReportRunController, RunsWithWindowsOnALogicalThread) {
     rc.setPreviewHook([&](PreviewWindowController& p) { preview = &p; });
     int response = 0;
     bool done = false;
-    threads::ThreadNo reportThread = threads::start([&] {
-        response = rc.runWithWindows();
-        done = true;
-    }, threads::kMinStack);
+    threads::ThreadNo reportThread = threads::start(
+        [&] {
+            response = rc.runWithWindows();
+            done = true;
+        },
+        threads::kMinStack);
     threads::runUntil([&] { return preview != nullptr; });
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(printerAsked);

@@ -32,15 +32,15 @@ ReportLayout stockLikeLayout() {
     auto amount = [](const char* field, Mils x, Mils w) {
         return Item::value(field, "n-14.2", x, 0, w, Align::Right).withWholeDigits(9);
     };
-    l.detail = Band{250,
-                    {Item::value("ART:NoArt", "n_10", 50, 0, 708, Align::Right),
-                     Item::value("ART:Descripcion", "s70", 833, 0, 3500), Item::value("UNI:UM", "s40", 4406, 0, 833),
-                     amount("ART:Entradas", 5260, 886), amount("ART:Salidas", 6146, 937),
-                     amount("LOC:EXISTENCIAS", 7083, 917)}};
+    l.detail = Band{
+        250,
+        {Item::value("ART:NoArt", "n_10", 50, 0, 708, Align::Right),
+         Item::value("ART:Descripcion", "s70", 833, 0, 3500), Item::value("UNI:UM", "s40", 4406, 0, 833),
+         amount("ART:Entradas", 5260, 886), amount("ART:Salidas", 6146, 937), amount("LOC:EXISTENCIAS", 7083, 917)}};
     GroupBreak all;
-    all.footer = Band{400, {Item::line(6850, 40, 1150, 0, true), Item::fixed("Total:", 5500, 120, 1250, Align::Right),
-                            Item::sum("LOC:EXISTENCIAS", "n-14.2", 6750, 120, 1250, TotalReset::Report)
-                                .withWholeDigits(9)}};
+    all.footer = Band{400,
+                      {Item::line(6850, 40, 1150, 0, true), Item::fixed("Total:", 5500, 120, 1250, Align::Right),
+                       Item::sum("LOC:EXISTENCIAS", "n-14.2", 6750, 120, 1250, TotalReset::Report).withWholeDigits(9)}};
     l.groups.push_back(all);
     for (Item& i : l.detail.items) i.font.size = 8;
     for (Item& i : l.groups[0].footer->items) i.font.size = 8;
@@ -82,8 +82,7 @@ const Primitive* findText(const Page& page, const std::string& text) {
 
 TEST(PageGeometry, WideNumbersShrinkIntoTheirOwnBoxes) {
     const Page page = bigNumbersPage();
-    EXPECT_EQ(overlaps(page), (std::vector<std::pair<std::size_t, std::size_t>>{}))
-        << describe(page, overlaps(page));
+    EXPECT_EQ(overlaps(page), (std::vector<std::pair<std::size_t, std::size_t>>{})) << describe(page, overlaps(page));
     // Printed whole, flagged, smaller than the other numbers, inside its box.
     const Primitive* stock = findText(page, "1,999,999,999.98 (!)");
     ASSERT_NE(stock, nullptr);
@@ -126,8 +125,7 @@ TEST(PageGeometry, FittingByKindOfText) {
         {"a number that fits", text("1,234.50", 900, Align::Right), true, "1,234.50", false},
         {"a number too wide shrinks", text("1,999,999,999.98 (!)", 900, Align::Right), true, "1,999,999,999.98 (!)",
          true},
-        {"left-aligned numbers shrink too", text("1,999,999,999.98", 500, Align::Left), true, "1,999,999,999.98",
-         true},
+        {"left-aligned numbers shrink too", text("1,999,999,999.98", 500, Align::Left), true, "1,999,999,999.98", true},
         {"too wide at half size: marks", text("1,999,999,999.98", 200, Align::Right), true, "##", false},
         {"a centred title shrinks", text("EL NOMBRE DE SU EMPRESA, S.A. DE C.V.", 1200, Align::Center), false,
          "EL NOMBRE DE SU EMPRESA, S.A. DE C.V.", true},
@@ -156,13 +154,13 @@ TEST(PageGeometry, OverlapsAreInkOverInk) {
         p.x = x, p.y = y, p.w = w, p.h = h, p.align = a;
         page.items.push_back(p);
     };
-    add(PrimKind::Rect, "", 0, 0, 3000, 300);                      // 0: a frame
-    add(PrimKind::Text, "Artículo", 60, 40, 1000, 0);              // 1
-    add(PrimKind::Line, "", 1500, 0, 0, 300);                      // 2: a column rule
-    add(PrimKind::Line, "", 0, 300, 3000, 0);                      // 3: meets the rule
+    add(PrimKind::Rect, "", 0, 0, 3000, 300);                          // 0: a frame
+    add(PrimKind::Text, "Artículo", 60, 40, 1000, 0);                  // 1
+    add(PrimKind::Line, "", 1500, 0, 0, 300);                          // 2: a column rule
+    add(PrimKind::Line, "", 0, 300, 3000, 0);                          // 3: meets the rule
     add(PrimKind::Text, "99,999.00", 1000, 40, 550, 0, Align::Right);  // 4: runs over the rule
-    add(PrimKind::Text, "Total:", 2990, 40, 0, 0, Align::Right);   // 5
-    add(PrimKind::CheckBox, "Sí", 2500, 40, 0, 0);                 // 6: over "Total:"
+    add(PrimKind::Text, "Total:", 2990, 40, 0, 0, Align::Right);       // 5
+    add(PrimKind::CheckBox, "Sí", 2500, 40, 0, 0);                     // 6: over "Total:"
     const auto found = overlaps(page);
     EXPECT_EQ(found, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 4}, {5, 6}})) << describe(page, found);
 }
@@ -220,19 +218,19 @@ TEST(PageGeometry, ThePdfsWordsStandApart) {
     PdfPageWriter w;
     std::string error;
     ASSERT_TRUE(w.write(dir.file("r.PDF"), {bigNumbersPage()}, &error)) << error;
-    const std::string cmd = "/usr/bin/pdftotext -bbox '" + dir.file("r.PDF").string() + "' '" +
-                            dir.file("r.html").string() + "'";
+    const std::string cmd =
+        "/usr/bin/pdftotext -bbox '" + dir.file("r.PDF").string() + "' '" + dir.file("r.html").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string html = readFile(dir.file("r.html"));
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     struct Box {
         double x0, y0, x1, y1;
         std::string text;
     };
     std::vector<Box> words;
     for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
-        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
-                         (*it)[5]});
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     std::vector<std::string> texts;
     for (const Box& b : words) texts.push_back(b.text);
     for (const char* expected : {"1,999,999,999.98", "(!)", "0.00", "Total:", "1,000,001,999,999,999.97"})
@@ -255,7 +253,8 @@ TEST(PageGeometry, HtmlAndTextKeepTheNumbersWholeAndApart) {
     ASSERT_TRUE(html.write(dir.file("r.HTM"), {page}, &error)) << error;
     // Each number in its own box, at a size at which it fits there.
     const std::string doc = readFile(dir.file("r.HTM"));
-    const std::regex div(R"re(<div class="t" style="left:([0-9.]+)in;top:[0-9.]+in;width:([0-9.]+)in;text-align:right;font:([0-9.]+)pt[^"]*">([^<]*)</div>)re");
+    const std::regex div(
+        R"re(<div class="t" style="left:([0-9.]+)in;top:[0-9.]+in;width:([0-9.]+)in;text-align:right;font:([0-9.]+)pt[^"]*">([^<]*)</div>)re");
     int numbers = 0;
     bool stockInItsColumn = false;
     for (std::sregex_iterator it(doc.begin(), doc.end(), div), end; it != end; ++it) {
@@ -275,8 +274,7 @@ TEST(PageGeometry, HtmlAndTextKeepTheNumbersWholeAndApart) {
     const std::vector<std::string> lines = renderTextPage(page, text.options);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_NE(lines[0].find("PIEZA  999,999,999.99       0.00 1,999,999,999.98 (!)"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("KILO -99,999,999,999.99 (!) 999,999,999.99 999,999,999,999,999.99 (!)"),
-              std::string::npos)
+    EXPECT_NE(lines[1].find("KILO -99,999,999,999.99 (!) 999,999,999.99 999,999,999,999,999.99 (!)"), std::string::npos)
         << lines[1];
     EXPECT_NE(lines.back().find("Total: 1,000,001,999,999,999.97 (!)"), std::string::npos) << lines.back();
 

@@ -189,7 +189,8 @@ long peakKilobytes(const std::filesystem::path& dir, long long count, bool store
         if (store) {
             test::GeneratedArticles src(count);
             ReportRunController run("ImpresionExistencias", test::sampleLayout(), src);
-            ok = run.run([] {}) == ReportRunController::kCompleted && !run.pages()[run.pages().size() - 1].items.empty();
+            ok =
+                run.run([] {}) == ReportRunController::kCompleted && !run.pages()[run.pages().size() - 1].items.empty();
         } else {
             for (ReportOutputWriter* w : std::initializer_list<ReportOutputWriter*>{&text, &html, &pdf}) {
                 test::GeneratedArticles src(count);

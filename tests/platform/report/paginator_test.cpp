@@ -23,8 +23,7 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-std::vector<Page> runSample(const std::vector<test::SampleArticle>& arts,
-                            const std::filesystem::path& logo = {}) {
+std::vector<Page> runSample(const std::vector<test::SampleArticle>& arts, const std::filesystem::path& logo = {}) {
     Paginator pag(test::sampleLayout(logo));
     VectorRecordSource src(test::sampleRecords(arts), test::sampleGlobals());
     while (src.next()) pag.addRecord(src);
@@ -101,8 +100,7 @@ TEST(Paginator, SampleReportPagesHeadersGroupsAndTotals) {
         lastMarca = a.marca;
         running += a.existenciasCents;
         ASSERT_EQ(body.at(r), (std::vector<std::string>{std::to_string(a.noArt), a.descripcion,
-                                                        trimmed(money(a.existenciasCents)),
-                                                        trimmed(money(running))}))
+                                                        trimmed(money(a.existenciasCents)), trimmed(money(running))}))
             << r;
         ++r;
         bool lastOfMarca = k + 1 == arts.size() || arts[k + 1].marca != a.marca;
@@ -114,8 +112,8 @@ TEST(Paginator, SampleReportPagesHeadersGroupsAndTotals) {
             ++r;
         }
         if (lastOfCat) {
-            ASSERT_EQ(body.at(r), (std::vector<std::string>{"Total categoría:",
-                                                            trimmed(money(perCategoria[a.categoria]))}))
+            ASSERT_EQ(body.at(r),
+                      (std::vector<std::string>{"Total categoría:", trimmed(money(perCategoria[a.categoria]))}))
                 << r;
             ++r;
         }
@@ -147,8 +145,8 @@ TEST(Paginator, PageTotalsAndOverflow) {
     ReportLayout l;
     l.detailArea = {250, 1000, 8000, 1250};  // five lines of 250
     l.detail = Band{250, {Item::value("N", "n_4", 0, 0, 500, Align::Right)}};
-    l.pageFooter = Band{250, {Item::sum("N", "n_6", 0, 0, 500, TotalReset::Page),
-                              Item::count("n_3", 600, 0, 300, TotalReset::Page)}};
+    l.pageFooter = Band{
+        250, {Item::sum("N", "n_6", 0, 0, 500, TotalReset::Page), Item::count("n_3", 600, 0, 300, TotalReset::Page)}};
     Paginator pag(l);
     for (int i = 1; i <= 12; ++i) pag.addRecord(ValueMap{{"N", Value(i)}});
     std::vector<Page> pages = pag.finish();
@@ -166,8 +164,9 @@ TEST(Paginator, PageTotalsAndOverflow) {
 
 TEST(Paginator, RadioButtonsAndAlignment) {
     ReportLayout l;
-    l.detail = Band{250, {Item::radio("K", "2", "dos", 0, 0), Item::radio("T", "B", "be", 1000, 0),
-                          Item::value("T", "s10", 2000, 0, 1000, Align::Center)}};
+    l.detail = Band{250,
+                    {Item::radio("K", "2", "dos", 0, 0), Item::radio("T", "B", "be", 1000, 0),
+                     Item::value("T", "s10", 2000, 0, 1000, Align::Center)}};
     Paginator pag(l);
     pag.addRecord(ValueMap{{"K", Value(2)}, {"T", Value("A")}});
     pag.addRecord(ValueMap{{"K", Value(3)}, {"T", Value("B  ")}});

@@ -28,7 +28,6 @@ constexpr bool kUnderManager = true;
 constexpr bool kUnderManager = false;
 #endif
 
-
 class MemoryStore : public PlacementStore {
 public:
     std::optional<std::string> read(std::string_view section, std::string_view key) const override {

@@ -85,26 +85,26 @@ ReportLayout sampleLayout(const std::filesystem::path& logo) {
 
     GroupBreak report;  // a break on a value that never changes: the report footer
     report.field = "GLO:EMPRESA";
-    report.footer = Band{300, {Item::line(4800, 20, 1500, 0, true),
-                               Item::fixed("Total general:", 854, 50),
-                               Item::sum("LOC:EXISTENCIAS", "n-14.2", 4800, 50, 1500, TotalReset::Group)}};
+    report.footer = Band{300,
+                         {Item::line(4800, 20, 1500, 0, true), Item::fixed("Total general:", 854, 50),
+                          Item::sum("LOC:EXISTENCIAS", "n-14.2", 4800, 50, 1500, TotalReset::Group)}};
     GroupBreak categoria;
     categoria.field = "ART:Categoria";
     categoria.header = Band{250, {Item::fixed("Categoría:", 313, 0), Item::value("ART:Categoria", "n_5", 1400, 0)}};
-    categoria.footer = Band{250, {Item::fixed("Total categoría:", 854, 0),
-                                  Item::sum("LOC:EXISTENCIAS", "n-14.2", 4800, 0, 1500, TotalReset::Group)}};
+    categoria.footer = Band{250,
+                            {Item::fixed("Total categoría:", 854, 0),
+                             Item::sum("LOC:EXISTENCIAS", "n-14.2", 4800, 0, 1500, TotalReset::Group)}};
     GroupBreak marca;
     marca.field = "ART:Marca";
     marca.header = Band{250, {Item::fixed("Marca:", 500, 0), Item::value("ART:Marca", "n_5", 1400, 0)}};
-    marca.footer = Band{250, {Item::fixed("Total marca:", 854, 0),
-                              Item::count("n_4", 3000, 0, 500, TotalReset::Group),
-                              Item::sum("LOC:EXISTENCIAS", "n-14.2", 4800, 0, 1500, TotalReset::Group)}};
+    marca.footer = Band{250,
+                        {Item::fixed("Total marca:", 854, 0), Item::count("n_4", 3000, 0, 500, TotalReset::Group),
+                         Item::sum("LOC:EXISTENCIAS", "n-14.2", 4800, 0, 1500, TotalReset::Group)}};
     l.groups = {report, categoria, marca};
 
     l.detail.height = 250;
     l.detail.items = {Item::value("ART:NoArt", "n_10", 50, 0, 700, Align::Right),
-                      Item::value("ART:Descripcion", "s40", 854, 0, 3500),
-                      Item::checkBox("ART:Activo", "", 4500, 0),
+                      Item::value("ART:Descripcion", "s40", 854, 0, 3500), Item::checkBox("ART:Activo", "", 4500, 0),
                       Item::value("LOC:EXISTENCIAS", "n-14.2", 4800, 0, 1500, Align::Right),
                       Item::sum("LOC:EXISTENCIAS", "n-14.2", 6400, 0, 1500, TotalReset::Report)};
     l.pageFooter.height = 250;
@@ -140,8 +140,7 @@ std::vector<std::vector<std::string>> textRows(const Page& page) {
         if (p.kind == PrimKind::Text) rows[p.y].push_back({p.x, p.text});
     std::vector<std::vector<std::string>> out;
     for (auto& [y, items] : rows) {
-        std::stable_sort(items.begin(), items.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> row;
         for (auto& [x, t] : items) row.push_back(t);
         out.push_back(row);

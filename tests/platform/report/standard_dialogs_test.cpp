@@ -33,10 +33,12 @@ TEST(StandardDialogs, PrinterChoiceDoesNotStopTheReportAndSaveAsksTheName) {
     useStandardDialogs(rc, printer);
     int response = 0;
     bool done = false;
-    threads::start([&] {
-        response = rc.runWithWindows();
-        done = true;
-    }, threads::kMinStack);
+    threads::start(
+        [&] {
+            response = rc.runWithWindows();
+            done = true;
+        },
+        threads::kMinStack);
 
     threads::runUntil([] { return !ui::openDialogs().empty(); });
     ASSERT_EQ(ui::openDialogs().size(), 1u);

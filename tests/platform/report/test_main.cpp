@@ -1,7 +1,7 @@
 // The report engine draws with Qt (pictures, preview, printing), so the tests
 // need an application; they run on Qt's offscreen platform.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

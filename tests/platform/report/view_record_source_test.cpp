@@ -58,10 +58,10 @@ TEST(ViewRecordSource, FeedsAReportFromAView) {
     src.setGlobal("GLO:EMPRESA", Value("EL NOMBRE DE SU EMPRESA"));
     ReportLayout l;
     l.pageHeader = Band{500, {Item::value("GLO:EMPRESA", "s60", 0, 0, 8000, Align::Center)}};
-    l.detail = Band{250, {Item::value("ART:NoArt", "n_10", 0, 0, 700, Align::Right),
-                          Item::value("ART:Descripcion", "s70", 800, 0, 3500),
-                          Item::value("UNI:UM", "s40", 4400, 0, 800),
-                          Item::value("LOC:EXISTENCIAS", "n-14.2", 5300, 0, 1500, Align::Right)}};
+    l.detail = Band{250,
+                    {Item::value("ART:NoArt", "n_10", 0, 0, 700, Align::Right),
+                     Item::value("ART:Descripcion", "s70", 800, 0, 3500), Item::value("UNI:UM", "s40", 4400, 0, 800),
+                     Item::value("LOC:EXISTENCIAS", "n-14.2", 5300, 0, 1500, Align::Right)}};
     ReportRunController rc("ImpresionExistencias", l, src);
     rc.setComputeFields([](const RecordValues& r, OverlayValues& out) {
         out.set("LOC:EXISTENCIAS", Value(r.value("ART:ExistenciaAnterior").asNumber() +

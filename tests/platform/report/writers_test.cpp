@@ -107,10 +107,11 @@ TEST(TextPageWriter, TextsStayWholeAndRulesKeepTheirOwnLine) {
     TextPageWriter w;
     w.options.columnWidth = 100;
     w.options.lineHeight = 250;
-    EXPECT_EQ(w.render({page}), "Categoría: PINTURAS\n"
-                                "    1,234,567,890.00 12.00\n"
-                                "--------------------------\n"
-                                "siguiente\n");
+    EXPECT_EQ(w.render({page}),
+              "Categoría: PINTURAS\n"
+              "    1,234,567,890.00 12.00\n"
+              "--------------------------\n"
+              "siguiente\n");
 }
 
 TEST(TextPageWriter, WritesTheSampleReportToOneUtf8File) {
@@ -178,8 +179,8 @@ TEST(HtmlPageWriter, OneDocumentWithNavigatorFoldersAndEscapedText) {
 
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(html.find("<title>Morlisk Report</title>"), std::string::npos);
-    for (const char* caption : {">First<", ">Last<", ">Next<", ">Prior<", ">Select Page ", ">Page_1<",
-                                ">Page_3<", ">Load Page<"})
+    for (const char* caption :
+         {">First<", ">Last<", ">Next<", ">Prior<", ">Select Page ", ">Page_1<", ">Page_3<", ">Load Page<"})
         EXPECT_NE(html.find(caption), std::string::npos) << caption;
     std::size_t pageDivs = 0;
     for (std::size_t at = 0; (at = html.find("class=\"page\"", at)) != std::string::npos; ++at) ++pageDivs;
@@ -322,7 +323,9 @@ TEST(PdfPageWriter, ValidStructureCompressedTextsAccentsAndInfo) {
     EXPECT_EQ(pageObjects, static_cast<int>(pages.size()));
     EXPECT_EQ(images, 1);
     // Spanish letters in Windows-1252: "í" 0xED, "ó" 0xF3, "á" 0xE1.
-    EXPECT_NE(allText.find("(Ferreter\xED" "a L\xF3pez) Tj"), std::string::npos);
+    EXPECT_NE(allText.find("(Ferreter\xED"
+                           "a L\xF3pez) Tj"),
+              std::string::npos);
     EXPECT_NE(allText.find("(Existencia en almac\xE9n) Tj"), std::string::npos);
     EXPECT_NE(allText.find("(Tuerca <M8> & \"arandela\") Tj"), std::string::npos);
     EXPECT_NE(allText.find("(1,593.75) Tj"), std::string::npos);
@@ -336,8 +339,7 @@ TEST(PdfPageWriter, ValidStructureCompressedTextsAccentsAndInfo) {
 
     // When a PDF reader is installed, it must read the text back.
     if (std::filesystem::exists("/usr/bin/pdftotext")) {
-        std::string cmd = "/usr/bin/pdftotext -layout " + dir.file("r.PDF").string() + " " +
-                          dir.file("r.txt").string();
+        std::string cmd = "/usr/bin/pdftotext -layout " + dir.file("r.PDF").string() + " " + dir.file("r.txt").string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::string txt = readFile(dir.file("r.txt"));
         EXPECT_NE(txt.find("Ferretería López"), std::string::npos);
@@ -412,8 +414,8 @@ TEST(WinAnsi, EncodesSpanishAndWindowsLettersAndMeasures) {
     EXPECT_EQ(toWinAnsi("€“”…"), "\x80\x93\x94\x85");
     EXPECT_EQ(toWinAnsi("日"), "?");
     EXPECT_EQ(textWidth1000("A", StdFont::Helvetica), 667);
-    EXPECT_EQ(textWidth1000("\xFF", StdFont::Helvetica), 500);       // ydieresis, the last entry
-    EXPECT_EQ(textWidth1000("\xF1", StdFont::HelveticaBold), 611);   // ntilde
+    EXPECT_EQ(textWidth1000("\xFF", StdFont::Helvetica), 500);      // ydieresis, the last entry
+    EXPECT_EQ(textWidth1000("\xF1", StdFont::HelveticaBold), 611);  // ntilde
     EXPECT_EQ(textWidth1000("ab", StdFont::Courier), 1200);
 }
 

@@ -182,8 +182,10 @@ TEST_F(FileWatch, StationsAtWorkWhenTheFileIsReplacedOrRemoved) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         ASSERT_EQ(::link(db.c_str(), old.c_str()), 0);
-        if (replace) ASSERT_EQ(::rename(backup.c_str(), db.c_str()), 0);
-        else ASSERT_EQ(::unlink(db.c_str()), 0);
+        if (replace)
+            ASSERT_EQ(::rename(backup.c_str(), db.c_str()), 0);
+        else
+            ASSERT_EQ(::unlink(db.c_str()), 0);
         std::ofstream(done).close();
         for (pid_t p : pids) EXPECT_EQ(test::exitCode(p), 0);
         std::multiset<std::string> told;

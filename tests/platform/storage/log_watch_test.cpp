@@ -122,8 +122,10 @@ TEST_F(LogWatch, ALogRemovedUnderAStationThenKilledLosesNothingReportedStored) {
                 for (const std::string& n : numbered("despues", 5)) {
                     Record r = rec(0, n);
                     const Status st = t.insert(r);
-                    if (st.ok()) told << n << std::endl;
-                    else said << st.code << " " << st.text << std::endl;
+                    if (st.ok())
+                        told << n << std::endl;
+                    else
+                        said << st.code << " " << st.text << std::endl;
                 }
                 int64_t count = 0;
                 if (!t.count(count).ok() || count != 5) said << "leyó " << count << std::endl;

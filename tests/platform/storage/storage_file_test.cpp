@@ -212,12 +212,11 @@ TEST_F(Storage, RebuildRepairsDamagedKeys) {
     EXPECT_EQ(r.raw(kNoArt), 8);
 }
 
-
 // ---------------------------------------------------------------------------
 // Files, permissions and stations without write access.
 
 mode_t modeOf(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -367,7 +366,7 @@ TEST_F(Storage, JournalsLeftByAReadOnlyRunDoNotKeepALaterStationFromWriting) {
         return t.readByKey(kKeyNoArt, r).ok() ? 0 : 4;
     });
     ASSERT_EQ(exitCode(reader), 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((db.string() + "-wal").c_str(), &st), 0) << "the read-only run left its log";
     ASSERT_EQ(st.st_uid, 65534u);
     ASSERT_EQ(chmod(db.c_str(), 0666), 0);  // the database is writable now
@@ -413,12 +412,17 @@ TEST_F(Storage, JournalsLeftByAReadOnlyRunDoNotKeepALaterStationFromWriting) {
 // Denied", "Key File Must Be Rebuilt", ...); every other text is the
 // program's own, in Spanish, SQLite's words kept aside as the detail.
 TEST_F(Storage, ItsOwnTextsAreSpanish) {
-    const std::vector<std::string> quoted = {"File Not Found", "Access Denied", "Record Not Available",
-                                             "Creates Duplicate Key", "Key File Must Be Rebuilt",
-                                             "Unsupported File Driver Function", "Record Changed By Another Station"};
-    const std::vector<std::string> english = {"the ", " is ", "not ", "database", "disk", "busy", "pending",
-                                              "reservation", "rolled", "transaction", "unable", "i/o", "datatype", "mismatch", "no such",
-                                              "closed", "constraint", "failed", "attempt"};
+    const std::vector<std::string> quoted = {"File Not Found",
+                                             "Access Denied",
+                                             "Record Not Available",
+                                             "Creates Duplicate Key",
+                                             "Key File Must Be Rebuilt",
+                                             "Unsupported File Driver Function",
+                                             "Record Changed By Another Station"};
+    const std::vector<std::string> english = {"the ",   " is ",       "not ",        "database", "disk",
+                                              "busy",   "pending",    "reservation", "rolled",   "transaction",
+                                              "unable", "i/o",        "datatype",    "mismatch", "no such",
+                                              "closed", "constraint", "failed",      "attempt"};
     auto spanish = [&](Status st) {
         std::string t = st.text;
         for (const std::string& q : quoted)
@@ -462,7 +466,8 @@ TEST_F(Storage, ItsOwnTextsAreSpanish) {
     {
         SCOPED_TRACE("a rule's refusal in its own words");
         ASSERT_TRUE(c.exec("CREATE TRIGGER regla BEFORE DELETE ON Prueba BEGIN SELECT RAISE(ABORT, "
-                           "'no se borra'); END").ok());
+                           "'no se borra'); END")
+                        .ok());
         Record r = rec(1);
         ASSERT_TRUE(t.readByKey(kKeyNoArt, r).ok());
         const Status st = t.deleteCurrent();
@@ -534,8 +539,10 @@ TEST_F(Storage, FullDiskIsReportedAsSuch) {
     for (bool stream : {false, true}) {
         SCOPED_TRACE(stream ? "stream" : "unit of work");
         std::optional<Transaction> tx;
-        if (stream) ASSERT_TRUE(c.beginStream().ok());
-        else tx.emplace(c);
+        if (stream)
+            ASSERT_TRUE(c.beginStream().ok());
+        else
+            tx.emplace(c);
         Status st = fill();
         EXPECT_EQ(st.code, kDiskFull);
         Record small = rec(0, "despues");

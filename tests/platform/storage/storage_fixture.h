@@ -22,14 +22,13 @@ enum { kId, kNoArt, kNombre, kCodigo, kMonto, kNotas };
 enum { kKeyId, kKeyNoArt, kKeyNombre, kKeyCodigo };
 
 inline std::shared_ptr<const TableDef> pruebaDef(const std::string& prefix = "PRU") {
-    auto layout = std::make_shared<RecordLayout>(
-        "Prueba", prefix,
-        std::vector<FieldSpec>{{prefix + ":ID", FieldType::Long, 0, 0},
-                               {prefix + ":NoArt", FieldType::Decimal, 11, 0},
-                               {prefix + ":Nombre", FieldType::String, 30, 0},
-                               {prefix + ":Codigo", FieldType::String, 15, 0},
-                               {prefix + ":Monto", FieldType::Decimal, 11, 2},
-                               {prefix + ":Notas", FieldType::Memo, 200, 0}});
+    auto layout = std::make_shared<RecordLayout>("Prueba", prefix,
+                                                 std::vector<FieldSpec>{{prefix + ":ID", FieldType::Long, 0, 0},
+                                                                        {prefix + ":NoArt", FieldType::Decimal, 11, 0},
+                                                                        {prefix + ":Nombre", FieldType::String, 30, 0},
+                                                                        {prefix + ":Codigo", FieldType::String, 15, 0},
+                                                                        {prefix + ":Monto", FieldType::Decimal, 11, 2},
+                                                                        {prefix + ":Notas", FieldType::Memo, 200, 0}});
     auto def = std::make_shared<TableDef>();
     def->table = "Prueba";
     def->layout = layout;

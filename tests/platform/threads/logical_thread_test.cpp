@@ -56,21 +56,25 @@ TEST(LogicalThreads, TwoWaitingThreadsInterleaveAndNeitherBlocksTheOther) {
     Mailbox boxA, boxB;
     std::vector<std::string> log;
     // A and B play ping-pong; each waits in its own loop between events.
-    boxA.owner = start([&] {
-        for (;;) {
-            std::string e = boxA.next();
-            log.push_back("A:" + e);
-            if (e == "quit") return;
-            boxB.post("from A " + e);
-        }
-    }, 50000);
-    boxB.owner = start([&] {
-        for (;;) {
-            std::string e = boxB.next();
-            log.push_back("B:" + e);
-            if (e == "quit") return;
-        }
-    }, 50000);
+    boxA.owner = start(
+        [&] {
+            for (;;) {
+                std::string e = boxA.next();
+                log.push_back("A:" + e);
+                if (e == "quit") return;
+                boxB.post("from A " + e);
+            }
+        },
+        50000);
+    boxB.owner = start(
+        [&] {
+            for (;;) {
+                std::string e = boxB.next();
+                log.push_back("B:" + e);
+                if (e == "quit") return;
+            }
+        },
+        50000);
     runUntilIdle();
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(isAlive(boxA.owner));
@@ -98,10 +102,12 @@ TEST(LogicalThreads, RunFromQtsOwnEventLoop) {
     // The program's path: nothing drives the scheduler but QCoreApplication::exec().
     Mailbox box;
     std::vector<std::string> got;
-    box.owner = start([&] {
-        got.push_back(box.next());
-        QCoreApplication::exit(0);
-    }, 0);
+    box.owner = start(
+        [&] {
+            got.push_back(box.next());
+            QCoreApplication::exit(0);
+        },
+        0);
     start([&] { box.post("hola"); }, 0);
     QTimer guard;  // a hang fails instead
     guard.setSingleShot(true);
@@ -114,11 +120,13 @@ TEST(LogicalThreads, RunFromQtsOwnEventLoop) {
 
 TEST(LogicalThreads, WakeBeforeSuspendIsNotLostAndWakingDeadThreadsIsHarmless) {
     bool passed = false;
-    ThreadNo t = start([&] {
-        wake(current());
-        suspend();  // returns at once: the wake was pending
-        passed = true;
-    }, 0);
+    ThreadNo t = start(
+        [&] {
+            wake(current());
+            suspend();  // returns at once: the wake was pending
+            passed = true;
+        },
+        0);
     runUntilIdle();
     EXPECT_TRUE(passed);
     EXPECT_FALSE(isAlive(t));
@@ -181,14 +189,18 @@ TEST(LogicalThreads, AnExceptionEndsOnlyItsOwnThread) {
     g_life.clear();
     Mailbox other;
     int handled = 0;
-    ThreadNo bad = start([] {
-        perThread<Alpha>();
-        yieldNow();
-        throw std::runtime_error("boom");
-    }, 0);
-    other.owner = start([&] {
-        while (other.next() != "quit") ++handled;
-    }, 0);
+    ThreadNo bad = start(
+        [] {
+            perThread<Alpha>();
+            yieldNow();
+            throw std::runtime_error("boom");
+        },
+        0);
+    other.owner = start(
+        [&] {
+            while (other.next() != "quit") ++handled;
+        },
+        0);
     runUntilIdle();
     EXPECT_FALSE(isAlive(bad));
     ASSERT_EQ(reported.size(), 1u);
@@ -208,15 +220,17 @@ TEST(LogicalThreads, MaybeYieldLetsOthersRunDuringALongLoop) {
     bool flag = false;
     bool sawFlag = false;
     long calls = 0;
-    start([&] {
-        // Would never end without giving the other thread a turn.
-        auto giveUp = std::chrono::steady_clock::now() + 20s;
-        while (!flag && std::chrono::steady_clock::now() < giveUp) {
-            ++calls;
-            maybeYield();
-        }
-        sawFlag = flag;
-    }, 0);
+    start(
+        [&] {
+            // Would never end without giving the other thread a turn.
+            auto giveUp = std::chrono::steady_clock::now() + 20s;
+            while (!flag && std::chrono::steady_clock::now() < giveUp) {
+                ++calls;
+                maybeYield();
+            }
+            sawFlag = flag;
+        },
+        0);
     start([&] { flag = true; }, 0);
     ASSERT_TRUE(runFor([&] { return aliveCount() == 0; }));
     EXPECT_TRUE(sawFlag);
@@ -230,22 +244,24 @@ TEST(LogicalThreads, RunOnMainStackServesQtButKeepsTheTurn) {
     bool timerFired = false;
     ThreadNo onMain = -1;
     std::string thrown;
-    start([&] {
-        // Another thread becomes runnable, and Qt has work of its own.
-        start([&] { otherRan = true; }, 0);
-        QTimer::singleShot(0, [&] { timerFired = true; });
-        runOnMainStack([&] {
-            onMain = current();
-            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-            otherRanDuringCall = otherRan;
-        });
-        otherRanBeforeReturn = otherRan;
-        try {
-            runOnMainStack([] { throw std::runtime_error("desde la pila principal"); });
-        } catch (const std::runtime_error& e) {
-            thrown = e.what();
-        }
-    }, 0);
+    start(
+        [&] {
+            // Another thread becomes runnable, and Qt has work of its own.
+            start([&] { otherRan = true; }, 0);
+            QTimer::singleShot(0, [&] { timerFired = true; });
+            runOnMainStack([&] {
+                onMain = current();
+                for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+                otherRanDuringCall = otherRan;
+            });
+            otherRanBeforeReturn = otherRan;
+            try {
+                runOnMainStack([] { throw std::runtime_error("desde la pila principal"); });
+            } catch (const std::runtime_error& e) {
+                thrown = e.what();
+            }
+        },
+        0);
     ASSERT_TRUE(runFor([&] { return aliveCount() == 0; }));
     EXPECT_EQ(onMain, 0);
     EXPECT_TRUE(timerFired) << "Qt's own events are served meanwhile";
@@ -270,10 +286,12 @@ __attribute__((noinline)) int deep(int depth) {
 TEST(LogicalThreads, StackIsLargerThanAskedFor) {
     int result = -1;
     std::size_t size = 0;
-    ThreadNo t = start([&] {
-        size = stackSize(current());
-        result = deep(4);  // ~320 KB on a thread that asked for 25,000 bytes
-    }, 25000);
+    ThreadNo t = start(
+        [&] {
+            size = stackSize(current());
+            result = deep(4);  // ~320 KB on a thread that asked for 25,000 bytes
+        },
+        25000);
     runUntilIdle();
     EXPECT_FALSE(isAlive(t));
     EXPECT_GE(size, kMinStack);

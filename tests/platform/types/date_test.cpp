@@ -29,9 +29,7 @@ TEST(Date, DayNumbersRoundTrip) {
 // no set order with the date routines' own start-up.
 const long kAtStartUp = dateFromYmd(2025, 4, 1);
 
-TEST(Date, ADateComputedAtStartUpIsTheDayItNames) {
-    EXPECT_EQ(kAtStartUp, dateFromYmd(2025, 4, 1));
-}
+TEST(Date, ADateComputedAtStartUpIsTheDayItNames) { EXPECT_EQ(kAtStartUp, dateFromYmd(2025, 4, 1)); }
 
 TEST(Date, InvalidDatesAreZero) {
     EXPECT_EQ(dateFromYmd(2024, 2, 30), 0);
@@ -45,7 +43,7 @@ TEST(Date, InvalidDatesAreZero) {
 }
 
 TEST(Date, WeekdayAndToday) {
-    EXPECT_EQ(weekday(dateFromYmd(1801, 1, 1)), 4);   // a Thursday
+    EXPECT_EQ(weekday(dateFromYmd(1801, 1, 1)), 4);    // a Thursday
     EXPECT_EQ(weekday(dateFromYmd(2024, 12, 25)), 3);  // a Wednesday
     EXPECT_EQ(weekday(dateFromYmd(2026, 12, 6)), 0);   // a Sunday
     long t = today();
@@ -62,8 +60,9 @@ namespace {
 // The frame's texts for months and the time of day, taken whole or not at
 // all.
 TEST(LocaleTexts, MonthNamesAndTimeOfDayMarkers) {
-    ASSERT_TRUE(setLocaleTexts("Enero,Febrero,Marzo,Abril,Mayo,Junio,Julio,Agosto,Septiembre,Octubre,Noviembre,Diciembre",
-                               "Ene,Feb,Mar,Abr,May,Jun,Jul,Ago,Sep,Oct,Nov,Dic", "a.m.,p.m."));
+    ASSERT_TRUE(
+        setLocaleTexts("Enero,Febrero,Marzo,Abril,Mayo,Junio,Julio,Agosto,Septiembre,Octubre,Noviembre,Diciembre",
+                       "Ene,Feb,Mar,Abr,May,Jun,Jul,Ago,Sep,Oct,Nov,Dic", "a.m.,p.m."));
     EXPECT_EQ(monthName(1), "Enero");
     EXPECT_EQ(monthName(12), "Diciembre");
     EXPECT_EQ(shortMonthName(8), "Ago");

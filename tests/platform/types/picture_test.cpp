@@ -17,9 +17,13 @@ Picture P(std::string_view s) {
 }
 
 TEST(Picture, ParsesThePicturesInUse) {
-    struct Case { const char* text; Picture::Kind kind; int width, places; };
+    struct Case {
+        const char* text;
+        Picture::Kind kind;
+        int width, places;
+    };
     const Case cases[] = {
-        {"n_10", Picture::Kind::Number, 10, 0}, {"@n-14.2", Picture::Kind::Number, 14, 2},
+        {"n_10", Picture::Kind::Number, 10, 0},   {"@n-14.2", Picture::Kind::Number, 14, 2},
         {"n10.2b", Picture::Kind::Number, 10, 2}, {"n_10B", Picture::Kind::Number, 10, 0},
         {"n-4.0", Picture::Kind::Number, 4, 0},   {"n2", Picture::Kind::Number, 2, 0},
         {"@s40", Picture::Kind::Text, 40, 0},     {"S16", Picture::Kind::Text, 16, 0},
@@ -37,16 +41,20 @@ TEST(Picture, ParsesThePicturesInUse) {
 }
 
 TEST(Picture, FormatsNumbers) {
-    struct Case { const char* pic; const char* value; const char* shown; };
+    struct Case {
+        const char* pic;
+        const char* value;
+        const char* shown;
+    };
     const Case cases[] = {
         {"n_10", "1234567", "   1234567"},
-        {"n10.2", "1234567.891", "1,234,567.89"},   // wider than the picture: whole
+        {"n10.2", "1234567.891", "1,234,567.89"},  // wider than the picture: whole
         {"n10.2", "1234.5", "  1,234.50"},
-        {"n10.2", "-1234.5", " -1,234.50"},         // minus shown even without "-"
+        {"n10.2", "-1234.5", " -1,234.50"},  // minus shown even without "-"
         {"n-14.2", "-1234567.125", " -1,234,567.13"},
         {"n-14.2", "0", "          0.00"},
         {"n10.2b", "0", "          "},
-        {"n10.2b", "0.004", "          "},           // rounds to zero: blank
+        {"n10.2b", "0.004", "          "},  // rounds to zero: blank
         {"n10.2b", "0.005", "      0.01"},
         {"n_10B", "0", "          "},
         {"n_10B", "-5", "        -5"},
@@ -56,7 +64,7 @@ TEST(Picture, FormatsNumbers) {
         {"n2", "7", " 7"},
         {"n13.2", "999.999", "     1,000.00"},
         {"n10", "-1000", "    -1,000"},
-        {"n_16", "-0.4", "               0"},        // no negative zero
+        {"n_16", "-0.4", "               0"},  // no negative zero
         {"n-10.2", "100", "    100.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(P(c.pic).format(Value(D(c.value))), c.shown) << c.pic << " " << c.value;
@@ -66,14 +74,18 @@ TEST(Picture, FormatsNumbers) {
 // The value of most digits a number picture shows within its width, and
 // with a sign the most negative one: what a column must show whole.
 TEST(Picture, TheLargestNumbersShownWithinTheWidth) {
-    struct Case { const char* pic; const char* largest; const char* mostNegative; };
+    struct Case {
+        const char* pic;
+        const char* largest;
+        const char* mostNegative;
+    };
     const Case cases[] = {
         {"n-14.2", "999999999.99", "-99999999.99"},
         {"n10.2", "999999.99", "-99999.99"},
         {"n_10", "9999999999", "-999999999"},
-        {"n-4.0", "999", "-999"},     // 9,999 is five characters
+        {"n-4.0", "999", "-999"},  // 9,999 is five characters
         {"n10", "99999999", "-9999999"},
-        {"n2.2", "0", "0"},   // not even one digit fits
+        {"n2.2", "0", "0"},  // not even one digit fits
         {"s20", "0", "0"},
     };
     for (const auto& c : cases) {
@@ -126,13 +138,25 @@ TEST(Picture, FormatsTextDatePage) {
 }
 
 TEST(Picture, ReadsNumbersBack) {
-    struct Case { const char* pic; const char* typed; const char* value; };
+    struct Case {
+        const char* pic;
+        const char* typed;
+        const char* value;
+    };
     const Case cases[] = {
-        {"n10.2", "  1,234.50", "1234.5"}, {"n10.2", "1234.5", "1234.5"},
-        {"n10.2", "-1,234,567.89", "-1234567.89"}, {"n10.2", "1.005", "1.01"},
-        {"n10.2", "-1.005", "-1.01"}, {"n10.2b", "          ", "0"}, {"n10.2", "", "0"},
-        {"n_10", "  42 ", "42"}, {"n_10", "2.5", "3"}, {"n-14.2", "-0.5", "-0.5"},
-        {"n10.2", ".5", "0.5"}, {"n10.2", "5.", "5"}, {"n10", "999,999", "999999"},
+        {"n10.2", "  1,234.50", "1234.5"},
+        {"n10.2", "1234.5", "1234.5"},
+        {"n10.2", "-1,234,567.89", "-1234567.89"},
+        {"n10.2", "1.005", "1.01"},
+        {"n10.2", "-1.005", "-1.01"},
+        {"n10.2b", "          ", "0"},
+        {"n10.2", "", "0"},
+        {"n_10", "  42 ", "42"},
+        {"n_10", "2.5", "3"},
+        {"n-14.2", "-0.5", "-0.5"},
+        {"n10.2", ".5", "0.5"},
+        {"n10.2", "5.", "5"},
+        {"n10", "999,999", "999999"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -153,8 +177,8 @@ TEST(Picture, ReadsNumbersBack) {
 }
 
 TEST(Picture, RefusesBadNumbers) {
-    for (const char* typed : {"abc", "12a", "1,5", "12,34", "1,2345", ",123", "123,", "1..2", "--1",
-                              "1-", "- 1", "1 2", "1.2.3", "+", "-", ".", "1e3", "12%", "1,234.5,6"}) {
+    for (const char* typed : {"abc", "12a", "1,5", "12,34", "1,2345", ",123", "123,", "1..2", "--1", "1-", "- 1", "1 2",
+                              "1.2.3", "+", "-", ".", "1e3", "12%", "1,234.5,6"}) {
         std::string err;
         EXPECT_FALSE(P("n10.2").read(typed, &err).has_value()) << typed;
         EXPECT_EQ(err, "Número no válido") << typed;
@@ -168,18 +192,24 @@ TEST(Picture, ReadsTextDatePage) {
     EXPECT_EQ(t->asText(), "  12345678901234");
     EXPECT_EQ(P("s3").read("ñandú")->asText(), "ñan");
 
-    struct Case { const char* typed; long day; };
+    struct Case {
+        const char* typed;
+        long day;
+    };
     const Case dates[] = {
-        {"07/03/2024", dateFromYmd(2024, 3, 7)}, {"7/3/2024", dateFromYmd(2024, 3, 7)},
-        {" 29/02/2024 ", dateFromYmd(2024, 2, 29)}, {"", 0}, {"          ", 0},
+        {"07/03/2024", dateFromYmd(2024, 3, 7)},
+        {"7/3/2024", dateFromYmd(2024, 3, 7)},
+        {" 29/02/2024 ", dateFromYmd(2024, 2, 29)},
+        {"", 0},
+        {"          ", 0},
     };
     for (const auto& c : dates) {
         auto v = P("d6").read(c.typed);
         ASSERT_TRUE(v.has_value()) << c.typed;
         EXPECT_EQ(v->asNumber(), Decimal(static_cast<long long>(c.day))) << c.typed;
     }
-    for (const char* bad : {"31/02/2024", "29/02/2023", "00/01/2024", "1/13/2024", "1/1/24",
-                            "1-1-2024", "01/01/2024x", "abc", "123/1/2024", "1/1/02024"}) {
+    for (const char* bad : {"31/02/2024", "29/02/2023", "00/01/2024", "1/13/2024", "1/1/24", "1-1-2024", "01/01/2024x",
+                            "abc", "123/1/2024", "1/1/02024"}) {
         std::string err;
         EXPECT_FALSE(P("d6").read(bad, &err).has_value()) << bad;
         EXPECT_FALSE(err.empty()) << bad;

@@ -11,18 +11,18 @@ Decimal D(std::string_view s) { return Decimal::parse(s).value_or(Decimal()); }
 
 class RecordTest : public ::testing::Test {
 protected:
-    std::shared_ptr<const RecordLayout> layout = std::make_shared<RecordLayout>(
-        "Articulo", "ART",
-        std::vector<FieldSpec>{
-            {"ART:Descripcion", FieldType::String, 6, 0},
-            {"ART:Costo", FieldType::Decimal, 7, 2},
-            {"ART:Id", FieldType::Decimal, 1, 0},
-            {"ART:Cuenta", FieldType::Long, 0, 0},
-            {"ART:Corto", FieldType::Short, 0, 0},
-            {"ART:Permiso", FieldType::Byte, 0, 0},
-            {"ART:Fecha", FieldType::Date, 0, 0},
-            {"ART:Notas", FieldType::Memo, 8, 0},
-        });
+    std::shared_ptr<const RecordLayout> layout =
+        std::make_shared<RecordLayout>("Articulo", "ART",
+                                       std::vector<FieldSpec>{
+                                           {"ART:Descripcion", FieldType::String, 6, 0},
+                                           {"ART:Costo", FieldType::Decimal, 7, 2},
+                                           {"ART:Id", FieldType::Decimal, 1, 0},
+                                           {"ART:Cuenta", FieldType::Long, 0, 0},
+                                           {"ART:Corto", FieldType::Short, 0, 0},
+                                           {"ART:Permiso", FieldType::Byte, 0, 0},
+                                           {"ART:Fecha", FieldType::Date, 0, 0},
+                                           {"ART:Notas", FieldType::Memo, 8, 0},
+                                       });
     Record rec{layout};
     enum { kDesc, kCosto, kId, kCuenta, kCorto, kPermiso, kFecha, kNotas };
 };
@@ -55,14 +55,29 @@ TEST_F(RecordTest, TextFieldsFitTheirWidth) {
 }
 
 TEST_F(RecordTest, UncheckedStoresRoundAndDropLeadingDigits) {
-    struct Case { int field; const char* value; long long raw; };
+    struct Case {
+        int field;
+        const char* value;
+        long long raw;
+    };
     const Case cases[] = {
-        {kCosto, "12.345", 1235},  {kCosto, "-12.345", -1235},  {kCosto, "12.344", 1234},
-        {kCosto, "123456.78", 2345678}, {kCosto, "99999.995", 0},
-        {kId, "10", 0}, {kId, "9", 9}, {kId, "9.5", 0}, {kId, "-7", -7},
-        {kCuenta, "2147483648", -2147483648LL}, {kCuenta, "-2.5", -3}, {kCuenta, "2.5", 3},
-        {kCorto, "32768", -32768}, {kCorto, "-1", -1},
-        {kPermiso, "256", 0}, {kPermiso, "-1", 255}, {kPermiso, "1", 1},
+        {kCosto, "12.345", 1235},
+        {kCosto, "-12.345", -1235},
+        {kCosto, "12.344", 1234},
+        {kCosto, "123456.78", 2345678},
+        {kCosto, "99999.995", 0},
+        {kId, "10", 0},
+        {kId, "9", 9},
+        {kId, "9.5", 0},
+        {kId, "-7", -7},
+        {kCuenta, "2147483648", -2147483648LL},
+        {kCuenta, "-2.5", -3},
+        {kCuenta, "2.5", 3},
+        {kCorto, "32768", -32768},
+        {kCorto, "-1", -1},
+        {kPermiso, "256", 0},
+        {kPermiso, "-1", 255},
+        {kPermiso, "1", 1},
         {kFecha, "80000", 80000},
     };
     for (const auto& c : cases) {
@@ -91,7 +106,12 @@ TEST_F(RecordTest, CheckedStoreRefusesWithoutChangingTheField) {
     rec.set(kCosto, D("1.5"));
     rec.set(kId, 3);
     rec.set(kPermiso, 7);
-    struct Case { int field; Value value; StoreStatus status; long long raw; };
+    struct Case {
+        int field;
+        Value value;
+        StoreStatus status;
+        long long raw;
+    };
     const Case cases[] = {
         {kCosto, Value(D("123456.78")), StoreStatus::TooWide, 150},
         {kCosto, Value(D("99999.995")), StoreStatus::TooWide, 150},  // rounds to 6 digits
@@ -111,7 +131,8 @@ TEST_F(RecordTest, CheckedStoreRefusesWithoutChangingTheField) {
         {kFecha, Value(-1), StoreStatus::TooWide, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rec.setChecked(c.field, c.value), c.status) << layout->field(c.field).name << " <- " << c.value.asText();
+        EXPECT_EQ(rec.setChecked(c.field, c.value), c.status)
+            << layout->field(c.field).name << " <- " << c.value.asText();
         EXPECT_EQ(rec.raw(c.field), c.raw) << layout->field(c.field).name << " <- " << c.value.asText();
     }
     EXPECT_EQ(rec.setChecked(kDesc, Value("más largo")), StoreStatus::Ok);

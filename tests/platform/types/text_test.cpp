@@ -60,14 +60,26 @@ TEST(Text, InvalidUtf8StaysWithinTheWidth) {
     const std::string strays(100000, '\x80');
     EXPECT_EQ(cutText(strays, 10), std::string(10, '\x80'));
     EXPECT_EQ(fitText(strays, 10).size(), 10u);
-    EXPECT_EQ(charCount("\x80\x80" "a"), 3u);
+    EXPECT_EQ(charCount("\x80\x80"
+                        "a"),
+              3u);
     // A lead byte whose sequence is cut short is one character; what follows counts on.
-    EXPECT_EQ(charCount("\xc3" "a"), 2u);
-    EXPECT_EQ(cutText("\xc3\xb1\xb1\xb1" "z", 2), "\xc3\xb1\xb1");
+    EXPECT_EQ(charCount("\xc3"
+                        "a"),
+              2u);
+    EXPECT_EQ(cutText("\xc3\xb1\xb1\xb1"
+                      "z",
+                      2),
+              "\xc3\xb1\xb1");
     EXPECT_EQ(fitText("ab\xc3", 4), "ab\xc3 ");
     // Well-formed text of 1 to 4 bytes per character is cut as before.
-    EXPECT_EQ(cutText("a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80" "b", 4), "a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80");
-    EXPECT_EQ(charCount("a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80" "b"), 5u);
+    EXPECT_EQ(cutText("a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80"
+                      "b",
+                      4),
+              "a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_EQ(charCount("a\xc3\xb1\xe2\x82\xac\xf0\x9f\x98\x80"
+                        "b"),
+              5u);
 }
 
 // What a store keeping UTF-8 accepts, and the bad part a reader replaces:
@@ -82,18 +94,21 @@ TEST(Text, WellFormedUtf8) {
         {ascii, true},
         {ascii + "\xc3\xb1" + ascii, true},
         {"\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf", true},
-        {ascii + "\x80", false},                // a stray continuation byte after eight plain ones
-        {ascii.substr(0, 9) + "\xc3", false},   // cut at the end
-        {"\xc0\xaf", false},                    // overlong
+        {ascii + "\x80", false},               // a stray continuation byte after eight plain ones
+        {ascii.substr(0, 9) + "\xc3", false},  // cut at the end
+        {"\xc0\xaf", false},                   // overlong
         {"\xe0\x80\xaf", false},               // overlong
         {"\xed\xa0\x80", false},               // a surrogate
-        {"\xf4\x90\x80\x80", false},          // past U+10FFFF
+        {"\xf4\x90\x80\x80", false},           // past U+10FFFF
         {"\xf5\x80\x80\x80", false},
-        {"ping\xfcino", false},                 // Latin-1
+        {"ping\xfcino", false},  // Latin-1
     };
     for (const Case& c : cases) EXPECT_EQ(validUtf8(c.text), c.valid) << c.text;
     // The bad part of a broken sequence ends before the byte that broke it.
-    EXPECT_EQ(utf8SequenceAt("\xe2\x82" "a", 0), -2);
+    EXPECT_EQ(utf8SequenceAt("\xe2\x82"
+                             "a",
+                             0),
+              -2);
     EXPECT_EQ(utf8SequenceAt("\xe2\x82", 0), -2);
     EXPECT_EQ(utf8SequenceAt("\xc0\xaf", 0), -1);
     EXPECT_EQ(utf8SequenceAt("a\xf0\x9f\x98\x80", 1), 4);

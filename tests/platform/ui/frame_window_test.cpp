@@ -2,17 +2,17 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QApplication>
-#include <QMainWindow>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
-#include "platform/ui/window.h"
 #include "platform/threads/logical_thread.h"
+#include "platform/ui/window.h"
 #include "tests/support/fiber_helpers.h"
 
 namespace tv::ui {
@@ -55,34 +55,39 @@ TEST(FrameWindow, AWindowsOwnKeysComeBeforeTheFramesMenus) {
     std::vector<WindowEvent> events;
     bool stop = false;
     int ended = 0;
-    threads::start([&] {
-        frame = std::make_unique<Window>(QStringLiteral("Tal-Vor"), QSize(800, 600), Window::Placement::Frame);
-        frame->add({ControlKind::Menu, -2, "?Tablas", "&Tablas del sistema"});
-        frame->add({ControlKind::MenuItem, -3, "?Articulos", "&Artículos", {}, -2});
-        frame->add({ControlKind::Menu, -4, "?Captura", "Ca&ptura"});
-        frame->add({ControlKind::MenuItem, -5, "?Entradas", "&Entradas", {}, -4});
-        frame->add({ControlKind::Menu, -6, "?Consultas", "C&onsultas"});
-        frame->add({ControlKind::MenuItem, -7, "?Kardex", "&Kardex", {}, -6});
-        frame->open();
-        while (!stop) (void)frame->nextEvent();
-        frame->close();
-        ++ended;
-    }, 0);
+    threads::start(
+        [&] {
+            frame = std::make_unique<Window>(QStringLiteral("Tal-Vor"), QSize(800, 600), Window::Placement::Frame);
+            frame->add({ControlKind::Menu, -2, "?Tablas", "&Tablas del sistema"});
+            frame->add({ControlKind::MenuItem, -3, "?Articulos", "&Artículos", {}, -2});
+            frame->add({ControlKind::Menu, -4, "?Captura", "Ca&ptura"});
+            frame->add({ControlKind::MenuItem, -5, "?Entradas", "&Entradas", {}, -4});
+            frame->add({ControlKind::Menu, -6, "?Consultas", "C&onsultas"});
+            frame->add({ControlKind::MenuItem, -7, "?Kardex", "&Kardex", {}, -6});
+            frame->open();
+            while (!stop) (void)frame->nextEvent();
+            frame->close();
+            ++ended;
+        },
+        0);
     ASSERT_TRUE(runFor([&] { return frame != nullptr && frame->isOpen(); }));
-    threads::start([&] {
-        child = std::make_unique<Window>(QStringLiteral("Inventarios"), QSize(400, 260), Window::Placement::FrameChild);
-        child->add({ControlKind::Sheet, 1, "?SHEET", "", QRect(4, 4, 390, 200)});
-        child->add({ControlKind::Tab, 2, "?TAB1", "&Datos", {}, 1});
-        child->add({ControlKind::Prompt, 3, "?PROMPT", "&Proveedor:", QRect(10, 10, 70, 20), 2});
-        child->add({ControlKind::Entry, 4, "?PROV", "", QRect(90, 10, 120, 22), 2});
-        child->add({ControlKind::Entry, 5, "?OTRO", "", QRect(90, 40, 120, 22), 2});
-        child->add({ControlKind::Tab, 6, "?TAB2", "&Resumen", {}, 1});
-        child->add({ControlKind::Button, 7, "?ACT", "Ac&tualizar el inventario", QRect(10, 220, 160, 26)});
-        child->open(5);
-        while (!stop) events.push_back(child->nextEvent());
-        child->close();
-        ++ended;
-    }, 0);
+    threads::start(
+        [&] {
+            child =
+                std::make_unique<Window>(QStringLiteral("Inventarios"), QSize(400, 260), Window::Placement::FrameChild);
+            child->add({ControlKind::Sheet, 1, "?SHEET", "", QRect(4, 4, 390, 200)});
+            child->add({ControlKind::Tab, 2, "?TAB1", "&Datos", {}, 1});
+            child->add({ControlKind::Prompt, 3, "?PROMPT", "&Proveedor:", QRect(10, 10, 70, 20), 2});
+            child->add({ControlKind::Entry, 4, "?PROV", "", QRect(90, 10, 120, 22), 2});
+            child->add({ControlKind::Entry, 5, "?OTRO", "", QRect(90, 40, 120, 22), 2});
+            child->add({ControlKind::Tab, 6, "?TAB2", "&Resumen", {}, 1});
+            child->add({ControlKind::Button, 7, "?ACT", "Ac&tualizar el inventario", QRect(10, 220, 160, 26)});
+            child->open(5);
+            while (!stop) events.push_back(child->nextEvent());
+            child->close();
+            ++ended;
+        },
+        0);
     ASSERT_TRUE(runFor([&] { return child != nullptr && child->isOpen(); }));
     QWidget* top = child->topWidget()->window();
     top->activateWindow();

@@ -31,7 +31,8 @@ TEST(LayoutAudit, FindsCutAndOverlappingPromptsOnly) {
     w.add({ControlKind::Entry, 2, "?A", {}, QRect(120, 10, 100, 22)});
     w.add({ControlKind::Prompt, 3, "?OVER", QStringLiteral("Plazo:"), QRect(8, 40, 90, 20)});
     w.add({ControlKind::Entry, 4, "?B", {}, QRect(80, 40, 100, 22)});
-    w.add({ControlKind::CheckBox, 5, "?CHECK", QStringLiteral("Incluir artículos sin existencia"), QRect(8, 70, 40, 20)});
+    w.add(
+        {ControlKind::CheckBox, 5, "?CHECK", QStringLiteral("Incluir artículos sin existencia"), QRect(8, 70, 40, 20)});
     w.add({ControlKind::Prompt, 6, "?FINE", QStringLiteral("&Nombre:"), QRect(8, 100, 100, 20)});
     w.add({ControlKind::Entry, 7, "?C", {}, QRect(120, 100, 100, 22)});
     w.add({ControlKind::Entry, 8, "?HIDDEN", {}, QRect(8, 100, 100, 22)});

@@ -95,8 +95,9 @@ bool overWithKeys(const QWidget& box, const QWidget& asker) {
 
 std::string whereIs(const QWidget& box, const QWidget& asker) {
     char text[160];
-    std::snprintf(text, sizeof text, "box at stack place %d, the window that asked it at %d; keys on 0x%x, the box 0x%x",
-                  stackPlace(box), stackPlace(asker), inputFocus(), static_cast<unsigned>(box.winId()));
+    std::snprintf(text, sizeof text,
+                  "box at stack place %d, the window that asked it at %d; keys on 0x%x, the box 0x%x", stackPlace(box),
+                  stackPlace(asker), inputFocus(), static_cast<unsigned>(box.winId()));
     return text;
 }
 
@@ -170,8 +171,7 @@ void waitForOwnEvents() {
 // still does when what came of it has played out: each of the program's
 // answers to the window manager and the window manager's to the program.
 ::testing::AssertionResult comesUpOver(const QWidget& box, const QWidget& asker) {
-    if (!runFor([&] { return overWithKeys(box, asker); }))
-        return ::testing::AssertionFailure() << whereIs(box, asker);
+    if (!runFor([&] { return overWithKeys(box, asker); })) return ::testing::AssertionFailure() << whereIs(box, asker);
     for (int round = 0; round < 4; ++round) {
         settle();
         if (kUnderManager) waitForManager();
@@ -257,7 +257,8 @@ TEST_F(MessagesOnX, NoRecordsComesUpOverTheProgressWindowWithTheKeysWhateverCome
     QDialog* printer = nullptr;
     ASSERT_TRUE(runFor([&] {
         for (QWidget* d : openDialogs())
-            if (d->windowTitle() == QStringLiteral("Choose Printer") && d->isVisible()) printer = qobject_cast<QDialog*>(d);
+            if (d->windowTitle() == QStringLiteral("Choose Printer") && d->isVisible())
+                printer = qobject_cast<QDialog*>(d);
         return printer != nullptr;
     }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(printer));
@@ -300,7 +301,8 @@ TEST_F(MessagesOnX, AFrameChildsMessageStaysOverTheFrame) {
     bool answered = false, done = false;
     threads::start(
         [&] {
-            child = std::make_unique<Window>(QStringLiteral("Artículos"), QSize(420, 300), Window::Placement::FrameChild);
+            child =
+                std::make_unique<Window>(QStringLiteral("Artículos"), QSize(420, 300), Window::Placement::FrameChild);
             child->open();
             MessageBox box;
             box.caption = "Aviso";

@@ -49,8 +49,7 @@ TEST(CentredPlace, OverTheWindowThatRaisedItAndWholeOnTheScreen) {
         {"over a window past the bottom-right corner", {360, 124}, {1100, 950, 400, 300}, {920, 900}},
         {"bigger than the screen: its top-left corner shows", {1400, 1100}, {0, 0, 800, 600}, {0, 0}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(centredPlace(c.size, c.over, screen), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(centredPlace(c.size, c.over, screen), c.expected) << c.what;
     // A screen that does not start at 0,0 (the second of two).
     EXPECT_EQ(centredPlace({100, 100}, {}, QRect(1280, 0, 1024, 768)), QPoint(1280 + 462, 334));
 }
@@ -140,8 +139,7 @@ TEST_F(OwnWindows, AWindowOfItsOwnOpensCentredOverTheFrameEveryTime) {
         QWidget& shown = *p.window->widget();
         EXPECT_TRUE(shown.isWindow());
         EXPECT_TRUE(centredOver(shownAt(shown), shownAt(frame.main)))
-            << "at " << shown.x() << "," << shown.y() << "; the frame at " << frame.main.x() << ","
-            << frame.main.y();
+            << "at " << shown.x() << "," << shown.y() << "; the frame at " << frame.main.x() << "," << frame.main.y();
     }
 }
 

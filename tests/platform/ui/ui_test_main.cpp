@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <optional>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "platform/ui/layout_audit.h"
 #include "platform/ui/window.h"

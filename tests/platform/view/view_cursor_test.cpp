@@ -30,8 +30,8 @@ struct Article {
     const char* descripcion;
     long long um = 1;
     long long marca = 1;
-    double minimo = 0;        // ART:StockMinimo
-    double anterior = 0;      // ART:ExistenciaAnterior
+    double minimo = 0;    // ART:StockMinimo
+    double anterior = 0;  // ART:ExistenciaAnterior
     double entradas = 0;
     double salidas = 0;
     const char* modelo = "";
@@ -94,8 +94,7 @@ struct ViewTest : ::testing::Test {
     // The same, a page of n at a time (each page a fresh seek).
     std::vector<long long> readPaged(ViewCursor& v, int n, bool forward = true) {
         std::vector<long long> out;
-        while (v.readPage(n, forward, [&] { out.push_back(noArt()); }) == n) {
-        }
+        while (v.readPage(n, forward, [&] { out.push_back(noArt()); }) == n) {}
         return out;
     }
 };
@@ -292,10 +291,10 @@ TEST_F(ViewTest, BadOrderTextsAreRefused) {
 // --- filters and computed values ------------------------------------------------
 
 TEST_F(ViewTest, StandardAndNamedFiltersWithComputedValues) {
-    addArticle({1, "a", 1, 1, 0, 5, 0, 5});   // stock 0
-    addArticle({2, "b", 1, 2, 0, 1, 2, 0});   // stock 3
-    addArticle({3, "c", 1, 1, 0, 0, 4, 1});   // stock 3
-    addArticle({4, "d", 1, 1, 0, 2, 0, 3});   // stock -1
+    addArticle({1, "a", 1, 1, 0, 5, 0, 5});  // stock 0
+    addArticle({2, "b", 1, 2, 0, 1, 2, 0});  // stock 3
+    addArticle({3, "c", 1, 1, 0, 0, 4, 1});  // stock 3
+    addArticle({4, "d", 1, 1, 0, 2, 0, 3});  // stock -1
     ViewCursor v(conn);
     articleView(v);
     Decimal existencia;
@@ -314,8 +313,8 @@ TEST_F(ViewTest, StandardAndNamedFiltersWithComputedValues) {
         {"", "", "", {1, 2, 3, 4}},
         {"Existencia <> 0", "", "", {2, 3, 4}},
         {"existencia > 0", "marca", "ART:Marca = 1", {3}},
-        {"", "", "", {1, 3, 4}},                        // the named filter stays
-        {"", "marca", "", {1, 2, 3, 4}},                // and goes with a blank text
+        {"", "", "", {1, 3, 4}},          // the named filter stays
+        {"", "marca", "", {1, 2, 3, 4}},  // and goes with a blank text
         {"Existencia < 0 OR art:noart = 1", "", "", {1, 4}},
     };
     for (const Step& s : steps) {
@@ -636,7 +635,8 @@ TEST_F(ViewTest, PushedFiltersSelectExactlyTheEvaluatedRows) {
     for (const std::string& f : {"ART:Descripcion >= '" + zero + "'", "ART:Descripcion = '" + zero + "'",
                                  "UPPER(ART:Descripcion) = 'ABC" + zero + "'"})
         EXPECT_EQ(rowsOf(f, true, false, nullptr), rowsOf(f, false, true, nullptr)) << f;
-    for (const std::string& f : {"MATCH(ART:Descripcion,'*" + zero + "abc*',17)", "MATCH(ART:Descripcion,'" + zero + "*',1)"})
+    for (const std::string& f :
+         {"MATCH(ART:Descripcion,'*" + zero + "abc*',17)", "MATCH(ART:Descripcion,'" + zero + "*',1)"})
         EXPECT_EQ(rowsOf(f, true, false, nullptr), std::vector<long long>{}) << f;
     EXPECT_EQ(rowsOf("ART:Descripcion = 'Cañón'", true, false, nullptr), (std::vector<long long>{1}));
     EXPECT_EQ(rowsOf("UPPER(ART:Descripcion) = 'CAÑÓN'", true, false, nullptr), (std::vector<long long>{1, 2, 3}));

@@ -1,7 +1,7 @@
 // The closing without its window: what it deletes, what it carries forward,
 // what it leaves alone, its progress, and a failure at any point.
-#include "platform/storage/testing/sqlite_handle.h"
 #include "reports/closing/closing.h"
+#include "platform/storage/testing/sqlite_handle.h"
 
 #include <sqlite3.h>
 

@@ -73,13 +73,15 @@ TEST_F(PgFunctions, UpperCaseFoldsAsTheProgramDoes) {
 }
 
 TEST_F(PgFunctions, NoCaseOrderAndEqualityAreTheKeys) {
-    const std::vector<std::string> texts = {
-        "abc", "ABC", "abc  ", "Abd", "ab", "ab c", "Cañón", "CAÑÓN", "canon", "Canon", "cañon", "Ñandú", "ñandu",
-        "O", "o", "z", "Z", "é", "É", "e", "ü", "Ü", "u", "ß", "", " ", "  x", "x", "a-b", "a_b", "A~", "ǅ", "0", "10",
-        "9", "ÿ", "Ÿ", "ç", "Ç", "æ", "Æ", "å", "Å", "ö", "Ö"};
+    const std::vector<std::string> texts = {"abc",   "ABC",   "abc  ", "Abd",   "ab", "ab c", "Cañón", "CAÑÓN", "canon",
+                                            "Canon", "cañon", "Ñandú", "ñandu", "O",  "o",    "z",     "Z",     "é",
+                                            "É",     "e",     "ü",     "Ü",     "u",  "ß",    "",      " ",     "  x",
+                                            "x",     "a-b",   "a_b",   "A~",    "ǅ",  "0",    "10",    "9",     "ÿ",
+                                            "Ÿ",     "ç",     "Ç",     "æ",     "Æ",  "å",    "Å",     "ö",     "Ö"};
     ASSERT_TRUE(c->execScript("CREATE TABLE words(id integer PRIMARY KEY, w text COLLATE \"C\" NOT NULL)").ok());
     for (size_t i = 0; i < texts.size(); ++i)
-        ASSERT_TRUE(c->exec("INSERT INTO words VALUES($1, $2)", PgParams().add(static_cast<int>(i)).add(texts[i])).ok());
+        ASSERT_TRUE(
+            c->exec("INSERT INTO words VALUES($1, $2)", PgParams().add(static_cast<int>(i)).add(texts[i])).ok());
     PgResult r;
     ASSERT_TRUE(c->exec("SELECT id FROM words ORDER BY tv_nocase(w), id", {}, &r).ok());
     std::vector<int> expected(texts.size());
@@ -90,7 +92,8 @@ TEST_F(PgFunctions, NoCaseOrderAndEqualityAreTheKeys) {
     for (int i = 0; i < r.rows(); ++i) EXPECT_EQ(r.int64(i, 0), expected[size_t(i)]) << "place " << i;
     ASSERT_TRUE(c->exec("SELECT a.id, b.id FROM words a JOIN words b ON tv_nocase(a.w) = tv_nocase(b.w) "
                         "WHERE a.id < b.id ORDER BY 1, 2",
-                        {}, &r).ok());
+                        {}, &r)
+                    .ok());
     std::vector<std::pair<int, int>> equal, same;
     for (int i = 0; i < r.rows(); ++i) equal.emplace_back(int(r.int64(i, 0)), int(r.int64(i, 1)));
     for (size_t a = 0; a < texts.size(); ++a)
@@ -103,9 +106,23 @@ TEST_F(PgFunctions, NumbersAreWrittenAsTheExpressionsWriteThem) {
     struct Case {
         long long scaled;
         int places;
-    } cases[] = {{0, 0},     {0, 2},          {1750, 2},   {-3, 0},  {5, 3},  {-5, 3},  {123456789012345678, 0},
-                 {999999999999999999, 2},     {-123456789012345678, 4}, {1, 17}, {100, 2}, {12345678901234567, 3},
-                 {9999999999999995, 1},       {99999999999999950, 2},   {1, 0},  {10, 1}, {-999999999999999949, 5}};
+    } cases[] = {{0, 0},
+                 {0, 2},
+                 {1750, 2},
+                 {-3, 0},
+                 {5, 3},
+                 {-5, 3},
+                 {123456789012345678, 0},
+                 {999999999999999999, 2},
+                 {-123456789012345678, 4},
+                 {1, 17},
+                 {100, 2},
+                 {12345678901234567, 3},
+                 {9999999999999995, 1},
+                 {99999999999999950, 2},
+                 {1, 0},
+                 {10, 1},
+                 {-999999999999999949, 5}};
     for (const Case& k : cases) {
         std::string want = Value(Decimal::fromScaled(k.scaled, k.places)).asText();
         EXPECT_EQ(value("SELECT tv_number_text($1::numeric * ('1e-' || $2)::numeric)",
