@@ -35,11 +35,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tv::test::CommandRun;
+using tv::test::RunCommand;
 
 const std::string kSource = TALVOR_SOURCE_DIR;
 const std::string kProgram = TALVOR_BIN;
@@ -52,22 +55,6 @@ bool waitFor(const std::function<bool()>& ready, std::chrono::seconds limit = st
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
-}
-
-struct Ran {
-    int code = -1;
-    std::string out;
-};
-
-Ran sh(const std::string& command) {
-    Ran r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p) != nullptr) r.out += buf;
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
 }
 
 std::string readFile(const fs::path& p) {
@@ -109,9 +96,9 @@ public:
     }
 
     // A command on this session's display, with its cookie.
-    Ran x(const std::string& command) const {
-        return sh("env DISPLAY=:" + std::to_string(display) + " XAUTHORITY='" + (state() / "Xauthority").string() +
-                  "' " + command);
+    CommandRun x(const std::string& command) const {
+        return RunCommand("env DISPLAY=:" + std::to_string(display) + " XAUTHORITY='" +
+                          (state() / "Xauthority").string() + "' " + command);
     }
 
     fs::path state() const { return home_ / ".config/talvor/vnc"; }
@@ -296,8 +283,9 @@ std::vector<uint8_t> vncResponse(const std::string& password, const uint8_t chal
         key += hex;
     }
     std::ofstream(dir / "challenge", std::ios::binary).write(reinterpret_cast<const char*>(challenge), 16);
-    const Ran r = sh("openssl enc -des-ecb -nopad -provider legacy -provider default -K " + key + " -in '" +
-                     (dir / "challenge").string() + "' -out '" + (dir / "response").string() + "'");
+    const CommandRun r =
+        RunCommand("openssl enc -des-ecb -nopad -provider legacy -provider default -K " + key + " -in '" +
+                   (dir / "challenge").string() + "' -out '" + (dir / "response").string() + "'");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string resp = readFile(dir / "response");
     return {resp.begin(), resp.end()};
@@ -366,7 +354,7 @@ Login logIn(int port, uint8_t type, const std::optional<std::string>& password, 
 
 // The local addresses listening on `port`.
 std::vector<std::string> listeners(int port) {
-    const Ran r = sh("ss -Htln 'sport = :" + std::to_string(port) + "'");
+    const CommandRun r = RunCommand("ss -Htln 'sport = :" + std::to_string(port) + "'");
     std::vector<std::string> out;
     std::istringstream lines(r.out);
     std::string line;
@@ -382,7 +370,7 @@ std::vector<std::string> listeners(int port) {
 
 // The visible top-level window called `title`, as "0x..."; empty: none.
 std::string windowNamed(const Session& s, const std::string& title) {
-    const Ran r = s.x("xdotool search --onlyvisible --name '^" + title + "$'");
+    const CommandRun r = s.x("xdotool search --onlyvisible --name '^" + title + "$'");
     std::istringstream ids(r.out);
     std::string id;
     if (!(ids >> id) || id.find_first_not_of("0123456789") != std::string::npos) return {};
@@ -394,14 +382,14 @@ std::string windowNamed(const Session& s, const std::string& title) {
 // The window manager's frame around window `id`: its title bar's height
 // (_NET_FRAME_EXTENTS' top), 0 when it has none.
 int titleBarOf(const Session& s, const std::string& id) {
-    const Ran r = s.x("xprop -id " + id + " _NET_FRAME_EXTENTS");
+    const CommandRun r = s.x("xprop -id " + id + " _NET_FRAME_EXTENTS");
     static const std::regex extents(R"(= (\d+), (\d+), (\d+), (\d+))");
     std::smatch m;
     return std::regex_search(r.out, m, extents) ? std::stoi(m[3]) : 0;
 }
 
 bool reparented(const Session& s, const std::string& id) {
-    const Ran r = s.x("xwininfo -tree -id " + id);
+    const CommandRun r = s.x("xwininfo -tree -id " + id);
     const std::size_t at = r.out.find("Parent window id:");
     if (r.code != 0 || at == std::string::npos) return false;
     const std::string parent = r.out.substr(at, r.out.find('\n', at) - at);
@@ -443,7 +431,7 @@ protected:
         std::string missing;
         for (const char* tool : {"Xtigervnc", "tigervncpasswd", "openbox", "xauth", "xdpyinfo", "xprop", "xwininfo",
                                  "xdotool", "wmctrl", "ss", "openssl"})
-            if (sh(std::string("command -v ") + tool).code != 0) missing += std::string(" ") + tool;
+            if (RunCommand(std::string("command -v ") + tool).code != 0) missing += std::string(" ") + tool;
         ASSERT_TRUE(missing.empty()) << "missing:" << missing << " (scripts/deps.sh installs them)";
     }
     tv::test::ScratchDir dir_;
@@ -512,12 +500,13 @@ TEST_F(StartScript, ServesTheProgramOnLoopbackBehindItsPasswordUnderAWindowManag
     EXPECT_EQ(in.name, "Tal-Vor");
 
     // The X server takes clients with this user's cookie only.
-    EXPECT_NE(sh("env HOME=/nonexistent XAUTHORITY=/dev/null xdpyinfo -display :" + std::to_string(s->display)).code,
-              0);
+    EXPECT_NE(
+        RunCommand("env HOME=/nonexistent XAUTHORITY=/dev/null xdpyinfo -display :" + std::to_string(s->display)).code,
+        0);
     EXPECT_EQ(s->x("xdpyinfo").code, 0);
 
     // The window manager, and the program's windows in its frames.
-    const Ran check = s->x("xprop -root _NET_SUPPORTING_WM_CHECK");
+    const CommandRun check = s->x("xprop -root _NET_SUPPORTING_WM_CHECK");
     const std::size_t hash = check.out.find("# ");
     ASSERT_NE(hash, std::string::npos) << check.out;
     EXPECT_NE(s->x("xprop -id " + check.out.substr(hash + 2, check.out.find('\n', hash) - hash - 2) + " _NET_WM_NAME")
@@ -574,7 +563,7 @@ TEST_F(StartScript, EachUserHasAPortOfTheirOwnAndIsToldWhichOneIsTaken) {
     // Asked for a port that is taken: says which and by whom, and stops.
     Session cris(dir_.file("cris"), {"TALVOR_VNC_PORT=" + std::to_string(ana.port)});
     EXPECT_EQ(cris.exitCode(), 1);
-    std::string user = sh("id -un").out;
+    std::string user = RunCommand("id -un").out;
     user.erase(user.find_last_not_of('\n') + 1);
     EXPECT_NE(cris.output().find("localhost:" + std::to_string(ana.port) +
                                  " is taken: localhost:" + std::to_string(ana.port) +
