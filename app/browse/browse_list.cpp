@@ -200,13 +200,13 @@ bool BrowseList::SetUpView(data::ThreadTableSet& tables) {
         } else if (int t = -1, f = -1; view_->findField(c.field, t, f)) {
             columnTable_[i] = t;
             columnField_[i] = f;
-            const FieldSpec& spec = view_->buffer(t).layout().field(f);
+            const FieldSpec& held = view_->buffer(t).layout().field(f);
             sc.sortable = true;
-            sc.noCase = spec.type == FieldType::String;
+            sc.noCase = held.type == FieldType::String;
             // A number shows whole whatever its field holds (a quantity, a
             // cost, an article number, a folio, a code), however narrow the
             // picture it was designed with.
-            format_.widenToShow(column, largestHeld(spec));
+            format_.widenToShow(column, largestHeld(held));
         }
         sortColumns.push_back(sc);
     }
