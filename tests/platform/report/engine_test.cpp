@@ -20,25 +20,14 @@
 #include "platform/report/progress_window.h"
 #include "platform/report/report_run_controller.h"
 #include "platform/threads/logical_thread.h"
+#include "tests/platform/report/memory_placement_store.h"
 #include "tests/platform/report/sample_report.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tv::report {
 namespace {
 
-class MemoryStore : public PlacementStore {
-public:
-    std::optional<std::string> read(std::string_view section, std::string_view key) const override {
-        auto it = values.find(std::string(section) + "/" + std::string(key));
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    bool write(std::string_view section, std::string_view key, std::string_view value) override {
-        values[std::string(section) + "/" + std::string(key)] = std::string(value);
-        return true;
-    }
-    std::map<std::string, std::string> values;
-};
+using test::MemoryStore;
 
 VectorRecordSource sampleSource(int count) {
     return VectorRecordSource(test::sampleRecords(test::sampleArticles(count)), test::sampleGlobals());

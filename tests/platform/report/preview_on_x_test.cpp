@@ -17,6 +17,7 @@
 
 #include "platform/report/preview_window.h"
 #include "platform/ui/placement.h"
+#include "tests/platform/report/memory_placement_store.h"
 #include "tests/support/x_display.h"
 
 namespace tv::report {
@@ -28,24 +29,12 @@ constexpr bool kUnderManager = true;
 constexpr bool kUnderManager = false;
 #endif
 
-class MemoryStore : public PlacementStore {
-public:
-    std::optional<std::string> read(std::string_view section, std::string_view key) const override {
-        auto it = values.find(std::string(section) + "/" + std::string(key));
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    bool write(std::string_view section, std::string_view key, std::string_view value) override {
-        values[std::string(section) + "/" + std::string(key)] = std::string(value);
-        return true;
-    }
-    std::map<std::string, std::string> values;
-};
+using test::MemoryStore;
 
 class PreviewOnX : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const std::string why = test::withoutXDisplay(); !why.empty()) GTEST_SKIP() << why;
+        if (const std::string why = tv::test::withoutXDisplay(); !why.empty()) GTEST_SKIP() << why;
         ui::placeWindowsAsTheyOpen();  // as the window layer does in the program
         ASSERT_EQ(ui::windowManagerRuns(), kUnderManager);
     }
